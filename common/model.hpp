@@ -70,6 +70,10 @@ struct SolarDay {
 // True unless x is not a number (infinities are numbers).
 bool IsNumber(double x);
 
+// Days of a common year before the first of `month` (the month table, no
+// leap years): 0 for January; 0 unless month is exactly one of 1..12.
+int DaysBeforeMonth(double month);
+
 // Sign switches H, G, latitude theta (radians) and longitude lambda (degrees).
 void ConvertSite(const Parameters& P, SolarDay& S);
 

@@ -12,14 +12,6 @@ constexpr double kDegree = 0.017453292519943295;  // pi/180 as one constant
 // Days of a common year before the first of each month; no leap years.
 constexpr int kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
-// Days before the first of `month`; 0 unless month is exactly one of 1..12.
-int DaysBeforeMonth(double month) {
-  int p = 0;
-  for (int m = 1; m <= 12; ++m)
-    if (month == m) p = kDaysBefore[m - 1];
-  return p;
-}
-
 // Without sunrise or sunset, the sun stays up (polar day) or down (polar
 // night) by hemisphere and season; the season's bounds J = 80 and J = 265
 // count as summer in the north.
@@ -38,6 +30,13 @@ void ApplyPolarRule(SolarDay& S) {
 }  // namespace
 
 bool IsNumber(double x) { return x == x; }
+
+int DaysBeforeMonth(double month) {
+  int p = 0;
+  for (int m = 1; m <= 12; ++m)
+    if (month == m) p = kDaysBefore[m - 1];
+  return p;
+}
 
 // Each formula runs left to right, one rounding per operation, with its
 // constants as written; sunrise is acos(tan(delta) tan(theta)), the hour angle
