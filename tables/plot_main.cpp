@@ -325,13 +325,15 @@ Plot PlotOf(const Drawing& d, bool svg) {
                        Quote(std::to_string(d.missing) + " of " + std::to_string(d.cells) +
                              " cells are NaN or infinite and left out") +
                        " at screen 0.01,0.02\n";
-    if (d.table.rows > d.rows.size() || d.table.columns > d.betas.size())
-      plot.commands +=
-          "set label 3 " +
-          Quote("drawn from " + std::to_string(d.rows.size()) + " of " +
-                std::to_string(d.table.rows) + " rows and " + std::to_string(d.betas.size()) +
-                " of " + std::to_string(d.table.columns) + " columns") +
-          " at screen 0.99,0.02 right\n";
+    std::string reduced;
+    if (d.table.rows > d.rows.size())
+      reduced = std::to_string(d.rows.size()) + " of " + std::to_string(d.table.rows) + " rows";
+    if (d.table.columns > d.betas.size())
+      reduced += (reduced.empty() ? "" : ", ") + std::to_string(d.betas.size()) + " of " +
+                 std::to_string(d.table.columns) + " columns";
+    if (!reduced.empty())
+      plot.commands += "set label 3 " + Quote("drawn from " + reduced) +
+                       " at screen 0.99,0.02 right font ',9'\n";
     if (d.betas.size() <= kMostCurves) {
       if (d.rows.size() > 1 && d.rows.front() < d.rows.back())
         plot.commands +=

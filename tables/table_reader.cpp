@@ -299,8 +299,13 @@ std::string Captured(Write write) {
   std::FILE* out = open_memstream(&text, &size);
   if (out == nullptr) throw std::bad_alloc();
   write(out);
+  // The stream grows by realloc; a failed one shows as a write error.
+  const bool failed = std::fflush(out) != 0 || std::ferror(out) != 0;
   std::fclose(out);
-  if (text == nullptr) throw std::bad_alloc();
+  if (failed || text == nullptr) {
+    std::free(text);
+    throw std::bad_alloc();
+  }
   std::string captured(text, size);
   std::free(text);
   return captured;
