@@ -253,8 +253,7 @@ class Reader {
   }
 
   std::size_t Room(const Excerpt& e) const {
-    return e.before ? kShownBefore + kShownAfter
-                    : std::max(kShownStart, kShownBefore) + kShownAfter;
+    return (e.before ? kShownBefore : kShownStart) + kShownAfter;
   }
 
   void ReadRestOfLine(Excerpt& e) {
@@ -412,7 +411,6 @@ const char* RowName(Kind kind) {
 // memory.  NearestRow reads only the column it searches, so column j
 // searched as a matrix of width 1 finds the row it finds in the whole.
 struct FineColumns {
-  int width = 0;
   std::vector<double> labels;       // of the rows: cloud cover 0.00 to 0.99
   std::vector<double> percentages;  // column j's rows at j * kFineRows
 
@@ -454,7 +452,6 @@ std::vector<double> FineMatrix(const model::Parameters& P, int width) {
 FineColumns FineColumnsOf(const model::Parameters& P, int width) {
   const std::vector<double> M = FineMatrix(P, width);
   FineColumns f;
-  f.width = width;
   const std::size_t rows = inversion::kFineRows, w = static_cast<std::size_t>(width);
   f.labels.resize(rows);
   f.percentages.resize(w > 1 ? (w - 1) * rows : 0);
@@ -537,9 +534,8 @@ class RowReader {
       if (c == EOF)
         return r_.Failed() || Fail("%s: line %zu: cut off, the line has no end", path, line);
       if (too_long || !IsCellText(cell_.data(), cell_.size(), layout_.precision))
-        return Fail("%s: line %zu: cell %llu \"%s%s\" is not a number of this table", path, line,
-                    static_cast<unsigned long long>(column + 1), Shown(cell_, kShownStart).c_str(),
-                    too_long ? "..." : "");
+        return Fail("%s: line %zu: cell %llu \"%s\" is not a number of this table", path, line,
+                    static_cast<unsigned long long>(column + 1), Shown(cell_, kShownStart).c_str());
       std::size_t matched = 0;
       while (c == separator[matched] && separator[++matched] != '\0') c = r_.Get();
       if (separator[matched] != '\0') {
