@@ -447,10 +447,12 @@ bool CreateScratchFolder() {
   action.sa_handler = OnCleanupSignal;
   action.sa_mask = CleanupSignalSet();
   for (std::size_t i = 0; i < sizeof kCleanupSignals / sizeof kCleanupSignals[0]; ++i) {
-    struct sigaction& old = previous_actions[i];
-    if (sigaction(kCleanupSignals[i], nullptr, &old) == 0 && old.sa_handler != SIG_IGN &&
-        old.sa_handler != OnCleanupSignal)
-      sigaction(kCleanupSignals[i], &action, nullptr);
+    struct sigaction old;
+    if (sigaction(kCleanupSignals[i], nullptr, &old) != 0 || old.sa_handler == SIG_IGN ||
+        old.sa_handler == OnCleanupSignal)
+      continue;
+    previous_actions[i] = old;
+    sigaction(kCleanupSignals[i], &action, nullptr);
   }
   return true;
 }
