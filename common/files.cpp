@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdarg>
 #include <cstdlib>
@@ -24,8 +25,9 @@ namespace {
 const char* program_name = "quorvane";
 
 // The temporary files of the run, for the signal handler: a slot's path is
-// complete before the slot is marked live.
-constexpr std::size_t kPathSize = 256;
+// complete before the slot is marked live.  Room for any path the system
+// accepts and the temporary suffix.
+constexpr std::size_t kPathSize = PATH_MAX + 32;
 char temp_paths[kMaxOutputs][kPathSize];
 volatile std::sig_atomic_t temp_live[kMaxOutputs];
 
@@ -105,7 +107,9 @@ bool CheckFinalName(const char* name, mode_t& mode) {
 
 bool CreateTemp(Output& output, int slot, mode_t mode) {
   char* path = temp_paths[slot];
-  std::snprintf(path, kPathSize, "%s%s", output.name, kTempSuffixPattern);
+  const int length = std::snprintf(path, kPathSize, "%s%s", output.name, kTempSuffixPattern);
+  if (length < 0 || static_cast<std::size_t>(length) >= kPathSize)
+    return Fail("%s: cannot open for writing: %s", output.name, std::strerror(ENAMETOOLONG));
   int fd;
   {
     SignalsHeld held;

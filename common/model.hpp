@@ -190,13 +190,16 @@ double RepeatedSum(double t, std::uint64_t count);
 
 // Checks, before any output file is opened, the grids a program uses (beta
 // always, N when `use_N`, SD when `use_SD`) and the heading's column count.
-// On the first problem writes one line to standard error and returns false.
-bool CheckGrids(const Parameters& P, bool use_N, bool use_SD);
+// On the first problem writes one line to standard error, naming the
+// parameter file `input_name`, and returns false.
+bool CheckGrids(const Parameters& P, bool use_N, bool use_SD, const char* input_name = kInputFile);
 
 // Reports a grid of "input.txt" that cannot be used: "input.txt: <name> grid
 // (position i <name> <value>, ...): <reason>" for the three values from
-// `first_position` on, each with all its digits.  Returns false.
-bool FailGrid(const Parameters& P, const char* grid_name, int first_position, const char* reason);
+// `first_position` on, each with all its digits, the file named
+// `input_name`.  Returns false.
+bool FailGrid(const Parameters& P, const char* grid_name, int first_position, const char* reason,
+              const char* input_name = kInputFile);
 
 // Why the accumulating loop "v = first; do { v += step; } while (bound >=
 // v)" never ends or makes more than 2^31 - 1 passes, with the deciding value.

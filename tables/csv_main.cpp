@@ -1,18 +1,29 @@
-// quorvane-csv TABLE: one of the tables of cover2sd or sd2cover as tidy CSV
-// on standard output, one line per cell, with the exact grid values of the
-// folder's "input.txt".
+// quorvane-csv [--] TABLE: one of the tables of cover2sd or sd2cover as tidy
+// CSV on standard output, one line per cell, with the exact grid values of
+// the folder's "input.txt".
+//
+// The table is read twice, as a stream: first checked whole, then written
+// while it is read again, so that a table that fails leaves no CSV and
+// memory stays small whatever its size.  The second reading checks the
+// form alone, and the file's state (fstat) shows that it did not change
+// from the start of the first reading to the end of the second.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "model.hpp"
 #include "table_reader.hpp"
 
 namespace {
 
+using tables::Shown;
+
 const char* kUsage =
-    "usage: quorvane-csv TABLE\n"
+    "usage: quorvane-csv [--] TABLE\n"
     "Writes TABLE (Quorvane_output_percentage.txt, Quorvane_output_absolute.txt,\n"
     "Quorvane_output.txt or calculations.txt) as CSV to standard output, one line\n"
     "per cell, with the grid values of the input.txt in the table's folder.\n";
@@ -31,30 +42,92 @@ const char* ColumnNames(tables::Kind kind) {
   return "cloud_cover,beta,sunshine_percent\n";
 }
 
-}  // namespace
+// The first reading: the cells are only checked.
+class Check : public tables::CellVisitor {
+ public:
+  void Visit(const tables::Cell&) override {}
+};
 
-int main(int argc, char** argv) {
-  model::SetProgramName("quorvane-csv");
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(kUsage, stdout);
-    return 0;
+bool StandardOutputFailed() {
+  if (!std::ferror(stdout)) return false;
+  model::Fail("standard output: cannot write: %s", std::strerror(errno));
+  return true;
+}
+
+// The second reading: a line per cell, "row,beta,value".
+class Write : public tables::CellVisitor {
+ public:
+  void Start(const tables::Table& t) override { std::fputs(ColumnNames(t.kind), stdout); }
+  void Visit(const tables::Cell& cell) override {
+    if (cell.column == 0) {
+      // A full disk or a closed pipe: stop at once, not at the table's end.
+      if (StandardOutputFailed()) std::exit(1);
+      row_ = tables::Shortest(cell.row_value) + ",";
+    }
+    std::fputs(row_.c_str(), stdout);
+    model::NumberText beta;
+    std::fputs(model::ShortestText(cell.beta, beta), stdout);
+    std::putc(',', stdout);
+    const bool negative_nan = cell.size == 4 && std::memcmp(cell.text, "-nan", 4) == 0;
+    if (negative_nan)
+      std::fputs("nan", stdout);  // the C library's NaN text, as other tools read it
+    else
+      std::fwrite(cell.text, 1, cell.size, stdout);
+    std::putc('\n', stdout);
   }
-  if (argc != 2) {
+
+ private:
+  std::string row_;
+};
+
+int Run(int argc, char** argv) {
+  std::vector<std::string> operands;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && (arg == "--help" || arg == "-h")) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (options && arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(stderr, "quorvane-csv: unknown option %s\n%s", Shown(arg).c_str(), kUsage);
+      return 2;
+    } else {
+      operands.push_back(arg);
+    }
+  }
+  if (operands.size() != 1) {
     std::fputs(kUsage, stderr);
     return 2;
   }
   tables::Table table;
-  if (!tables::ReadTable(argv[1], table)) return 1;
-  // The whole text first: a table that fails leaves no partial CSV.
-  std::string csv = ColumnNames(table.kind);
-  std::vector<std::string> betas;
-  for (double beta : table.betas) betas.push_back(tables::Shortest(beta));
-  for (std::size_t r = 0; r < table.rows.size(); ++r) {
-    const std::string row = tables::Shortest(table.rows[r]) + ",";
-    for (std::size_t c = 0; c < table.cells[r].size(); ++c)
-      csv += row + betas[c] + "," + tables::PortableCell(table.cells[r][c]) + "\n";
-  }
-  if (std::fwrite(csv.data(), 1, csv.size(), stdout) != csv.size() || std::fflush(stdout) != 0)
+  Check check;
+  if (!tables::ReadTable(operands[0], table, check)) return 1;
+  static char buffer[1 << 16];
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  const tables::FileState checked = table.opened;
+  Write write;
+  // Fails only if the table changed since the first reading; the message
+  // then follows the lines written so far.
+  if (!tables::ReadTable(operands[0], table, write, false)) return 1;
+  if (!(table.read == checked))
+    return model::Fail("%s: changed while it was read; the CSV written is not to be used",
+                       table.shown.c_str()),
+           1;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
     return model::Fail("standard output: cannot write: %s", std::strerror(errno)), 1;
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  model::SetProgramName("quorvane-csv");
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    model::Fail("out of memory");
+    return 1;
+  }
 }

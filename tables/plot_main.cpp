@@ -1,26 +1,36 @@
-// quorvane-plot [--svg] [FOLDER]: a picture of every result table in FOLDER
-// (the working directory by default), drawn by gnuplot beside the table:
-// the table's name with ".png" for ".txt", and ".svg" with --svg, 1200 x 800
-// pixels.
+// quorvane-plot [--svg] [--] [FOLDER]: a picture of every result table in
+// FOLDER (the working directory by default), drawn by gnuplot beside the
+// table: the table's name with ".png" for ".txt", and ".svg" with --svg,
+// 1200 x 800 pixels.
 //
 // Forward tables: sunshine duration against cloud cover, one curve per beta
-// (at most 12 columns), else a heat map of cover against beta with contour
-// lines every 10 % (every hour).  The inverse table: the cover found against
-// the requested sunshine duration, the same way.  A polar night gives a
-// picture that says so; NaN and infinite cells are left out and counted.
+// (at most 12 columns) in viridis colours from the smallest beta to the
+// largest, else a heat map of cover against beta with contour lines every
+// 10 % (every hour).  The inverse table: the cover found against the
+// requested sunshine duration, the same way.  A polar night, or a table
+// without cells, gives a picture that says so; NaN and infinite cells are
+// left out and counted.  A large table is drawn from at most 1000 of its
+// rows and 1000 of its columns, evenly spread, the first and last included.
+//
+// gnuplot never sees a name of the user's: it runs in a private temporary
+// folder and reads and writes fixed names there; the pictures are copied
+// into the staged outputs beside the tables.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,24 +44,90 @@ namespace {
 
 using model::Fail;
 using tables::Kind;
+using tables::Shown;
 using tables::Table;
 
 const char* kUsage =
-    "usage: quorvane-plot [--svg] [FOLDER]\n"
+    "usage: quorvane-plot [--svg] [--] [FOLDER]\n"
     "Draws each result table of FOLDER (default: the working directory) with gnuplot\n"
     "beside it, as NAME.png for NAME.txt (and NAME.svg with --svg), 1200 x 800 pixels.\n";
 
 constexpr int kWidth = 1200, kHeight = 800;
 constexpr std::size_t kMostCurves = 12;
+// Rows and columns of a table that a picture is drawn from, at most.
+constexpr std::size_t kMostPoints = 1000;
 
-// A text in gnuplot's double quotes, with its line ends as "\n".
-std::string Quote(const std::string& text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '\\' || c == '"') quoted += '\\';
-    quoted += c == '\n' ? std::string("\\n") : std::string(1, c);
+// ---------------------------------------------------------------- the tables, reduced
+
+// A table as it is drawn: at most kMostPoints rows and columns of it, and
+// what all of its cells hold.
+struct Drawing {
+  Table table;
+  std::vector<double> rows, betas;  // of the rows and columns drawn
+  std::vector<double> values;       // rows x betas, NaN for a missing cell
+  std::uint64_t cells = 0, missing = 0;
+  double largest = -INFINITY;  // of the finite cells
+};
+
+// The index of the k-th of m picks spread evenly over n, the first and the
+// last included.
+std::uint64_t Pick(std::size_t k, std::uint64_t n, std::size_t m) {
+  return m <= 1 ? 0 : static_cast<std::uint64_t>(k) * (n - 1) / (m - 1);
+}
+
+// Keeps the cells of the evenly spread rows and columns.
+class Sampler : public tables::CellVisitor {
+ public:
+  explicit Sampler(Drawing& d) : d_(d) {}
+
+  void Start(const Table& t) override {
+    rows_ = t.rows;
+    columns_ = t.columns;
+    d_.rows.assign(std::min<std::uint64_t>(rows_, kMostPoints), NAN);
+    d_.betas.assign(std::min<std::uint64_t>(columns_, kMostPoints), NAN);
+    d_.values.assign(d_.rows.size() * d_.betas.size(), NAN);
   }
-  return quoted + "\"";
+
+  void Visit(const tables::Cell& cell) override {
+    ++d_.cells;
+    double value = NAN;
+    if (tables::IsMissing(cell.text, cell.size))
+      ++d_.missing;
+    else if (model::ScanNumber(cell.text, cell.size, value) > 0)
+      d_.largest = std::fmax(d_.largest, value);
+    if (cell.column == 0) {
+      drawn_row_ = next_row_ < d_.rows.size() && Pick(next_row_, rows_, d_.rows.size()) == cell.row;
+      if (drawn_row_) d_.rows[next_row_++] = cell.row_value;
+      next_column_ = 0;
+    }
+    if (!drawn_row_ || next_column_ >= d_.betas.size() ||
+        Pick(next_column_, columns_, d_.betas.size()) != cell.column)
+      return;
+    d_.betas[next_column_] = cell.beta;
+    d_.values[(next_row_ - 1) * d_.betas.size() + next_column_] = value;
+    ++next_column_;
+  }
+
+ private:
+  Drawing& d_;
+  std::uint64_t rows_ = 0, columns_ = 0;
+  std::size_t next_row_ = 0, next_column_ = 0;
+  bool drawn_row_ = false;
+};
+
+// ---------------------------------------------------------------- the script
+
+// A text as a gnuplot string expression: single-quoted pieces, in which
+// nothing is expanded (a quote doubled), joined by line ends.
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\n')
+      quoted += "'.\"\\n\".'";
+    else
+      quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  }
+  return quoted + "'";
 }
 
 // A grid value for a legend or an axis: six significant digits.
@@ -60,6 +136,11 @@ std::string Short(double value) {
   std::snprintf(text, sizeof text, "%.6g", value);
   return text;
 }
+
+std::string Number(double value) { return tables::Shortest(value); }
+
+// A value for gnuplot's data files: NaN for a missing cell.
+std::string DataValue(double value) { return std::isnan(value) ? "NaN" : Number(value); }
 
 std::string WithoutUnit(std::string time) {
   if (time.size() > 2 && time.compare(time.size() - 2, 2, " h") == 0) time.resize(time.size() - 2);
@@ -91,153 +172,418 @@ Axes AxesOf(Kind kind) {
   }
 }
 
-std::string Number(double value) { return tables::Shortest(value); }
+// The viridis colour map (dark purple, blue, green, yellow), sampled at
+// nine evenly spaced points; lightness rises along it, so it orders beta.
+constexpr unsigned kViridis[] = {0x440154, 0x472d7b, 0x3b528b, 0x2c728e, 0x21918c,
+                                 0x28ae80, 0x5ec962, 0xaddc30, 0xfde725};
+constexpr std::size_t kViridisPoints = sizeof kViridis / sizeof kViridis[0];
 
-std::string CellValue(const std::string& text) { return tables::IsMissing(text) ? "NaN" : text; }
+// The colour at `t` (0 to 1) along the map, interpolated, as "#rrggbb".
+std::string Viridis(double t) {
+  const double at = std::clamp(t, 0.0, 1.0) * (kViridisPoints - 1);
+  const std::size_t i = std::min(static_cast<std::size_t>(at), kViridisPoints - 2);
+  const double f = at - static_cast<double>(i);
+  char text[8];
+  unsigned rgb = 0;
+  for (int shift = 16; shift >= 0; shift -= 8) {
+    const double a = (kViridis[i] >> shift) & 0xFF, b = (kViridis[i + 1] >> shift) & 0xFF;
+    rgb |= static_cast<unsigned>(std::lround(a + (b - a) * f)) << shift;
+  }
+  std::snprintf(text, sizeof text, "#%06x", rgb);
+  return text;
+}
 
-// The gnuplot commands, with the data inline, that draw `t`.
-std::string Plot(const Table& t) {
-  const Axes axes = AxesOf(t.kind);
-  std::size_t missing = 0, cells = 0;
-  double largest = -INFINITY;
-  for (const auto& row : t.cells)
-    for (const auto& cell : row) {
-      ++cells;
-      if (tables::IsMissing(cell))
-        ++missing;
-      else
-        largest = std::fmax(largest, std::atof(cell.c_str()));
-    }
+std::string ViridisPalette() {
+  std::string palette = "set palette defined (";
+  for (std::size_t i = 0; i < kViridisPoints; ++i) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%s%zu '#%06x'", i ? ", " : "", i, kViridis[i]);
+    palette += entry;
+  }
+  return palette + ")\n";
+}
+
+// The files gnuplot reads and writes, in its private folder.
+constexpr const char* kScript = "script.gp";
+constexpr const char* kMessages = "messages.txt";
+constexpr const char* kCurves = "curves.txt";
+constexpr const char* kGrid = "grid.txt";
+constexpr const char* kPng = "picture.png";
+constexpr const char* kSvg = "picture.svg";
+constexpr const char* kScratchFiles[] = {kScript, kMessages, kCurves, kGrid, kPng, kSvg};
+
+// A picture's commands and the data file they read.
+struct Plot {
+  std::string commands;
+  const char* data_name = nullptr;  // null when the picture reads none
+  std::string data;
+};
+
+// A picture that holds only a message in its middle.
+void MessageOnly(const Drawing& d, const Axes& axes, const std::string& message, Plot& plot) {
   std::ostringstream s;
-  s << "set title " << Quote(Title(t)) << "\n";
-  s << "set xlabel " << Quote(axes.x) << "\nset grid\n";
-  const double first = t.rows.front(), last = t.rows.back();
-  const std::string xrange =
-      first < last ? "set xrange [" + Number(first) + ":" + Number(last) + "]\n" : "";
-  if (t.day_length == 0) {  // polar night: every percentage is NaN
-    s << "set ylabel " << Quote(axes.value) << "\n" << xrange << "set yrange [0:1]\n";
-    s << "set label 1 "
-      << Quote(
-             "Polar night: the sun does not rise on this day,\n"
-             "so there is no sunshine duration to draw.")
-      << " at graph 0.5,0.5 center font \",18\"\n";
-    s << "plot NaN notitle\n";
-    return s.str();
-  }
-  if (missing > 0)
-    s << "set label 2 "
-      << Quote(std::to_string(missing) + " of " + std::to_string(cells) +
-               " cells are NaN or infinite and left out")
-      << " at screen 0.01,0.02\n";
-  const std::size_t columns = t.betas.size();
-  s << xrange;
-  if (columns <= kMostCurves) {
-    s << "set ylabel " << Quote(axes.value) << "\n";
-    if (t.kind == Kind::kForwardHours)
-      s << "set yrange [0:" << Number(std::fmax(t.day_length, largest)) << "]\n";
-    else if (t.kind == Kind::kInverse)
-      s << "set yrange [0:1]\n";
-    s << "set key outside right top title 'beta'\n";
-    for (std::size_t c = 0; c < columns; ++c) {
-      s << "$curve" << c << " << EOD\n";
-      for (std::size_t r = 0; r < t.rows.size(); ++r)
-        s << Number(t.rows[r]) << " " << CellValue(t.cells[r][c]) << "\n";
-      s << "EOD\n";
-    }
-    s << "plot ";
-    for (std::size_t c = 0; c < columns; ++c)
-      s << (c ? ", " : "") << "$curve" << c << " using 1:2 with linespoints pointsize 0.6 title "
-        << Quote(Short(t.betas[c]));
-    s << "\n";
-    return s.str();
-  }
-  // A heat map, with the contour lines traced into a table first.
-  s << "$grid << EOD\n";
-  for (std::size_t r = 0; r < t.rows.size(); ++r) {
-    for (std::size_t c = 0; c < columns; ++c)
-      s << Number(t.rows[r]) << " " << Number(t.betas[c]) << " " << CellValue(t.cells[r][c])
-        << "\n";
-    s << "\n";
-  }
-  // Contour lines every step from 0 up to the largest finite cell (at most
-  // a few hundred of them, whatever the values).
-  const double step = std::fmax(axes.contour_step,
-                                std::ceil(largest / 200 / axes.contour_step) * axes.contour_step);
-  s << "EOD\nset contour base\nset cntrparam levels incremental 0," << Number(step) << ","
-    << Number(std::fmax(largest, 0))
-    << "\nunset surface\nset table $contours\nsplot $grid using 1:2:3 with lines\n"
-       "unset table\nunset contour\nset surface\nset view map\n";
-  s << "set ylabel 'beta'\nset cblabel " << Quote(axes.value) << "\n";
-  s << "set yrange [" << Number(t.betas.front()) << ":" << Number(t.betas.back()) << "]\n";
-  s << "splot $grid using 1:2:3 with pm3d notitle, $contours using 1:2:(0) with lines "
-       "linecolor rgb 'black' notitle\n";
-  return s.str();
+  s << "set ylabel " << Quote(axes.value) << "\nset yrange [0:1]\n";
+  if (!d.rows.empty() && d.rows.front() < d.rows.back())
+    s << "set xrange [" << Number(d.rows.front()) << ":" << Number(d.rows.back()) << "]\n";
+  s << "set label 1 " << Quote(message) << " at graph 0.5,0.5 center font ',18'\n";
+  s << "plot NaN notitle\n";
+  plot.commands += s.str();
 }
 
-// The whole script: the picture into `png`, then, where `svg` is not null,
-// the same plot once more into it.
-std::string Script(const Table& t, const char* png, const char* svg) {
+// One curve per column against the row grid.
+void Curves(const Drawing& d, const Axes& axes, Plot& plot) {
+  const Table& t = d.table;
+  std::ostringstream s;
+  s << "set ylabel " << Quote(axes.value) << "\n";
+  if (t.kind == Kind::kForwardHours)
+    s << "set yrange [0:" << Number(std::fmax(t.day_length, d.largest)) << "]\n";
+  else if (t.kind == Kind::kInverse)
+    s << "set yrange [0:1]\n";
+  s << "set key outside right top title 'beta'\n";
+  const std::size_t columns = d.betas.size();
+  s << "plot ";
+  for (std::size_t c = 0; c < columns; ++c) {
+    // Dark for the smallest beta, light for the largest, short of the map's
+    // pale yellow end, which hardly shows on white.
+    const double at = columns > 1 ? 0.9 * static_cast<double>(c) / (columns - 1) : 0;
+    s << (c ? ", " : "") << Quote(kCurves) << " using 1:" << c + 2
+      << " with linespoints pointsize 0.6 linewidth 1.5 linecolor rgb " << Quote(Viridis(at))
+      << " title " << Quote(Short(d.betas[c]));
+  }
+  s << "\n";
+  plot.commands += s.str();
+  std::string data;
+  for (std::size_t r = 0; r < d.rows.size(); ++r) {
+    data += Number(d.rows[r]);
+    for (std::size_t c = 0; c < columns; ++c) data += " " + DataValue(d.values[r * columns + c]);
+    data += "\n";
+  }
+  plot.data_name = kCurves;
+  plot.data = std::move(data);
+}
+
+// A heat map of the cells over the row grid and beta, with contour lines.
+void HeatMap(const Drawing& d, const Axes& axes, Plot& plot) {
+  const std::size_t rows = d.rows.size(), columns = d.betas.size();
+  // gnuplot's nonuniform matrix: the first line holds the count and the x
+  // values (the row grid), each further line a y value (beta) and its cells.
+  std::string data = std::to_string(rows);
+  for (double row : d.rows) data += " " + Number(row);
+  data += "\n";
+  for (std::size_t c = 0; c < columns; ++c) {
+    data += Number(d.betas[c]);
+    for (std::size_t r = 0; r < rows; ++r) data += " " + DataValue(d.values[r * columns + c]);
+    data += "\n";
+  }
+  std::ostringstream s;
+  if (rows > 1)
+    s << "set xrange [" << Number(d.rows.front()) << ":" << Number(d.rows.back()) << "]\n";
+  s << "set yrange [" << Number(d.betas.front()) << ":" << Number(d.betas.back()) << "]\n";
+  s << "set ylabel 'beta'\nset cblabel " << Quote(axes.value) << "\n" << ViridisPalette();
+  const std::string source = Quote(kGrid) + " matrix nonuniform using 1:2:3";
+  if (rows < 2) {  // one row: a line of coloured squares, no contours
+    s << "plot " << source << " with points pointtype 5 pointsize 1.5 palette notitle\n";
+  } else {
+    // Contour lines every step from 0 up to the largest finite cell (at
+    // most a few hundred of them, whatever the values), traced first.
+    const double step = std::fmax(
+        axes.contour_step, std::ceil(d.largest / 200 / axes.contour_step) * axes.contour_step);
+    s << "set contour base\nset cntrparam levels incremental 0," << Number(step) << ","
+      << Number(std::fmax(d.largest, 0)) << "\nunset surface\nset table $contours\nsplot " << source
+      << " with lines\nunset table\nunset contour\nset surface\n";
+    s << "plot " << source << " with image notitle, $contours using 1:2 with lines "
+      << "linecolor rgb 'black' notitle\n";
+  }
+  plot.commands += s.str();
+  plot.data_name = kGrid;
+  plot.data = std::move(data);
+}
+
+// The commands that draw `d` into picture.png and, with `svg`, once more
+// into picture.svg, and the data they read.
+Plot PlotOf(const Drawing& d, bool svg) {
+  const Table& t = d.table;
+  const Axes axes = AxesOf(t.kind);
   const std::string size = std::to_string(kWidth) + "," + std::to_string(kHeight);
-  std::string script = "set terminal pngcairo noenhanced size " + size + " font 'sans,11'\n" +
-                       "set output " + Quote(png) + "\n" + Plot(t);
-  if (svg != nullptr)
-    script += "set terminal svg noenhanced size " + size + " font 'sans,11' background 'white'\n" +
-              "set output " + Quote(svg) + "\nreplot\n";
-  return script;
+  Plot plot;
+  plot.commands = "set terminal pngcairo noenhanced size " + size + " font 'sans,11'\n" +
+                  "set output " + Quote(kPng) + "\nset title " + Quote(Title(t)) + "\nset xlabel " +
+                  Quote(axes.x) + "\nset grid\n";
+  if (t.day_length == 0) {  // polar night: every percentage is NaN
+    MessageOnly(d, axes,
+                "Polar night: the sun does not rise on this day,\n"
+                "so there is no sunshine duration to draw.",
+                plot);
+  } else if (d.cells == 0) {  // the beta grid gives the table no column
+    MessageOnly(d, axes,
+                "This table has no cells: the beta grid of its input.txt\n"
+                "gives it no column.",
+                plot);
+  } else {
+    if (d.missing > 0)
+      plot.commands += "set label 2 " +
+                       Quote(std::to_string(d.missing) + " of " + std::to_string(d.cells) +
+                             " cells are NaN or infinite and left out") +
+                       " at screen 0.01,0.02\n";
+    std::string reduced;
+    if (d.table.rows > d.rows.size())
+      reduced = std::to_string(d.rows.size()) + " of " + std::to_string(d.table.rows) + " rows";
+    if (d.table.columns > d.betas.size())
+      reduced += (reduced.empty() ? "" : ", ") + std::to_string(d.betas.size()) + " of " +
+                 std::to_string(d.table.columns) + " columns";
+    if (!reduced.empty())
+      plot.commands += "set label 3 " + Quote("drawn from " + reduced) +
+                       " at screen 0.99,0.02 right font ',9'\n";
+    if (d.betas.size() <= kMostCurves) {
+      if (d.rows.size() > 1 && d.rows.front() < d.rows.back())
+        plot.commands +=
+            "set xrange [" + Number(d.rows.front()) + ":" + Number(d.rows.back()) + "]\n";
+      Curves(d, axes, plot);
+    } else {
+      HeatMap(d, axes, plot);
+    }
+  }
+  if (svg)
+    plot.commands += "set terminal svg noenhanced size " + size +
+                     " font 'sans,11' background 'white'\nset output " + Quote(kSvg) + "\nreplot\n";
+  return plot;
 }
 
-// Runs gnuplot on `script`; false after a message naming `picture`.
-bool RunGnuplot(const std::string& script, const char* picture) {
-  // The script goes to gnuplot's standard input; its messages to a file.
-  const char* folder = std::getenv("TMPDIR");
-  std::string script_path =
-      std::string(folder != nullptr ? folder : "/tmp") + "/quorvane-plot-XXXXXX";
-  const int script_fd = mkstemp(&script_path[0]);
-  if (script_fd < 0) return Fail("cannot create a temporary file: %s", std::strerror(errno));
-  const bool written =
-      write(script_fd, script.data(), script.size()) == static_cast<ssize_t>(script.size());
-  close(script_fd);
-  const std::string messages_path = script_path + ".err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, script_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, messages_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  char gnuplot[] = "gnuplot";
-  char* argv[] = {gnuplot, nullptr};
-  pid_t pid;
-  const int spawned =
-      written ? posix_spawnp(&pid, "gnuplot", &actions, nullptr, argv, environ) : EIO;
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  if (spawned == 0) waitpid(pid, &status, 0);
-  std::ifstream messages(messages_path);
-  std::string first_message;
-  std::getline(messages, first_message);
-  std::remove(script_path.c_str());
-  std::remove(messages_path.c_str());
-  if (spawned != 0)
-    return Fail("cannot run gnuplot (Debian package gnuplot-nox): %s", std::strerror(spawned));
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return Fail("%s: gnuplot failed: %s", picture,
-                first_message.empty() ? "no message" : first_message.c_str());
+// ---------------------------------------------------------------- gnuplot's folder
+
+// The private folder, for the signal handler: its path and an open
+// descriptor, and the gnuplot running in it.
+char scratch_path[PATH_MAX + 1];
+volatile sig_atomic_t scratch_fd = -1;
+volatile sig_atomic_t gnuplot_pid = 0;
+
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+struct sigaction previous_actions[sizeof kCleanupSignals / sizeof kCleanupSignals[0]];
+
+sigset_t CleanupSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kCleanupSignals) sigaddset(&set, s);
+  return set;
+}
+
+// Ends gnuplot and removes the private folder; safe in a signal handler.
+void EndGnuplotAndRemoveFolder() {
+  const pid_t pid = gnuplot_pid;
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    gnuplot_pid = 0;
+  }
+  const int fd = scratch_fd;
+  if (fd >= 0) {
+    for (const char* name : kScratchFiles) unlinkat(fd, name, 0);
+    close(fd);
+    rmdir(scratch_path);
+    scratch_fd = -1;
+  }
+}
+
+// On SIGINT, SIGTERM, SIGHUP or SIGXFSZ: gnuplot is ended and its folder
+// removed, then the handler of the staged outputs (OpenOutputs) removes
+// their temporary files and ends the program by the signal.
+extern "C" void OnCleanupSignal(int signal_number) {
+  const int saved = errno;
+  EndGnuplotAndRemoveFolder();
+  errno = saved;
+  for (std::size_t i = 0; i < sizeof kCleanupSignals / sizeof kCleanupSignals[0]; ++i) {
+    if (kCleanupSignals[i] != signal_number) continue;
+    const auto handler = previous_actions[i].sa_handler;
+    if (handler != SIG_DFL && handler != SIG_IGN) {
+      handler(signal_number);
+      return;
+    }
+  }
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);  // delivered, with its default action, on return
+}
+
+// Holds the cleanup signals back while gnuplot or its folder come or go.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    const sigset_t set = CleanupSignalSet();
+    sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+  const sigset_t& old() const { return old_; }
+
+ private:
+  sigset_t old_;
+};
+
+// Creates the private folder in $TMPDIR (else /tmp) and installs the
+// handlers that remove it, after those of the staged outputs, whose
+// handlers they call.  Signals that were ignored stay ignored.
+bool CreateScratchFolder() {
+  const char* base = std::getenv("TMPDIR");
+  const std::string folder = base != nullptr && *base != '\0' ? base : "/tmp";
+  const std::string pattern = folder + "/quorvane-plot-XXXXXX";
+  if (pattern.size() > PATH_MAX)
+    return Fail("%s: cannot create a temporary folder: %s", Shown(folder).c_str(),
+                std::strerror(ENAMETOOLONG));
+  SignalsHeld held;
+  std::memcpy(scratch_path, pattern.c_str(), pattern.size() + 1);
+  if (mkdtemp(scratch_path) == nullptr)
+    return Fail("%s: cannot create a temporary folder: %s", Shown(folder).c_str(),
+                std::strerror(errno));
+  const int fd = open(scratch_path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    rmdir(scratch_path);
+    return Fail("%s: cannot open: %s", Shown(scratch_path).c_str(), std::strerror(error));
+  }
+  scratch_fd = fd;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnCleanupSignal;
+  action.sa_mask = CleanupSignalSet();
+  for (std::size_t i = 0; i < sizeof kCleanupSignals / sizeof kCleanupSignals[0]; ++i) {
+    struct sigaction old;
+    if (sigaction(kCleanupSignals[i], nullptr, &old) != 0 || old.sa_handler == SIG_IGN ||
+        old.sa_handler == OnCleanupSignal)
+      continue;
+    previous_actions[i] = old;
+    sigaction(kCleanupSignals[i], &action, nullptr);
+  }
   return true;
 }
 
-bool WrotePicture(const model::Output& output) {
-  struct stat info;
-  if (stat(model::TempName(output), &info) == 0 && info.st_size > 0) return true;
-  return Fail("%s: gnuplot wrote no picture", output.name);
+void RemoveScratchFolder() {
+  SignalsHeld held;
+  EndGnuplotAndRemoveFolder();
+}
+
+std::string ScratchName(const char* name) { return Shown(std::string(scratch_path) + "/" + name); }
+
+// Writes `text` into the private folder's file `name`.
+bool WriteScratch(const char* name, const std::string& text) {
+  const int fd = openat(scratch_fd, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return Fail("%s: cannot create: %s", ScratchName(name).c_str(), std::strerror(errno));
+  std::size_t done = 0;
+  int error = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error != 0)
+    return Fail("%s: cannot write: %s", ScratchName(name).c_str(), std::strerror(error));
+  return true;
+}
+
+// The first line of gnuplot's messages that holds more than blanks.
+std::string FirstMessage() {
+  std::string text, line;
+  const int fd = openat(scratch_fd, kMessages, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  char buffer[4096];
+  ssize_t n;
+  while (text.size() < 65536 && (n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+  close(fd);
+  std::istringstream in(text);
+  while (std::getline(in, line))
+    if (line.find_first_not_of(" \t\r") != std::string::npos) return line;
+  return "";
+}
+
+// Runs gnuplot on the script in its folder; false after a message naming
+// `picture`.
+bool RunGnuplot(const char* picture) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, scratch_path);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, kMessages, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  char gnuplot[] = "gnuplot", script[] = "script.gp";
+  char* argv[] = {gnuplot, script, nullptr};
+  pid_t pid = 0;
+  int spawned;
+  {
+    // gnuplot is known to the handlers from the moment it exists; it
+    // starts with the signal mask the program had.
+    SignalsHeld held;
+    posix_spawnattr_setsigmask(&attributes, &held.old());
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    spawned = posix_spawnp(&pid, "gnuplot", &actions, &attributes, argv, environ);
+    if (spawned == 0) gnuplot_pid = pid;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (spawned != 0)
+    return Fail("cannot run gnuplot (Debian package gnuplot-nox): %s", std::strerror(spawned));
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  {
+    SignalsHeld held;
+    gnuplot_pid = 0;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const std::string message = FirstMessage();
+    return Fail("%s: gnuplot failed: %s", picture,
+                message.empty() ? "no message" : Shown(message, 200).c_str());
+  }
+  return true;
+}
+
+// Copies the picture gnuplot wrote as `name` into the staged output; false
+// after a message when there is none or it is incomplete.
+bool CopyPicture(const char* name, bool png, model::Output& output) {
+  const int fd = openat(scratch_fd, name, O_RDONLY | O_CLOEXEC);
+  std::string picture;
+  if (fd >= 0) {
+    char buffer[1 << 16];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) picture.append(buffer, n);
+    close(fd);
+  }
+  // A PNG ends in its IEND chunk, an SVG in its closing tag: a picture cut
+  // short (a full disk) is refused.
+  const bool complete =
+      png ? picture.size() > 12 && picture.compare(picture.size() - 8, 4, "IEND") == 0
+          : picture.find("</svg>") != std::string::npos;
+  if (!complete)
+    return Fail("%s: gnuplot wrote %s picture", Shown(output.name).c_str(),
+                picture.empty() ? "no" : "an incomplete");
+  std::fwrite(picture.data(), 1, picture.size(), output.file);
+  return model::CheckOutput(output);
+}
+
+// Draws one table into its staged pictures.
+bool Draw(const Drawing& d, model::Output& png, model::Output* svg) {
+  const Plot plot = PlotOf(d, svg != nullptr);
+  for (const char* name : kScratchFiles) unlinkat(scratch_fd, name, 0);
+  return (plot.data_name == nullptr || WriteScratch(plot.data_name, plot.data)) &&
+         WriteScratch(kScript, plot.commands) && RunGnuplot(Shown(png.name).c_str()) &&
+         CopyPicture(kPng, true, png) && (svg == nullptr || CopyPicture(kSvg, false, *svg));
 }
 
 // Draws every table into its pictures, each written under a temporary name
 // as the programs write their tables (see OpenOutputs) and renamed only
 // when all of them are done.
-bool DrawAll(const std::vector<Table>& found, bool svg) {
+bool DrawAll(const std::vector<Drawing>& found, bool svg) {
   const std::size_t per_table = svg ? 2 : 1;
   std::vector<std::string> names;
-  for (const Table& t : found) {
-    const std::string stem = t.path.substr(0, t.path.size() - 4);  // without ".txt"
+  for (const Drawing& d : found) {
+    const std::string& path = d.table.path;
+    const std::string stem = path.substr(0, path.size() - 4);  // without ".txt"
     names.push_back(stem + ".png");
     if (svg) names.push_back(stem + ".svg");
   }
@@ -245,64 +591,85 @@ bool DrawAll(const std::vector<Table>& found, bool svg) {
   for (const std::string& name : names) outputs.push_back({name.c_str(), nullptr, -1});
   const int count = static_cast<int>(outputs.size());
   if (!model::OpenOutputs(outputs.data(), count)) return false;
-  for (std::size_t k = 0; k < found.size(); ++k) {
-    model::Output* png = &outputs[k * per_table];
-    model::Output* svg_output = svg ? png + 1 : nullptr;
-    // gnuplot writes the temporary files itself.
-    bool ok =
-        model::CloseOutput(*png) && (svg_output == nullptr || model::CloseOutput(*svg_output));
-    ok = ok && RunGnuplot(Script(found[k], model::TempName(*png),
-                                 svg_output ? model::TempName(*svg_output) : nullptr),
-                          png->name);
-    ok = ok && WrotePicture(*png) && (svg_output == nullptr || WrotePicture(*svg_output));
-    if (!ok) {
-      model::DiscardOutputs(outputs.data(), count);
-      return false;
+  bool ok = CreateScratchFolder();
+  try {
+    for (std::size_t k = 0; ok && k < found.size(); ++k) {
+      model::Output* png = &outputs[k * per_table];
+      ok = Draw(found[k], *png, svg ? png + 1 : nullptr);
     }
+  } catch (const std::bad_alloc&) {
+    RemoveScratchFolder();
+    model::DiscardOutputs(outputs.data(), count);
+    throw;
+  }
+  RemoveScratchFolder();
+  if (!ok) {
+    model::DiscardOutputs(outputs.data(), count);
+    return false;
   }
   return model::CommitOutputs(outputs.data(), count);
+}
+
+int Run(int argc, char** argv) {
+  bool svg = false, options = true;
+  std::vector<std::string> folders;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && (arg == "--help" || arg == "-h")) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (options && arg == "--svg") {
+      svg = true;
+    } else if (options && arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(stderr, "quorvane-plot: unknown option %s\n%s", Shown(arg).c_str(), kUsage);
+      return 2;
+    } else {
+      folders.push_back(arg);
+    }
+  }
+  if (folders.size() > 1) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const std::string folder = folders.empty() ? "." : folders[0];
+  struct stat info;
+  if (stat(folder.c_str(), &info) != 0) {
+    if (errno == ENOENT) return Fail("%s: no such folder", Shown(folder).c_str()), 1;
+    return Fail("%s: cannot open: %s", Shown(folder).c_str(), std::strerror(errno)), 1;
+  }
+  if (!S_ISDIR(info.st_mode)) return Fail("%s: not a folder", Shown(folder).c_str()), 1;
+  // Every table is read and checked before anything is drawn.
+  std::vector<Drawing> found;
+  found.reserve(sizeof tables::kResultTables / sizeof tables::kResultTables[0]);
+  for (Kind kind : tables::kResultTables) {
+    const std::string path = folder + "/" + tables::FileName(kind);
+    if (lstat(path.c_str(), &info) != 0) {
+      if (errno == ENOENT) continue;
+      return Fail("%s: cannot open: %s", Shown(path).c_str(), std::strerror(errno)), 1;
+    }
+    found.emplace_back();
+    Sampler sampler(found.back());
+    if (!tables::ReadTable(path, found.back().table, sampler)) return 1;
+  }
+  if (found.empty())
+    return Fail(
+               "%s: no result tables (Quorvane_output_percentage.txt, "
+               "Quorvane_output_absolute.txt, Quorvane_output.txt)",
+               Shown(folder).c_str()),
+           1;
+  return DrawAll(found, svg) ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   model::SetProgramName("quorvane-plot");
-  bool svg = false;
-  std::string folder = ".";
-  int folders = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (arg == "--svg") {
-      svg = true;
-    } else if (!arg.empty() && arg[0] == '-') {
-      std::fprintf(stderr, "quorvane-plot: unknown option %s\n%s", arg.c_str(), kUsage);
-      return 2;
-    } else {
-      folder = arg;
-      ++folders;
-    }
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    Fail("out of memory");
+    return 1;
   }
-  if (folders > 1) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  // Every table is read and checked before anything is drawn.
-  std::vector<Table> found;
-  for (Kind kind : tables::kResultTables) {
-    const std::string path = folder + "/" + tables::FileName(kind);
-    if (access(path.c_str(), F_OK) != 0) continue;
-    found.emplace_back();
-    if (!tables::ReadTable(path, found.back())) return 1;
-  }
-  if (found.empty())
-    return Fail(
-               "%s: no result tables (Quorvane_output_percentage.txt, "
-               "Quorvane_output_absolute.txt, Quorvane_output.txt)",
-               folder.c_str()),
-           1;
-  return DrawAll(found, svg) ? 0 : 1;
 }

@@ -2,8 +2,9 @@
 # Builds and runs every test: the release build, the installed commands and
 # the Debian package, the same suite built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and a short, bounded
-# libFuzzer run of the parameter reader, the fine-table read-back and the
-# closed form of Simpson's sum against simpson.
+# libFuzzer run of the parameter reader, the fine-table read-back, the
+# closed form of Simpson's sum against simpson, and the table reader of
+# quorvane-csv and quorvane-plot.
 # Environment: JOBS (default: all cores), FUZZ_SECONDS per target (default 30;
 # 0 skips fuzzing).
 set -euo pipefail
@@ -38,8 +39,15 @@ if [ "$fuzz_seconds" -gt 0 ]; then
   echo "== fuzzing, ${fuzz_seconds}s per target"
   CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TESTS=OFF \
     -DQUORVANE_FUZZ=ON -DQUORVANE_SANITIZE=address,undefined,float-cast-overflow
-  cmake --build build-fuzz -j"$jobs" --target parameters_fuzz fine_table_fuzz simpson_fuzz station_list_fuzz
-  for target in parameters fine_table simpson station_list; do
+  fuzz_targets=(
+    parameters
+    fine_table
+    simpson
+    station_list
+    table
+  )
+  cmake --build build-fuzz -j"$jobs" --target "${fuzz_targets[@]/%/_fuzz}"
+  for target in "${fuzz_targets[@]}"; do
     mkdir -p "build-fuzz/corpus/$target"
     "build-fuzz/bin/${target}_fuzz" -max_total_time="$fuzz_seconds" -close_fd_mask=2 \
       -print_final_stats=1 "build-fuzz/corpus/$target" "fuzz/corpus/$target"
