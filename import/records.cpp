@@ -157,8 +157,9 @@ std::string Summary(const Records& records, const std::vector<std::uint32_t>& or
     const Tally& t = tallies[s];
     text += prefix + "station " + records.stations[s] + ": " + std::to_string(t.days) + " days";
     for (int q = 0; q < kQuantities; ++q) {
-      text += std::string("; ") + kQuantityNames[q] + " " + std::to_string(t.count[q][kKept]) +
-              " values";
+      const long kept = t.count[q][kKept];
+      text += std::string("; ") + kQuantityNames[q] + " " + std::to_string(kept) +
+              (kept == 1 ? " value" : " values");
       std::string dropped;
       for (int r = kKept + 1; r < kReasons; ++r)
         if (t.count[q][r] > 0)
