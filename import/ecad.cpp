@@ -21,8 +21,9 @@ struct Columns {
   std::size_t count = 0;
 };
 
-// The columns of a heading line whose first field is STAID; false, after a
-// message, when it names neither SS nor CC with its quality code.
+// The columns of the heading line (the first with STAID and DATE among its
+// fields); false, after a message, when it names neither SS nor CC with its
+// quality code.
 bool HeadingColumns(const std::string& path, long line, const std::vector<std::string_view>& f,
                     Columns& c) {
   c.count = f.size();
@@ -32,10 +33,12 @@ bool HeadingColumns(const std::string& path, long line, const std::vector<std::s
   const int ss = ColumnOf(f, "SS"), cc = ColumnOf(f, "CC");
   if (c.date < 0)
     return LineError(path, line, "the column heading has no DATE: not an ECA&D daily series");
-  if ((ss < 0) == (cc < 0))
+  if (ss < 0 && cc < 0)
     return LineError(path, line,
-                     "the column heading names " + std::string(ss < 0 ? "neither" : "both") +
-                         " SS (sunshine) and CC (cloud cover): not an ECA&D series of one of them");
+                     "the column heading names neither SS (sunshine) nor CC (cloud cover): not "
+                     "an ECA&D series of either");
+  if (ss >= 0 && cc >= 0)
+    return LineError(path, line, "the column heading names both SS and CC: one a file");
   c.quantity = ss >= 0 ? kSunshine : kCloud;
   c.value = ss >= 0 ? ss : cc;
   c.quality = ColumnOf(f, ss >= 0 ? "Q_SS" : "Q_CC");
@@ -89,7 +92,7 @@ bool ReadEcad(const std::string& path, std::string_view text, const Options& opt
   bool heading = false;
   while (!heading && lines.Next(line)) {
     Split(line, ',', f);
-    if (f[0] == "STAID") {
+    if (ColumnOf(f, "STAID") >= 0 && ColumnOf(f, "DATE") >= 0) {
       if (!HeadingColumns(path, lines.number(), f, c)) return false;
       heading = true;
     }
@@ -160,16 +163,20 @@ bool SignedDms(std::string_view text, int limit, double three[3], std::string& w
     what = "is beyond " + std::to_string(limit) + " degrees";
     return false;
   }
-  // The model takes the sign of the degrees for minutes and seconds too, and
-  // reads a zero as north or east: the sign goes on the first number that is
-  // not zero.
+  // The model applies the sign of the degrees to minutes and seconds, and
+  // reads degrees 0 (or -0) as north or east, taking minutes and seconds
+  // with their own signs then.  So the sign goes on the degrees, or, where
+  // they are 0, on the minutes and on the seconds: -00:30:15 is 0 -30 -15
+  // (-0.504 degrees), never 0 -30 15 (-0.496).  A zero stays +0.
   for (int i = 0; i < 3; ++i) three[i] = static_cast<double>(part[i]);
-  if (negative)
-    for (int i = 0; i < 3; ++i)
-      if (part[i] != 0) {
-        three[i] = -three[i];
-        break;
-      }
+  if (negative) {
+    if (part[0] != 0) {
+      three[0] = -three[0];
+    } else {
+      if (part[1] != 0) three[1] = -three[1];
+      if (part[2] != 0) three[2] = -three[2];
+    }
+  }
   return true;
 }
 

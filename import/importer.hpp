@@ -153,9 +153,12 @@ struct Site {
 constexpr std::size_t kMaxStationName = 64;
 
 // Degrees, minutes and seconds of a signed "+DD:MM:SS" (ECA&D) as the three
-// numbers of the model's site, the sign on the first that is not zero:
-// "-00:30:00" gives 0 -30 0.  `limit` is 90 for a latitude, 180 for a
-// longitude.  False, with `what` set, when the text is not such an angle.
+// numbers of the model's site, which takes the sign of the degrees for all
+// three and reads degrees 0 as north or east: the sign goes on the degrees,
+// or where they are 0 on the minutes and the seconds ("-33:55:00" gives
+// -33 55 0, "-00:30:00" 0 -30 0, "-00:00:30" 0 0 -30, "-00:30:15" 0 -30 -15).
+// `limit` is 90 for a latitude, 180 for a longitude.  False, with `what`
+// set, when the text is not such an angle.
 bool SignedDms(std::string_view text, int limit, double three[3], std::string& what);
 
 // Coordinates of the imported stations (sites[station]) from:

@@ -155,7 +155,8 @@ std::string Summary(const Records& records, const std::vector<std::uint32_t>& or
   std::string text;
   for (std::uint32_t s : order) {
     const Tally& t = tallies[s];
-    text += prefix + "station " + records.stations[s] + ": " + std::to_string(t.days) + " days";
+    text += prefix + "station " + records.stations[s] + ": " + std::to_string(t.days) +
+            (t.days == 1 ? " day" : " days");
     for (int q = 0; q < kQuantities; ++q) {
       const long kept = t.count[q][kKept];
       text += std::string("; ") + kQuantityNames[q] + " " + std::to_string(kept) +
