@@ -36,6 +36,9 @@ bool ColumnError(const std::string& path, long line, std::size_t first, std::siz
                      first + width, name.c_str(), Shown(text).c_str(), what.c_str());
 }
 
+// "VALUE1" ... "VALUE31", the name of a day's value.
+std::string ValueName(int day) { return "VALUE" + std::to_string(day); }
+
 bool IsUpperOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // The station, year and month of a .dly line, and its element; false after
@@ -111,13 +114,12 @@ bool ReadGhcn(const std::string& path, std::string_view text, const Options& opt
     for (int d = 1; d <= 31; ++d) {
       const std::size_t at = kFirstValue + kDayColumns * static_cast<std::size_t>(d - 1);
       const std::string_view field = line.substr(at, 5);
-      const std::string name = "VALUE" + std::to_string(d);
       long raw;
       if (!ParseWhole(Trim(field), raw))
-        return ColumnError(path, n, at, 5, name, field, "is no whole number");
+        return ColumnError(path, n, at, 5, ValueName(d), field, "is no whole number");
       if (d > days) {
         if (raw != kMissingValue)
-          return ColumnError(path, n, at, 5, name, field,
+          return ColumnError(path, n, at, 5, ValueName(d), field,
                              "is a value for day " + std::to_string(d) + " of a month of " +
                                  std::to_string(days) + " days");
         continue;
