@@ -220,7 +220,8 @@ bool ReadSites(const Command& command, const importer::Records& records,
     case Format::kKnmi:
       break;
   }
-  return false;
+  return model::Fail("%s: KNMI files come with no station file of their own",
+                     command.source_option.c_str());
 }
 
 // The station list of the stations with coordinates, in `order`; names the
