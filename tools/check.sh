@@ -45,6 +45,10 @@ if [ "$fuzz_seconds" -gt 0 ]; then
     simpson
     station_list
     table
+    ecad
+    ghcn
+    dwd
+    knmi
   )
   cmake --build build-fuzz -j"$jobs" --target "${fuzz_targets[@]/%/_fuzz}"
   for target in "${fuzz_targets[@]}"; do

@@ -1,0 +1,69 @@
+// libFuzzer targets of quorvane-import's readers: one archive's data reader
+// on any bytes, then the join into days and the CSV, then the archive's
+// reader of coordinates.  The input is the data file, and after a NUL byte
+// (if any) the coordinates file; without one the same bytes serve both.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "importer.hpp"
+
+namespace fuzz_import {
+
+inline void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+inline int Run(importer::Format format, const std::uint8_t* data, std::size_t size) {
+  const std::string_view all(reinterpret_cast<const char*>(data), size);
+  const std::size_t nul = all.find('\0');
+  const std::string_view text = all.substr(0, nul);
+  const std::string_view metadata = nul == std::string_view::npos ? all : all.substr(nul + 1);
+  importer::Options options;
+  options.keep_suspect = size % 2 == 1;
+  options.keep_flagged = size % 3 == 1;
+  importer::Records records;
+  if (!importer::ReadRecords(format, "fuzz", text, options, records)) return 0;
+  std::vector<importer::Day> days;
+  std::vector<importer::Tally> tallies;
+  if (!importer::CollectDays(records, days, tallies)) return 0;
+  // Every kept value is in range, every day has a line, days are in order.
+  long lines = 0;
+  for (const importer::Tally& t : tallies) lines += t.days;
+  Check(lines == static_cast<long>(days.size()));
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    const importer::Day& d = days[i];
+    Check(!d.has[importer::kSunshine] || d.amount[importer::kSunshine] >= 0);
+    Check(!d.has[importer::kCloud] ||
+          (d.amount[importer::kCloud] >= 0 && d.amount[importer::kCloud] <= 1));
+    if (i > 0 && days[i - 1].station == d.station) Check(days[i - 1].date < d.date);
+  }
+  std::string csv;
+  importer::AppendCsv(records, days, importer::CloudWindow(format, options), csv);
+  long newlines = 0;
+  for (char c : csv) newlines += c == '\n';
+  Check(newlines == lines + 1);
+  std::vector<importer::Site> sites(records.stations.size());
+  switch (format) {
+    case importer::Format::kEcad:
+      importer::ReadEcadSites("fuzz", metadata, records, sites);
+      break;
+    case importer::Format::kGhcn:
+      importer::ReadGhcnSites("fuzz", metadata, records, sites);
+      break;
+    case importer::Format::kDwd:
+      importer::ReadDwdSites("fuzz", metadata, records, days, sites);
+      break;
+    case importer::Format::kKnmi: {
+      importer::Site site;
+      importer::ParseSite(std::string(metadata.substr(0, 200)), site);
+      break;
+    }
+  }
+  return 0;
+}
+
+}  // namespace fuzz_import

@@ -1,0 +1,190 @@
+// Daily station records as the archives publish them (ECA&D, GHCN-Daily,
+// DWD, KNMI), read into one tidy daily series of sunshine duration (hours)
+// and cloud cover (fraction 0 to 1), and the stations' coordinates into a
+// station list (station_list.hpp).
+//
+// Every reader takes a whole file as text (`path` names it in messages),
+// accepts LF or CR LF line ends and a UTF-8 byte-order mark, and adds one
+// `Value` per quantity and day that the file holds a record for, kept or
+// with the reason it is not kept.  On the first line that breaks the format
+// it writes one line to standard error, "<path>: line L: field F (NAME):
+// \"TEXT\" <what>" (GHCN-Daily: "columns A-B (NAME)"), with control
+// characters shown visibly, and returns false.
+//
+// Each unit conversion is one IEEE double operation on the provider's
+// number: ECA&D sunshine 0.1 h / 10, cloud oktas / 8; GHCN-Daily minutes /
+// 60, percent / 100; DWD hours as read, eighths / 8; KNMI 0.1 h / 10,
+// octants / 8.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "station_list.hpp"
+
+namespace importer {
+
+enum class Format { kEcad, kGhcn, kDwd, kKnmi };
+
+// The FORMAT argument ("ecad", "ghcn", "dwd", "knmi"); false for another.
+bool ParseFormat(const std::string& text, Format& format);
+const char* FormatName(Format format);
+
+enum Quantity { kSunshine, kCloud, kQuantities };
+
+// What became of a provider's value.
+enum Reason {
+  kKept,              // in the series
+  kMissing,           // the provider's missing code (-9999, -999, blank, ECA&D Q 9)
+  kSuspect,           // ECA&D quality code 1, without --keep-suspect
+  kFlagged,           // GHCN-Daily quality flag, without --keep-flagged
+  kSkyInvisible,      // KNMI NG 9
+  kCoverOutside,      // a cover outside 0 to 1 after the conversion
+  kNegativeSunshine,  // a sunshine duration below 0 after the conversion
+  kReasons
+};
+// "missing", "suspect", ... as the summary names them.
+const char* ReasonName(int reason);
+
+// How the provider forms its daily cloud mean.
+enum class Window { k24h, kDaytime };
+const char* WindowName(Window window);
+
+struct Options {
+  bool keep_suspect = false;   // ecad: keep quality code 1
+  bool keep_flagged = false;   // ghcn: keep values with a quality flag
+  std::string cloud = "ACSH";  // ghcn: ACSH, ACSC, ACMH or ACMC
+};
+
+// The window of `format`'s cloud cover (GHCN-Daily by its element).
+Window CloudWindow(Format format, const Options& options);
+
+// One value of one day as a file gives it.
+struct Value {
+  std::uint32_t station;  // index into Records::stations
+  std::int32_t date;      // YYYYMMDD
+  std::uint8_t quantity;  // Quantity
+  std::uint8_t reason;    // Reason; `amount` only for kKept
+  std::uint32_t file;     // index into Records::files
+  std::uint32_t line;     // counted from 1
+  double amount;          // hours, or cover as a fraction
+};
+
+struct Records {
+  std::vector<std::string> files;                        // paths, in the order read
+  std::vector<std::string> stations;                     // identifiers, in the order met
+  std::unordered_map<std::string, std::uint32_t> index;  // identifier -> station
+  std::vector<std::string> sources;  // ECA&D: SOUID of each station's first record
+  std::vector<Value> values;
+  // GHCN-Daily: month lines of the cloudiness elements not chosen with
+  // --cloud, by element, for a hint when the chosen one is absent.
+  std::vector<std::pair<std::string, long>> other_cloud_lines;
+};
+
+// Readers of the data files; each adds `path` to records.files.
+// ECA&D SS_*.txt or CC_*.txt (blended or not): the free-text header up to
+// the column heading line "STAID, SOUID, DATE, SS, Q_SS" (or CC, Q_CC).
+bool ReadEcad(const std::string& path, std::string_view text, const Options& options,
+              Records& records);
+// GHCN-Daily .dly: month lines of TSUN and of options.cloud; other elements
+// are checked for the line layout and skipped.
+bool ReadGhcn(const std::string& path, std::string_view text, const Options& options,
+              Records& records);
+// DWD produkt_klima_tag_*.txt: heading STATIONS_ID;MESS_DATUM;...;SDK;...;NM;...
+bool ReadDwd(const std::string& path, std::string_view text, const Options& options,
+             Records& records);
+// KNMI etmgeg_*.txt: the free-text header up to "# STN,YYYYMMDD,...".
+bool ReadKnmi(const std::string& path, std::string_view text, const Options& options,
+              Records& records);
+// The reader of `format`.
+bool ReadRecords(Format format, const std::string& path, std::string_view text,
+                 const Options& options, Records& records);
+
+// ---------------------------------------------------------------- days
+
+// One line of the series.
+struct Day {
+  std::uint32_t station;
+  std::int32_t date;  // YYYYMMDD
+  bool has[kQuantities];
+  double amount[kQuantities];
+};
+
+// Per station: days, values kept and values not kept by reason.
+struct Tally {
+  long days = 0;
+  long count[kQuantities][kReasons] = {};
+};
+
+// The stations in the order of the series: identifiers of digits alone by
+// their number, before the others, which go by their bytes.
+std::vector<std::uint32_t> StationOrder(const Records& records);
+
+// Sorts the values by station, date and quantity into one Day per station
+// and day, and tallies them (tallies[station]).  A quantity given twice for
+// a station and day is refused with one message naming both places.
+bool CollectDays(Records& records, std::vector<Day>& days, std::vector<Tally>& tallies);
+
+// The CSV of the series: the header line
+// "station,date,sunshine_hours,cloud_cover,cloud_window", then one line per
+// day, numbers as the shortest text that reads back as the same double,
+// missing values empty.
+void AppendCsv(const Records& records, const std::vector<Day>& days, Window window,
+               std::string& csv);
+
+// One line per station, in `order`: days, values kept, values not kept by
+// reason, each line starting with "<prefix>".
+std::string Summary(const Records& records, const std::vector<std::uint32_t>& order,
+                    const std::vector<Tally>& tallies, const std::string& prefix);
+
+// ---------------------------------------------------------------- sites
+
+// A station's coordinates: positions 0 to 5 of "input.txt".
+struct Site {
+  bool known = false;
+  double six[stations::kSiteFields] = {};
+};
+
+// The longest station identifier taken.
+constexpr std::size_t kMaxStationName = 64;
+
+// Degrees, minutes and seconds of a signed "+DD:MM:SS" (ECA&D) as the three
+// numbers of the model's site, which takes the sign of the degrees for all
+// three and reads degrees 0 as north or east: the sign goes on the degrees,
+// or where they are 0 on the minutes and the seconds ("-33:55:00" gives
+// -33 55 0, "-00:30:00" 0 -30 0, "-00:00:30" 0 0 -30, "-00:30:15" 0 -30 -15).
+// `limit` is 90 for a latitude, 180 for a longitude.  False, with `what`
+// set, when the text is not such an angle.
+bool SignedDms(std::string_view text, int limit, double three[3], std::string& what);
+
+// Coordinates of the imported stations (sites[station]) from:
+// ECA&D's station list or source list (--ecad-stations); for a source list,
+// the line of the station's source (Records::sources) where there is one.
+bool ReadEcadSites(const std::string& path, std::string_view text, const Records& records,
+                   std::vector<Site>& sites);
+// ghcnd-stations.txt (--ghcn-stations).
+bool ReadGhcnSites(const std::string& path, std::string_view text, const Records& records,
+                   std::vector<Site>& sites);
+// DWD's KL_Tageswerte_Beschreibung_Stationen.txt or Metadaten_Geographie_*.txt
+// (--dwd-stations); of the latter's periods, the one holding the station's
+// last day in `days` (or else the latest).
+bool ReadDwdSites(const std::string& path, std::string_view text, const Records& records,
+                  const std::vector<Day>& days, std::vector<Site>& sites);
+// A station list (--stations), keyed by the provider's identifier; for the
+// formats whose identifiers are numbers, a name of digits matches with or
+// without leading zeros.
+bool ReadListSites(const std::string& path, Format format, const Records& records,
+                   std::vector<Site>& sites);
+// The six numbers of --site, separated by blanks.
+bool ParseSite(const std::string& text, Site& site);
+
+// ---------------------------------------------------------------- files
+
+// The whole of a regular file; false after one message.
+bool ReadWholeFile(const std::string& path, std::string& text);
+
+}  // namespace importer

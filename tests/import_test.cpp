@@ -1,0 +1,781 @@
+// quorvane-import: the readers of the four archives, code by code, the
+// coordinates as the model reads them, and the command run end to end.
+// Every fixture is written here in the archive's layout; expected values
+// are the archive's number put through the stated conversion in the test.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "importer.hpp"
+#include "model.hpp"
+#include "station_list.hpp"
+#include "support.hpp"
+
+namespace {
+
+using importer::Format;
+using support::ReadFile;
+using support::TempDir;
+using support::WriteFile;
+
+// The shortest text of a value computed here.
+std::string S(double value) {
+  model::NumberText text;
+  return model::ShortestText(value, text);
+}
+
+std::string Crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+// ---------------------------------------------------------------- fixtures
+
+// An ECA&D series file of SS or CC with its free-text header.
+std::string EcadFile(const std::string& element, const std::string& lines,
+                     const std::string& heading = "") {
+  return "ECA&D style series written for these tests\n"
+         "(free text: terms, reference, layout)\n\n"
+         "MISSING VALUE CODE = -9999\n\n"
+         "STAID: the station; DATE: YYYYMMDD\n"
+         "Q: 0 valid, 1 suspect, 9 missing\n\n"
+         "Series of station TESTVILLE (STAID: 123)\n\n" +
+         (heading.empty() ? " STAID,    SOUID,    DATE,   " + element + ", Q_" + element
+                          : heading) +
+         "\n" + lines;
+}
+
+// One .dly line: `days` holds "DAY:VALUE:FLAGS" entries (FLAGS the three
+// flag characters); the other days of the month are -9999 with blank flags.
+std::string DlyLine(const std::string& id, int year, int month, const std::string& element,
+                    const std::vector<std::pair<int, std::string>>& days) {
+  char head[32];
+  std::snprintf(head, sizeof head, "%s%04d%02d%s", id.c_str(), year, month, element.c_str());
+  std::string line = head;
+  for (int d = 1; d <= 31; ++d) {
+    std::string field = "-9999   ";
+    for (const auto& [day, text] : days)
+      if (day == d) field = text;
+    line += field;
+  }
+  return line + "\n";
+}
+
+// A value field of a .dly line: the value in 5 columns, then the flags.
+std::string Dly(int value, const char* flags = "   ") {
+  char text[16];
+  std::snprintf(text, sizeof text, "%5d%s", value, flags);
+  return text;
+}
+
+const std::string kDwdHeading =
+    "STATIONS_ID;MESS_DATUM;QN_3;  FX;  FM;QN_4; RSK;RSKF; SDK;SHK_TAG;  NM; VPM;  PM; TMK; UPM; "
+    "TXK; TNK; TGK;eor\n";
+// A padded DWD line with SDK and NM as given.
+std::string DwdLine(const std::string& id, const std::string& date, const std::string& sdk,
+                    const std::string& nm) {
+  return "        " + id + ";" + date + ";   10;   4.1;   1.9;   10;   0.7;   6;" + sdk + ";   0;" +
+         nm + ";   7.0; 1001.20;    3.3;   88.00;    5.1;    1.2;   -0.5;eor\n";
+}
+
+const std::string kKnmiHeader =
+    "SOURCE: KNMI style daily file written for these tests\n"
+    "YYYYMMDD  = date\n"
+    "SQ        = sunshine duration in 0.1 hour (-1 for under 0.05 hour)\n"
+    "NG        = mean cloud cover in octants (9 = sky invisible)\n"
+    "\n"
+    "# STN,YYYYMMDD,DDVEC,   SQ,   SP,   NG,   UG\n"
+    "\n";
+std::string KnmiLine(const std::string& date, const std::string& sq, const std::string& ng) {
+  return "  260," + date + ",  250," + sq + ",   34," + ng + ",   82\n";
+}
+
+// ---------------------------------------------------------------- in-process runs
+
+struct Imported {
+  bool ok = false;
+  std::string csv, error;
+  std::vector<importer::Tally> tallies;
+  importer::Records records;
+};
+
+Imported Import(Format format, const importer::Options& options,
+                const std::vector<std::string>& files) {
+  Imported r;
+  testing::internal::CaptureStderr();
+  r.ok = true;
+  for (std::size_t i = 0; r.ok && i < files.size(); ++i)
+    r.ok = importer::ReadRecords(format, "f" + std::to_string(i + 1) + ".txt", files[i], options,
+                                 r.records);
+  std::vector<importer::Day> days;
+  if (r.ok) r.ok = importer::CollectDays(r.records, days, r.tallies);
+  if (r.ok) importer::AppendCsv(r.records, days, importer::CloudWindow(format, options), r.csv);
+  r.error = testing::internal::GetCapturedStderr();
+  return r;
+}
+
+// The line of the series for a station and date, or "".
+std::string LineOf(const std::string& csv, const std::string& station, const std::string& date) {
+  for (const std::string& line : support::Lines(csv))
+    if (line.rfind(station + "," + date + ",", 0) == 0) return line;
+  return "";
+}
+
+// ---------------------------------------------------------------- codes
+
+struct CodeCase {
+  const char* what;
+  Format format;
+  importer::Options options;
+  std::string file;
+  std::string expected;  // the series line of 2000-01-01 (or the date in it)
+  importer::Quantity quantity;
+  importer::Reason reason;
+};
+
+importer::Options Suspect() {
+  importer::Options o;
+  o.keep_suspect = true;
+  return o;
+}
+importer::Options Flagged() {
+  importer::Options o;
+  o.keep_flagged = true;
+  return o;
+}
+importer::Options Cloud(const char* element) {
+  importer::Options o;
+  o.cloud = element;
+  return o;
+}
+
+TEST(ImportCodes, EveryCodeOfEveryArchiveGivesItsLine) {
+  using importer::kCloud;
+  using importer::kSunshine;
+  const importer::Options plain;
+  const std::string ss = "123,2000-01-01,";
+  const std::string tsun = "USW00012345,2000-01-15,";
+  const CodeCase cases[] = {
+      // ECA&D: 0.1 h / 10, oktas / 8; Q 0 kept, 1 suspect, 9 missing; -9999 missing.
+      {"ecad SS valid, padded", Format::kEcad, plain,
+       EcadFile("SS", "   123,   456,20000101,   17,    0\n"), ss + S(17.0 / 10) + ",,24h",
+       kSunshine, importer::kKept},
+      {"ecad SS valid, unpadded", Format::kEcad, plain, EcadFile("SS", "123,456,20000101,17,0\n"),
+       ss + "1.7,,24h", kSunshine, importer::kKept},
+      {"ecad SS CRLF", Format::kEcad, plain,
+       Crlf(EcadFile("SS", "   123,   456,20000101,  143,    0\n")), ss + S(143.0 / 10) + ",,24h",
+       kSunshine, importer::kKept},
+      {"ecad SS suspect", Format::kEcad, plain, EcadFile("SS", "123,456,20000101,17,1\n"),
+       ss + ",,24h", kSunshine, importer::kSuspect},
+      {"ecad SS suspect kept", Format::kEcad, Suspect(), EcadFile("SS", "123,456,20000101,17,1\n"),
+       ss + "1.7,,24h", kSunshine, importer::kKept},
+      {"ecad SS missing", Format::kEcad, plain, EcadFile("SS", "123,456,20000101,-9999,9\n"),
+       ss + ",,24h", kSunshine, importer::kMissing},
+      {"ecad SS -9999 with Q 0", Format::kEcad, plain, EcadFile("SS", "123,456,20000101,-9999,0\n"),
+       ss + ",,24h", kSunshine, importer::kMissing},
+      {"ecad SS Q 9 with a value", Format::kEcad, plain, EcadFile("SS", "123,456,20000101,17,9\n"),
+       ss + ",,24h", kSunshine, importer::kMissing},
+      {"ecad SS negative", Format::kEcad, plain, EcadFile("SS", "123,456,20000101,-3,0\n"),
+       ss + ",,24h", kSunshine, importer::kNegativeSunshine},
+      {"ecad CC valid", Format::kEcad, plain,
+       EcadFile("CC", "   123,   457,20000101,    6,    0\n"), ss + "," + S(6.0 / 8) + ",24h",
+       kCloud, importer::kKept},
+      {"ecad CC 0", Format::kEcad, plain, EcadFile("CC", "123,457,20000101,0,0\n"), ss + ",0,24h",
+       kCloud, importer::kKept},
+      {"ecad CC 9 oktas", Format::kEcad, plain, EcadFile("CC", "123,457,20000101,9,0\n"),
+       ss + ",,24h", kCloud, importer::kCoverOutside},
+      {"ecad CC without SOUID, columns by name", Format::kEcad, plain,
+       EcadFile("CC", "20000101,  3,  0,123\n", "DATE,   CC, Q_CC,STAID"),
+       ss + "," + S(3.0 / 8) + ",24h", kCloud, importer::kKept},
+      // GHCN-Daily: minutes / 60, percent / 100; -9999 missing; QFLAG drops.
+      {"ghcn TSUN valid", Format::kGhcn, plain,
+       DlyLine("USW00012345", 2000, 1, "TSUN", {{15, Dly(210)}}),
+       tsun + S(210.0 / 60) + ",,daytime", kSunshine, importer::kKept},
+      {"ghcn TSUN a third of an hour", Format::kGhcn, plain,
+       DlyLine("USW00012345", 2000, 1, "TSUN", {{15, Dly(100, "  X")}}),
+       tsun + S(100.0 / 60) + ",,daytime", kSunshine, importer::kKept},
+      {"ghcn TSUN missing", Format::kGhcn, plain,
+       DlyLine("USW00012345", 2000, 1, "TSUN", {{15, Dly(-9999)}}), tsun + ",,daytime", kSunshine,
+       importer::kMissing},
+      {"ghcn TSUN quality flag", Format::kGhcn, plain,
+       DlyLine("USW00012345", 2000, 1, "TSUN", {{15, Dly(210, " GX")}}), tsun + ",,daytime",
+       kSunshine, importer::kFlagged},
+      {"ghcn TSUN quality flag kept", Format::kGhcn, Flagged(),
+       DlyLine("USW00012345", 2000, 1, "TSUN", {{15, Dly(210, " GX")}}), tsun + "3.5,,daytime",
+       kSunshine, importer::kKept},
+      {"ghcn ACSH valid, CRLF", Format::kGhcn, plain,
+       Crlf(DlyLine("USW00012345", 2000, 1, "ACSH", {{15, Dly(60, "  X")}})),
+       tsun + "," + S(60.0 / 100) + ",daytime", kCloud, importer::kKept},
+      {"ghcn ACSH above 100", Format::kGhcn, plain,
+       DlyLine("USW00012345", 2000, 1, "ACSH", {{15, Dly(110)}}), tsun + ",,daytime", kCloud,
+       importer::kCoverOutside},
+      {"ghcn ACMH midnight to midnight", Format::kGhcn, Cloud("ACMH"),
+       DlyLine("USW00012345", 2000, 1, "ACMH", {{15, Dly(30)}}),
+       tsun + "," + S(30.0 / 100) + ",24h", kCloud, importer::kKept},
+      {"ghcn ACSC ceilometer", Format::kGhcn, Cloud("ACSC"),
+       DlyLine("USW00012345", 2000, 1, "ACSC", {{15, Dly(100)}}), tsun + ",1,daytime", kCloud,
+       importer::kKept},
+      {"ghcn trailing blanks cut", Format::kGhcn, plain,
+       DlyLine("USW00012345", 2000, 1, "TSUN", {{15, Dly(30)}, {31, Dly(-9999, "")}}),
+       tsun + S(30.0 / 60) + ",,daytime", kSunshine, importer::kKept},
+      // DWD: SDK hours as they stand, NM eighths / 8; -999 missing.
+      {"dwd padded", Format::kDwd, plain,
+       kDwdHeading + DwdLine("433", "20000101", "    5.300", "   7.7"),
+       "433,2000-01-01,5.3," + S(7.7 / 8) + ",24h", kCloud, importer::kKept},
+      {"dwd unpadded, CRLF", Format::kDwd, plain,
+       Crlf(kDwdHeading + "433;20000101;10;3.9;1.1;10;0.0;0;0.000;0;8.0;5.5;1012.30;2.0;91.00;3.1;-"
+                          "1.0;-2.2;eor\n"),
+       "433,2000-01-01,0,1,24h", kSunshine, importer::kKept},
+      {"dwd SDK missing", Format::kDwd, plain,
+       kDwdHeading + DwdLine("433", "20000101", "     -999", "   3.0"),
+       "433,2000-01-01,," + S(3.0 / 8) + ",24h", kSunshine, importer::kMissing},
+      {"dwd NM missing", Format::kDwd, plain,
+       kDwdHeading + DwdLine("433", "20000101", "    0.100", "  -999"), "433,2000-01-01,0.1,,24h",
+       kCloud, importer::kMissing},
+      {"dwd NM above 8", Format::kDwd, plain,
+       kDwdHeading + DwdLine("433", "20000101", "    0.100", "   8.3"), "433,2000-01-01,0.1,,24h",
+       kCloud, importer::kCoverOutside},
+      {"dwd SDK negative", Format::kDwd, plain,
+       kDwdHeading + DwdLine("433", "20000101", "   -0.100", "   2.0"), "433,2000-01-01,,0.25,24h",
+       kSunshine, importer::kNegativeSunshine},
+      // KNMI: 0.1 h / 10 (-1 under 0.05 h: 0), octants / 8 (9 sky invisible), blank missing.
+      {"knmi valid", Format::kKnmi, plain, kKnmiHeader + KnmiLine("20000101", "  153", "    5"),
+       "260,2000-01-01," + S(153.0 / 10) + "," + S(5.0 / 8) + ",24h", kSunshine, importer::kKept},
+      {"knmi unpadded, CRLF", Format::kKnmi, plain,
+       Crlf(kKnmiHeader + "260,20000101,250,7,34,8,82\n"), "260,2000-01-01,0.7,1,24h", kCloud,
+       importer::kKept},
+      {"knmi SQ -1", Format::kKnmi, plain, kKnmiHeader + KnmiLine("20000101", "   -1", "    8"),
+       "260,2000-01-01,0,1,24h", kSunshine, importer::kKept},
+      {"knmi SQ blank", Format::kKnmi, plain, kKnmiHeader + KnmiLine("20000101", "     ", "    2"),
+       "260,2000-01-01,,0.25,24h", kSunshine, importer::kMissing},
+      {"knmi SQ below -1", Format::kKnmi, plain,
+       kKnmiHeader + KnmiLine("20000101", "   -2", "    2"), "260,2000-01-01,,0.25,24h", kSunshine,
+       importer::kNegativeSunshine},
+      {"knmi NG 9", Format::kKnmi, plain, kKnmiHeader + KnmiLine("20000101", "   12", "    9"),
+       "260,2000-01-01,1.2,,24h", kCloud, importer::kSkyInvisible},
+      {"knmi NG blank", Format::kKnmi, plain, kKnmiHeader + KnmiLine("20000101", "   12", "     "),
+       "260,2000-01-01,1.2,,24h", kCloud, importer::kMissing},
+      {"knmi NG 0", Format::kKnmi, plain, kKnmiHeader + KnmiLine("20000101", "    0", "    0"),
+       "260,2000-01-01,0,0,24h", kCloud, importer::kKept},
+  };
+  for (const CodeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Imported r = Import(c.format, c.options, {c.file});
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::string station = c.expected.substr(0, c.expected.find(','));
+    const std::string date = c.expected.substr(station.size() + 1, 10);
+    EXPECT_EQ(LineOf(r.csv, station, date), c.expected) << r.csv;
+    ASSERT_EQ(r.tallies.size(), 1u);
+    const std::int32_t yyyymmdd = std::stoi(date.substr(0, 4) + date.substr(5, 2) + date.substr(8));
+    int found = 0;
+    for (const importer::Value& v : r.records.values)
+      if (v.date == yyyymmdd && v.quantity == c.quantity) {
+        ++found;
+        EXPECT_EQ(v.reason, c.reason);
+      }
+    EXPECT_EQ(found, 1);
+  }
+}
+
+TEST(ImportCodes, TheConversionsGiveTheirPlainDecimals) {
+  // The values above as a reader of the CSV sees them.
+  EXPECT_EQ(S(17.0 / 10), "1.7");
+  EXPECT_EQ(S(6.0 / 8), "0.75");
+  EXPECT_EQ(S(210.0 / 60), "3.5");
+  EXPECT_EQ(S(100.0 / 60), "1.6666666666666667");
+  EXPECT_EQ(S(60.0 / 100), "0.6");
+  EXPECT_EQ(S(7.7 / 8), "0.9625");
+  EXPECT_EQ(S(153.0 / 10), "15.3");
+}
+
+TEST(ImportDays, EveryDayOfAMonthLineAndNoneBeyondIt) {
+  // February 2000 has 29 days, 1900 has 28; days beyond are -9999.
+  const Imported r = Import(Format::kGhcn, {},
+                            {DlyLine("USW00012345", 2000, 2, "TSUN", {{29, Dly(60)}}) +
+                             DlyLine("USW00012345", 1900, 2, "ACSH", {{28, Dly(50)}}) +
+                             DlyLine("USW00012345", 2000, 2, "PRCP", {{1, Dly(5)}})});
+  ASSERT_TRUE(r.ok) << r.error;
+  const auto lines = support::Lines(r.csv);
+  ASSERT_EQ(lines.size(), 1u + 28 + 29);
+  EXPECT_EQ(lines[1], "USW00012345,1900-02-01,,,daytime");
+  EXPECT_EQ(lines[28], "USW00012345,1900-02-28,,0.5,daytime");
+  EXPECT_EQ(lines[29], "USW00012345,2000-02-01,,,daytime");
+  EXPECT_EQ(lines.back(), "USW00012345,2000-02-29,1,,daytime");
+  EXPECT_EQ(r.tallies[0].count[importer::kSunshine][importer::kMissing], 28);
+}
+
+TEST(ImportDays, SortedByStationNumberAndDateAcrossFiles) {
+  const Imported r = Import(
+      Format::kDwd, {},
+      {kDwdHeading + DwdLine("433", "20000102", "1", "8") + DwdLine("433", "20000101", "2", "8"),
+       kDwdHeading + DwdLine("44", "19991231", "3", "8")});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.csv,
+            "station,date,sunshine_hours,cloud_cover,cloud_window\n"
+            "44,1999-12-31,3,1,24h\n"
+            "433,2000-01-01,2,1,24h\n"
+            "433,2000-01-02,1,1,24h\n");
+}
+
+TEST(ImportDays, SunshineAndCloudFilesJoinOnStationAndDate) {
+  const Imported r =
+      Import(Format::kEcad, {},
+             {EcadFile("CC", "123,1,20000102,4,0\n123,1,20000103,2,0\n"),
+              EcadFile("SS", "123,2,20000101,50,0\n123,2,20000102,0,0\n0123,2,20000104,5,9\n")});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.csv,
+            "station,date,sunshine_hours,cloud_cover,cloud_window\n"
+            "123,2000-01-01,5,,24h\n"
+            "123,2000-01-02,0,0.5,24h\n"
+            "123,2000-01-03,,0.25,24h\n"
+            "123,2000-01-04,,,24h\n");
+  EXPECT_EQ(r.tallies[0].days, 4);
+}
+
+// ---------------------------------------------------------------- refusals in-process
+
+TEST(ImportRefusals, NameTheFileTheLineAndTheField) {
+  struct Case {
+    Format format;
+    std::string file;
+    const char* message;  // after "quorvane: f1.txt: " (or f2.txt)
+  };
+  const std::string dly = DlyLine("USW00012345", 2000, 4, "TSUN", {});
+  const Case cases[] = {
+      {Format::kEcad, "STAID,DATE,SS\n", "line 1: the column heading has no Q_SS"},
+      {Format::kEcad, "free text only\n\n", "line 2: the file ends without the column heading"},
+      {Format::kEcad, EcadFile("TG", "123,1,20000101,5,0\n"),
+       "line 11: the column heading names neither SS (sunshine) nor CC"},
+      {Format::kEcad, EcadFile("SS", "123,1,20000101,5,5\n"),
+       "line 12: field 5 (Q_SS): \"5\" is not a quality code 0 (valid), 1 (suspect) or 9"},
+      {Format::kEcad, EcadFile("SS", "123,1,20000230,5,0\n"),
+       "line 12: field 3 (DATE): \"20000230\" is not a date YYYYMMDD"},
+      {Format::kEcad, EcadFile("SS", "123,1,20000101,5.5,0\n"),
+       "line 12: field 4 (SS): \"5.5\" is no whole number"},
+      {Format::kEcad, EcadFile("SS", "123,1,20000101,5\n"),
+       "line 12: 4 fields where the column heading has 5"},
+      {Format::kEcad, EcadFile("SS", "12/3,1,20000101,5,0\n"),
+       "line 12: field 1 (STAID): \"12/3\" is not a station identifier"},
+      {Format::kEcad, EcadFile("SS", "123,1,20000101,\t5\x01,0\n"),
+       "line 12: field 4 (SS): \"5\\x01\" is no whole number"},
+      {Format::kGhcn, dly.substr(0, 29) + "\n",
+       "line 1: columns 30-34 (VALUE2): \"     \" is no whole number"},
+      {Format::kGhcn, dly.substr(0, 261) + "   12   \n",
+       "line 1: columns 262-266 (VALUE31): \"   12\" is a value for day 31 of a month of 30 days"},
+      {Format::kGhcn, dly.substr(0, 15) + "13" + dly.substr(17),
+       "line 1: columns 16-17 (MONTH): \"13\" is not a month"},
+      {Format::kGhcn, "USW 0012345" + dly.substr(11),
+       "line 1: columns 1-11 (ID): \"USW 0012345\" is not a station identifier"},
+      {Format::kGhcn, dly.substr(0, 21) + "  x12" + dly.substr(26),
+       "line 1: columns 22-26 (VALUE1): \"  x12\" is no whole number"},
+      {Format::kGhcn, dly.substr(0, 268) + "  \n", "line 1: is 270 characters long"},
+      {Format::kGhcn, kKnmiHeader, "line 1: columns 1-11 (ID): \"SOURCE: KNM\" is not"},
+      {Format::kDwd, kKnmiHeader, "line 1: \"SOURCE: KNMI style"},
+      {Format::kDwd, "STATIONS_ID;MESS_DATUM;SDK;eor\n", "line 1: the heading has no column NM"},
+      {Format::kDwd, kDwdHeading + "433;20000101;1;2\n",
+       "line 2: 4 fields where the heading has 19"},
+      {Format::kDwd, kDwdHeading + DwdLine("433", "20000101", "   1,5", "1"),
+       "line 2: field 9 (SDK): \"1,5\" is no number"},
+      {Format::kDwd, kDwdHeading + DwdLine("433", "20000101", "nan", "1"),
+       "line 2: field 9 (SDK): \"nan\" is no number"},
+      {Format::kDwd, kDwdHeading + DwdLine("433", "2000-01-01", "1", "1"),
+       "line 2: field 2 (MESS_DATUM): \"2000-01-01\" is not a date"},
+      {Format::kKnmi, "# STN,YYYYMMDD,SQ\n", "line 1: the heading has no column NG"},
+      {Format::kKnmi, kKnmiHeader + KnmiLine("20000101", "   1.5", "    2"),
+       "line 8: field 4 (SQ): \"1.5\" is no whole number or blank"},
+      {Format::kKnmi, kKnmiHeader + KnmiLine("20000101", "   1", "  \r2"),
+       "line 8: field 6 (NG): \"\\r2\" is no whole number or blank"},
+      {Format::kKnmi, kKnmiHeader + "  260,20000101\n", "line 8: 2 fields where the heading has 7"},
+      {Format::kKnmi, EcadFile("SS", ""), "line 11: the file ends without the heading line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const Imported r = Import(c.format, {}, {c.file});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.rfind(std::string("quorvane: f1.txt: ") + c.message, 0), 0u) << r.error;
+    EXPECT_EQ(std::count(r.error.begin(), r.error.end(), '\n'), 1);
+  }
+}
+
+TEST(ImportRefusals, AValueGivenTwiceNamesBothPlaces) {
+  const Imported r = Import(Format::kEcad, {},
+                            {EcadFile("SS", "123,1,20000101,5,0\n"),
+                             EcadFile("SS", "123,1,20000102,5,0\n123,1,20000101,6,0\n")});
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error,
+            "quorvane: f2.txt: line 13: the sunshine of station 123 on 2000-01-01 is given already "
+            "in f1.txt line 12\n");
+}
+
+// ---------------------------------------------------------------- coordinates
+
+// The model's latitude and longitude (degrees) of six numbers.
+void ModelSite(const double six[6], double& lat, double& lon) {
+  model::Parameters P{};
+  P.lat_deg = six[0], P.lat_min = six[1], P.lat_sec = six[2];
+  P.lon_deg = six[3], P.lon_min = six[4], P.lon_sec = six[5];
+  model::SolarDay day{};
+  model::ConvertSite(P, day);
+  lat = day.theta * 180 / 3.141592653589793;
+  lon = day.lambda;
+}
+
+TEST(ImportSites, SignedDegreesMinutesSecondsFollowTheModelsSignRule) {
+  struct Case {
+    const char* text;
+    double three[3];
+    double degrees;  // the provider's angle, computed here
+  };
+  const Case cases[] = {
+      {"+49:45:47", {49, 45, 47}, 49 + 45 / 60.0 + 47 / 3600.0},
+      {"-33:55:00", {-33, 55, 0}, -(33 + 55 / 60.0)},
+      {"-00:30:00", {0, -30, 0}, -0.5},
+      {"-00:00:30", {0, 0, -30}, -30 / 3600.0},
+      {"-00:30:15", {0, -30, -15}, -(30 / 60.0 + 15 / 3600.0)},
+      {"-33:55:10", {-33, 55, 10}, -(33 + 55 / 60.0 + 10 / 3600.0)},
+      {"-000:00:00", {0, 0, 0}, 0},
+      {"+007:03:20", {7, 3, 20}, 7 + 3 / 60.0 + 20 / 3600.0},
+      {"-151:12:09", {-151, 12, 9}, -(151 + 12 / 60.0 + 9 / 3600.0)},
+      {"12:00:01", {12, 0, 1}, 12 + 1 / 3600.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    double three[3];
+    std::string what;
+    ASSERT_TRUE(importer::SignedDms(c.text, 180, three, what)) << what;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(three[i], c.three[i]);
+      EXPECT_FALSE(std::signbit(three[i]) && three[i] == 0) << "no -0 in the list";
+    }
+    const double six[6] = {three[0], three[1], three[2], three[0], three[1], three[2]};
+    double lat, lon;
+    ModelSite(six, lat, lon);
+    EXPECT_NEAR(lat, c.degrees, 1e-12);
+    EXPECT_NEAR(lon, c.degrees, 1e-12);
+  }
+  for (const char* bad : {"+49:45", "+49:60:00", "+49:00:60", "+91:00:00", "49.5", "+4a:00:00",
+                          "+49:45:47:1", "", "--1:00:00"}) {
+    SCOPED_TRACE(bad);
+    double three[3];
+    std::string what;
+    EXPECT_FALSE(importer::SignedDms(bad, 90, three, what));
+  }
+}
+
+struct SitesRun {
+  bool ok;
+  std::vector<importer::Site> sites;
+  std::string error;
+};
+
+// Reads `metadata` with the reader of `format` for the stations of `data`.
+SitesRun Sites(Format format, const std::string& data, const std::string& metadata) {
+  Imported r = Import(format, {}, {data});
+  EXPECT_TRUE(r.ok) << r.error;
+  std::vector<importer::Day> days;
+  importer::CollectDays(r.records, days, r.tallies);
+  SitesRun s;
+  s.sites.assign(r.records.stations.size(), importer::Site{});
+  testing::internal::CaptureStderr();
+  switch (format) {
+    case Format::kEcad:
+      s.ok = importer::ReadEcadSites("meta.txt", metadata, r.records, s.sites);
+      break;
+    case Format::kGhcn:
+      s.ok = importer::ReadGhcnSites("meta.txt", metadata, r.records, s.sites);
+      break;
+    default:
+      s.ok = importer::ReadDwdSites("meta.txt", metadata, r.records, days, s.sites);
+  }
+  s.error = testing::internal::GetCapturedStderr();
+  return s;
+}
+
+TEST(ImportSites, ProvidersListsGiveTheSixNumbersAndTheModelsLatitude) {
+  struct Case {
+    const char* what;
+    Format format;
+    std::string data, metadata;
+    double six[6];
+    double lat, lon;  // the provider's degrees
+  };
+  const std::string ecad = EcadFile("SS", "123,456,20000101,5,0\n");
+  const std::string dly = DlyLine("USW00012345", 2000, 1, "TSUN", {});
+  const std::string dwd = kDwdHeading + DwdLine("433", "20081231", "1", "1");
+  const Case cases[] = {
+      {"ecad station list with its header",
+       Format::kEcad,
+       ecad,
+       "EUROPEAN CLIMATE ASSESSMENT & DATASET (ECA&D)\n\n01-05 STAID  : Station identifier\n\n"
+       "STAID,STANAME                                 ,CN,      LAT,       LON,HGHT\r\n"
+       "    1,ELSEWHERE                               ,SE,+56:52:00,+014:48:00, 166\r\n"
+       "  123,TESTVILLE                               ,XX,-00:30:15,-000:00:40, 481\r\n",
+       {0, -30, -15, 0, 0, -40},
+       -(30 / 60.0 + 15 / 3600.0),
+       -40 / 3600.0},
+      {"ecad source list line without header: the series' source",
+       Format::kEcad,
+       ecad,
+       "  123,455,TESTVILLE A                             ,XX,+10:00:00,+020:00:00, 481, SS3,"
+       "19610101,19671231,   11,Somebody\n"
+       "  123,456,TESTVILLE B                             ,XX,-33:55:00,+018:25:30, 481, SS3,"
+       "19610101,19671231,   11,Somebody\n",
+       {-33, 55, 0, 18, 25, 30},
+       -(33 + 55 / 60.0),
+       18 + 25 / 60.0 + 30 / 3600.0},
+      {"ghcnd-stations.txt",
+       Format::kGhcn,
+       dly,
+       "XXW00000001  17.5000  -61.5000   10.1    SOMEWHERE ELSE                              \n"
+       "USW00012345 -40.1234  -73.5678   39.6 NY SOMEWHERE                   HCN 99999\n",
+       {-40.1234, 0, 0, -73.5678, 0, 0},
+       -40.1234,
+       -73.5678},
+      {"dwd station description, ISO-8859-1, 00433",
+       Format::kDwd,
+       dwd,
+       "Stations_id von_datum bis_datum Stationshoehe geoBreite geoLaenge Stationsname "
+       "Bundesland\r\n"
+       "----------- --------- --------- ------------- --------- --------- -------------------- "
+       "----------\r\n"
+       "00044 19500101 20201231             12     50.0000    8.0000 Gro\xDF"
+       "dorf                                 Niedersachsen\r\n"
+       "00433 19500101 20201231             34     51.1234   12.3456 Teststadt (Flugplatz) "
+       "Sachsen\r\n",
+       {51.1234, 0, 0, 12.3456, 0, 0},
+       51.1234,
+       12.3456},
+      {"dwd Metadaten_Geographie: the period of the last day",
+       Format::kDwd,
+       dwd,
+       "Stations_id;Stationshoehe;Geogr.Breite;Geogr.Laenge;von_datum;bis_datum;Stationsname\n"
+       "   433;   20.00; 51.1000; 12.1000;19900101;20011231;Teststadt\n"
+       "   433;   25.00; 51.3000; 12.3000;20050601;        ;Teststadt\n"
+       "   433;   22.00; 51.2000; 12.2000;20020101;20050531;Teststadt\n",
+       {51.3, 0, 0, 12.3, 0, 0},
+       51.3,
+       12.3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SitesRun s = Sites(c.format, c.data, c.metadata);
+    ASSERT_TRUE(s.ok) << s.error;
+    ASSERT_TRUE(s.sites[0].known);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(s.sites[0].six[i], c.six[i]) << i;
+    double lat, lon;
+    ModelSite(s.sites[0].six, lat, lon);
+    EXPECT_NEAR(lat, c.lat, 1e-12);
+    EXPECT_NEAR(lon, c.lon, 1e-12);
+  }
+}
+
+TEST(ImportSites, BrokenListsAreRefusedWithLineAndField) {
+  struct Case {
+    Format format;
+    std::string metadata;
+    const char* message;  // after "quorvane: meta.txt: "
+  };
+  const Case cases[] = {
+      {Format::kEcad, "STAID,STANAME,CN,LAT,LON,HGHT\n123,X,XX,+49:75:00,+001:00:00,1\n",
+       "line 2: field 4 (LAT): \"+49:75:00\" has minutes or seconds of 60 or more"},
+      {Format::kEcad, "STAID,STANAME,CN,LAT,LON,HGHT\n123,X,XX,+49:00:00,+181:00:00,1\n",
+       "line 2: field 5 (LON): \"+181:00:00\" is beyond 180 degrees"},
+      {Format::kEcad, "123,X,XX,+49:00:00\n", "line 1: \"123,X,XX,+49:00:00\" is no line of"},
+      {Format::kEcad, "STAID,STANAME,CN,LAT,LON,HGHT\n", "line 1: the file ends without a station"},
+      {Format::kGhcn, "USW00012345  91.0000  -73.9692\n",
+       "line 1: columns 13-20 (LATITUDE): \" 91.0000\" is not a latitude"},
+      {Format::kGhcn, "USW00012345,40.7,-73.9\n", "line 1: \"USW00012345,40.7,-73.9\" is no line"},
+      {Format::kDwd, "Stations_id von_datum bis_datum\n00433 1 2 3 52,4 13.4 X\n",
+       "line 2: field 5 (geoBreite): \"52,4\" is not a latitude"},
+      {Format::kDwd, "Stationen\n", "line 1: \"Stationen\" is not the heading of DWD's"},
+  };
+  const std::string ecad = EcadFile("SS", "123,456,20000101,5,0\n");
+  const std::string dly = DlyLine("USW00012345", 2000, 1, "TSUN", {});
+  const std::string dwd = kDwdHeading + DwdLine("433", "20081231", "1", "1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const SitesRun s = Sites(c.format,
+                             c.format == Format::kEcad   ? ecad
+                             : c.format == Format::kGhcn ? dly
+                                                         : dwd,
+                             c.metadata);
+    EXPECT_FALSE(s.ok);
+    EXPECT_EQ(s.error.rfind(std::string("quorvane: meta.txt: ") + c.message, 0), 0u) << s.error;
+  }
+}
+
+// ---------------------------------------------------------------- the command
+
+struct Command {
+  int status;
+  std::string output, error;
+};
+
+Command Importing(const TempDir& dir, const std::string& args) {
+  const support::Run r = support::RunIn(dir.path(), IMPORT_COMMAND, args);
+  return {r.status, r.output, r.error};
+}
+
+TEST(ImportCommand, EcadSeriesAndStationListEndToEnd) {
+  TempDir dir;
+  WriteFile(dir / "SS_1.txt", EcadFile("SS",
+                                       "   123,   456,20000101,   17,    0\n"
+                                       "   123,   456,20000102,    0,    0\n"
+                                       "   123,   456,20000103,-9999,    9\n"));
+  WriteFile(dir / "CC_1.txt", Crlf(EcadFile("CC",
+                                            "   123,   457,20000101,    6,    0\n"
+                                            "   123,   457,20000102,    9,    0\n"
+                                            "   123,   457,20000104,    3,    1\n")));
+  WriteFile(dir / "src.txt",
+            "  123,456,TESTVILLE                               ,XX,-00:30:00,+014:30:00,  10, SS1,"
+            "20000101,20001231,   11,Somebody");
+  const Command c =
+      Importing(dir, "ecad --ecad-stations src.txt --stations-out st.txt SS_1.txt CC_1.txt");
+  EXPECT_EQ(c.status, 0) << c.error;
+  EXPECT_EQ(c.output,
+            "station,date,sunshine_hours,cloud_cover,cloud_window\n"
+            "123,2000-01-01," +
+                S(17.0 / 10) + "," + S(6.0 / 8) +
+                ",24h\n"
+                "123,2000-01-02,0,,24h\n"
+                "123,2000-01-03,,,24h\n"
+                "123,2000-01-04,,,24h\n");
+  EXPECT_EQ(ReadFile(dir / "st.txt"), "123 0 -30 0 14 30 0\n");
+  EXPECT_EQ(c.error,
+            "quorvane-import: station 123: 4 days; sunshine 2 values, not kept: 1 missing; "
+            "cloud 1 value, not kept: 1 suspect, 1 cover outside 0 to 1\n");
+  // The list reads back as quorvane-series and quorvane-batch read it.
+  std::vector<stations::Station> list;
+  ASSERT_TRUE(stations::ReadStationList(dir / "st.txt", 64, list));
+  EXPECT_EQ(list[0].name, "123");
+  EXPECT_EQ(list[0].site[1], -30.0);
+  // -o writes the same bytes into a file and nothing to standard output.
+  const Command o = Importing(dir, "ecad -o out.csv --keep-suspect SS_1.txt CC_1.txt");
+  EXPECT_EQ(o.status, 0) << o.error;
+  EXPECT_EQ(o.output, "");
+  EXPECT_EQ(ReadFile(dir / "out.csv"), c.output.substr(0, c.output.rfind("123,2000-01-04")) +
+                                           "123,2000-01-04,," + S(3.0 / 8) + ",24h\n");
+}
+
+TEST(ImportCommand, EachSourceOfCoordinatesFeedsTheStationList) {
+  TempDir dir;
+  WriteFile(dir / "a.txt", kKnmiHeader + KnmiLine("20000101", "   10", "    2"));
+  WriteFile(dir / "b.txt", kKnmiHeader + "  370,20000101,  250,   10,   34,    2,   82\n");
+  WriteFile(dir / "list.txt", "# name and six numbers\n0260 52 6 0 5 10 48\nelse 1 2 3 4 5 6\n");
+  struct Case {
+    const char* args;
+    const char* list;
+    const char* error_start;  // of the first line on standard error
+  };
+  const Case cases[] = {
+      {"knmi --site '-0 30 1.5 5 10 48' --stations-out st.txt a.txt", "260 -0 30 1.5 5 10 48\n",
+       "quorvane-import: station 260:"},
+      {"knmi --stations list.txt --stations-out st.txt a.txt b.txt", "260 52 6 0 5 10 48\n",
+       "quorvane-import: st.txt: station 370 is missing: list.txt gives no coordinates for it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Command r = Importing(dir, c.args);
+    EXPECT_EQ(r.status, 0) << r.error;
+    EXPECT_EQ(ReadFile(dir / "st.txt"), c.list);
+    EXPECT_EQ(r.error.rfind(c.error_start, 0), 0u) << r.error;
+  }
+}
+
+TEST(ImportCommand, RefusalsLeaveEveryFileAsItWas) {
+  TempDir dir;
+  WriteFile(dir / "good.txt", kKnmiHeader + KnmiLine("20000101", "   10", "    2"));
+  WriteFile(dir / "other.txt", kKnmiHeader + "  370,20000101,  250,   10,   34,    2,   82\n");
+  WriteFile(dir / "bad.txt", kKnmiHeader + KnmiLine("20000101", "   x", "    2"));
+  WriteFile(dir / "out.csv", "earlier\n");
+  WriteFile(dir / "st.txt", "earlier 1 2 3 4 5 6\n");
+  struct Case {
+    const char* args;
+    int status;
+    const char* message;  // the first line on standard error starts so
+  };
+  const Case cases[] = {
+      {"knmi good.txt bad.txt", 1,
+       "quorvane-import: bad.txt: line 8: field 4 (SQ): \"x\" is no whole number or blank"},
+      {"knmi good.txt missing.txt", 1,
+       "quorvane-import: missing.txt: cannot open: No such file or directory"},
+      {"knmi good.txt .", 1, "quorvane-import: .: cannot read: Is a directory"},
+      {"knmi good.txt ./good.txt", 1,
+       "quorvane-import: ./good.txt: the file is given twice (as good.txt too)"},
+      {"knmi --site '1 2 3 4 5 6' --stations-out st.txt good.txt other.txt", 1,
+       "quorvane-import: --site gives the coordinates of one station, and the files hold 2"},
+      {"knmi --site '1 2 3 4 5' --stations-out st.txt good.txt", 1,
+       "quorvane-import: --site: \"1 2 3 4 5\" is not six numbers"},
+      {"knmi --stations nolist.txt --stations-out st.txt good.txt", 1,
+       "quorvane-import: nolist.txt: cannot open"},
+      {"", 2, "quorvane-import: no FORMAT"},
+      {"csv good.txt", 2, "quorvane-import: \"csv\" is no FORMAT"},
+      {"knmi", 2, "quorvane-import: no FILE given"},
+      {"knmi --frobnicate good.txt", 2, "quorvane-import: unknown option \"--frobnicate\""},
+      {"knmi --keep-suspect good.txt", 2,
+       "quorvane-import: --keep-suspect is an option of the format ecad, not of knmi"},
+      {"ghcn --cloud PSUN good.txt", 2, "quorvane-import: --cloud: \"PSUN\" is not ACSH"},
+      {"knmi --site '1 2 3 4 5 6' --stations x --stations-out st.txt good.txt", 2,
+       "quorvane-import: --site and --stations both give coordinates"},
+      {"knmi --site '1 2 3 4 5 6' good.txt", 2,
+       "quorvane-import: --site gives coordinates for --stations-out, which is not given"},
+      {"knmi --stations-out st.txt good.txt", 2,
+       "quorvane-import: --stations-out needs the coordinates"},
+      {"knmi -o st.txt --stations-out st.txt --site '1 2 3 4 5 6' good.txt", 2,
+       "quorvane-import: -o and --stations-out name the same file"},
+      {"knmi good.txt -o", 2, "quorvane-import: -o needs a value"},
+      {"knmi -o x.csv -o y.csv good.txt", 2, "quorvane-import: -o is given twice"},
+  };
+  const auto before = support::Snapshot(dir.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    for (const char* output : {"", " -o out.csv"}) {
+      const std::string args = std::string(c.args) + (c.status == 1 ? output : "");
+      const Command r = Importing(dir, args);
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_EQ(r.output, "");
+      EXPECT_EQ(r.error.rfind(c.message, 0), 0u) << r.error;
+      if (c.status == 2) {
+        EXPECT_NE(r.error.find("Try 'quorvane-import --help'."), std::string::npos);
+      }
+      EXPECT_EQ(support::Snapshot(dir.path()), before);
+    }
+  }
+}
+
+TEST(ImportCommand, HelpAndTheEndOfOptions) {
+  TempDir dir;
+  WriteFile(dir / "--odd.txt", kKnmiHeader + KnmiLine("20000101", "   -1", "    9"));
+  const Command help = Importing(dir, "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.output.rfind("usage: quorvane-import FORMAT [options] FILE...\n", 0), 0u);
+  EXPECT_EQ(Importing(dir, "knmi -h").status, 0);
+  const Command odd = Importing(dir, "knmi -- --odd.txt");
+  EXPECT_EQ(odd.status, 0) << odd.error;
+  EXPECT_EQ(odd.output,
+            "station,date,sunshine_hours,cloud_cover,cloud_window\n260,2000-01-01,0,,24h\n");
+  EXPECT_EQ(odd.error,
+            "quorvane-import: station 260: 1 day; sunshine 1 value; cloud 0 values, not kept: 1 "
+            "sky invisible\n");
+}
+
+TEST(ImportCommand, GhcnNamesTheCloudinessTheFilesHold) {
+  TempDir dir;
+  WriteFile(dir / "x.dly", DlyLine("USW00012345", 2000, 1, "ACMH", {{1, Dly(50)}}) +
+                               DlyLine("USW00012345", 2000, 1, "TSUN", {{1, Dly(50)}}));
+  const Command r = Importing(dir, "ghcn x.dly");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.error.rfind("quorvane-import: note: the files hold no ACSH line but 1 ACMH lines "
+                          "(--cloud ACMH takes them)\n",
+                          0),
+            0u)
+      << r.error;
+  EXPECT_EQ(LineOf(Importing(dir, "ghcn --cloud=ACMH x.dly").output, "USW00012345", "2000-01-01"),
+            "USW00012345,2000-01-01," + S(50.0 / 60) + "," + S(50.0 / 100) + ",24h");
+}
+
+}  // namespace
