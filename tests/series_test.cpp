@@ -259,4 +259,232 @@ TEST(Series, EveryValueIsWhatTheProgramsComputeForTheRow) {
   }
 }
 
+// The model columns of a table's rows, for comparing runs.
+std::vector<std::string> ModelColumns(const Table& t) {
+  std::vector<std::string> values;
+  for (const auto& row : t.rows)
+    for (const char* name :
+         {"day_of_year", "sunrise_hours", "sunset_hours", "day_length_hours", "shape_factor",
+          "model_sunshine_percent", "model_sunshine_hours", "relative_sunshine_percent",
+          "model_cloud_cover", "model_cloud_cover_continuous", "note"}) {
+      const auto found = row.find(name);
+      values.push_back(found == row.end() ? "<none>" : found->second);
+    }
+  return values;
+}
+
+TEST(Series, TheThreeSiteFormsAndBetaAndShapeColumnsGiveTheSameValues) {
+  const std::string days = "2014-01-15,0.3,5.5\n2014-06-21,0.8,2\n2014-06-22,,14\n";
+  const Table by_site = SeriesTable("--site '46.05 0 0 14.5 0 0' --beta 0.6 --shape 3",
+                                    "date,cloud_cover,sunshine_hours\n" + days);
+  ASSERT_EQ(by_site.rows.size(), 3U);
+  std::string with_columns = "latitude,longitude,date,cloud_cover,sunshine_hours\n";
+  std::string with_stations = "station,date,cloud_cover,sunshine_hours,beta,shape\n";
+  for (const std::string& line : support::Lines(days)) {
+    with_columns += "46.05,14.5," + line + "\n";
+    with_stations += "lj," + line + ",0.6,3\n";
+  }
+  EXPECT_EQ(ModelColumns(SeriesTable("--beta 0.6 --shape 3", with_columns)), ModelColumns(by_site));
+  TempDir dir;
+  WriteFile(dir / "st.txt",
+            "# the list of quorvane-batch\nsyd -33 52 0 151 12 0\nlj 46.05 0 0 14.5 0 0\n");
+  WriteFile(dir / "in.csv", with_stations + "syd,2014-06-21,0.8,2,0.6,3\n");
+  const support::Run run = support::RunIn(dir.path(), SERIES_COMMAND, "--stations st.txt in.csv");
+  ASSERT_EQ(run.status, 0) << run.error;
+  Table stations = ParseTable(run.output);
+  ASSERT_EQ(stations.rows.size(), 4U);
+  const Table sydney = SeriesTable("--site '-33 52 0 151 12 0' --beta 0.6 --shape 3",
+                                   "date,cloud_cover,sunshine_hours\n2014-06-21,0.8,2\n");
+  EXPECT_EQ(ModelColumns({stations.names, {stations.rows[3]}}), ModelColumns(sydney));
+  stations.rows.pop_back();
+  EXPECT_EQ(ModelColumns(stations), ModelColumns(by_site));
+  // Each row takes its own station's site: Sydney's sunrise is not Ljubljana's.
+  EXPECT_NE(ModelColumns(sydney)[1], ModelColumns(by_site)[11 + 1]);
+}
+
+TEST(Series, CarriesEveryOtherFieldAsWrittenAndReadsCsvForms) {
+  // A byte-order mark, CR LF, quoted fields with commas, quotes and a line
+  // end, blanks around numbers, an empty line: the rows come out as they
+  // went in, each with its values appended, LF-terminated.
+  const std::string csv =
+      "\xEF\xBB\xBF"
+      "id,\"date\",remark,sunshine_h\r\n"
+      "1,2014-06-21,\"clear, \"\"calm\"\"\",\" 7.5 \"\r\n"
+      "\r\n"
+      "2,20140622,\"two\r\nlines\",NA\r\n";
+  const support::Run run = Series(
+      "--site '46 3 0 14 30 0' --beta 0.5 --shape 1 "
+      "--rename sunshine_h=sunshine_hours",
+      csv);
+  ASSERT_EQ(run.status, 0) << run.error;
+  const auto lines = support::Lines(run.output);
+  ASSERT_EQ(lines.size(), 4U) << run.output;
+  EXPECT_EQ(lines[0],
+            "id,date,remark,sunshine_hours,day_of_year,sunrise_hours,sunset_hours,"
+            "day_length_hours,shape_factor,relative_sunshine_percent,model_cloud_cover,"
+            "model_cloud_cover_continuous,note");
+  EXPECT_EQ(lines[1].rfind("1,2014-06-21,\"clear, \"\"calm\"\"\",\" 7.5 \",172,", 0), 0U);
+  EXPECT_EQ(lines[2], "2,20140622,\"two\r");
+  EXPECT_EQ(lines[3].rfind("lines\",NA,173,", 0), 0U);
+  EXPECT_EQ(lines[3].substr(lines[3].size() - 26), ",,,,sunshine_hours missing");
+  // Without a rename the header is the input's own, byte for byte.
+  const support::Run plain = Series("--site '46 3 0 14 30 0' --beta 0.5 --shape 1",
+                                    "\"date\",cloud_cover\n2014-06-21,0.5\n");
+  EXPECT_EQ(support::Lines(plain.output)[0].rfind("\"date\",cloud_cover,day_of_year,", 0), 0U);
+  // Standard input, with "-" or without FILE, and "--" before a FILE.
+  TempDir dir;
+  WriteFile(dir / "-in.csv", "date,cloud_cover\n2014-06-21,0.5\n");
+  const std::string args = "--site '46 3 0 14 30 0' --beta 0.5 --shape 1";
+  const support::Run named = support::RunIn(dir.path(), SERIES_COMMAND, args + " -- -in.csv");
+  EXPECT_EQ(named.status, 0) << named.error;
+  EXPECT_EQ(
+      support::RunIn(dir.path(), "/bin/sh", "-c \"'" SERIES_COMMAND "' " + args + " - <./-in.csv\"")
+          .output,
+      named.output);
+  EXPECT_EQ(
+      support::RunIn(dir.path(), "/bin/sh", "-c \"'" SERIES_COMMAND "' " + args + " <./-in.csv\"")
+          .output,
+      named.output);
+}
+
+TEST(Series, WritesOutOnlyWhenTheRunSucceeds) {
+  TempDir dir;
+  WriteFile(dir / "in.csv", "date,cloud_cover\n2014-06-21,0.5\n");
+  WriteFile(dir / "out.csv", "earlier\n");
+  const std::string args = "--site '46 3 0 14 30 0' --beta 0.5 --shape 1 ";
+  const support::Run run = support::RunIn(dir.path(), SERIES_COMMAND, args + "-o out.csv in.csv");
+  EXPECT_EQ(run.status, 0) << run.error;
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(ReadFile(dir / "out.csv"),
+            support::RunIn(dir.path(), SERIES_COMMAND, args + "in.csv").output);
+  // The input itself as OUT: read whole before it is replaced.
+  const std::string expected = ReadFile(dir / "out.csv");
+  EXPECT_EQ(support::RunIn(dir.path(), SERIES_COMMAND, args + "-o in.csv in.csv").status, 0);
+  EXPECT_EQ(ReadFile(dir / "in.csv"), expected);
+  const support::Run help = support::RunIn(dir.path(), SERIES_COMMAND, "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.output.rfind("usage: quorvane-series [options] [FILE]\n", 0), 0U);
+}
+
+struct Refusal {
+  const char* what;
+  std::string args;  // after "-o out.csv in.csv"
+  std::string csv;
+  int status;
+  std::string message;  // the whole of standard error
+};
+
+const std::string kRun = "--site '46 3 0 14 30 0' --beta 0.5 --shape 1 ";
+const std::string kHead = "date,cloud_cover\n";
+const std::string kP = "quorvane-series: ";
+
+const Refusal kRefusals[] = {
+    {"no date column", kRun, "day,cloud_cover\n2014-06-21,0.5\n", 1,
+     kP + "in.csv: line 1: no \"date\" column\n"},
+    {"an impossible date", kRun, kHead + "2014-06-21,0.5\n2014-02-30,0.5\n", 1,
+     kP + "in.csv: line 3: column 1 (date): \"2014-02-30\" is no day of the calendar\n"},
+    {"29 February of a common year", kRun, kHead + "2013-02-29,0.5\n", 1,
+     kP + "in.csv: line 2: column 1 (date): \"2013-02-29\" is no day of the calendar\n"},
+    {"an unreadable date", kRun, kHead + "21.06.2014,0.5\n", 1,
+     kP + "in.csv: line 2: column 1 (date): \"21.06.2014\" is no date: write YYYY-MM-DD or "
+          "YYYYMMDD\n"},
+    {"a field that is no number", kRun, kHead + "2014-06-21,0,5\n", 1,
+     kP + "in.csv: line 2: 3 fields where the header has 2\n"},
+    {"a cover that is no number", kRun, kHead + "2014-06-21,half\t\n", 1,
+     kP + "in.csv: line 2: column 2 (cloud_cover): \"half\\t\" is no number (missing values: "
+          "empty, NA, nan)\n"},
+    {"a station not in the list", "--stations st.txt --beta 0.5 --shape 1 ",
+     "station,date,cloud_cover\nlj,2014-06-21,0.5\nkoper,2014-06-21,0.5\n", 1,
+     kP + "in.csv: line 3: column 1 (station): \"koper\" is not in the station list st.txt\n"},
+    {"no site", "--beta 0.5 --shape 1 ", kHead + "2014-06-21,0.5\n", 1,
+     kP + "in.csv: line 1: no site: give --site, or --stations with a \"station\" column, or "
+          "latitude and longitude columns\n"},
+    {"the site twice", kRun, "latitude,longitude,date,cloud_cover\n46,14,2014-06-21,0.5\n", 1,
+     kP + "in.csv: line 1: the site is given twice: by the latitude and longitude columns and by "
+          "--site\n"},
+    {"the site twice on the command line", kRun + "--stations st.txt ", kHead, 2,
+     kP + "the site is given twice: --site and --stations\nTry 'quorvane-series --help'.\n"},
+    {"no observation", kRun, "date,cloud\n2014-06-21,0.5\n", 1,
+     kP + "in.csv: line 1: no observation column: give cloud_cover, cloud_oktas or "
+          "cloud_percent, or sunshine_hours, sunshine_minutes or sunshine_percent (--rename "
+          "OLD=NEW renames one)\n"},
+    {"two cloud columns", kRun, "date,cloud_oktas,cloud_cover\n2014-06-21,4,0.5\n", 1,
+     kP + "in.csv: line 1: columns 2 (cloud_oktas) and 3 (cloud_cover) are two cloud covers: "
+          "keep one\n"},
+    {"two sunshine columns", kRun, "date,sunshine_hours,sunshine_percent\n2014-06-21,4,50\n", 1,
+     kP + "in.csv: line 1: columns 2 (sunshine_hours) and 3 (sunshine_percent) are two sunshine "
+          "durations: keep one\n"},
+    {"a shape column value other than 1, 2, 3", "--site '46 3 0 14 30 0' --beta 0.5 ",
+     "date,cloud_cover,shape\n2014-06-21,0.5,4\n", 1,
+     kP + "in.csv: line 2: column 3 (shape): \"4\" is no cloud shape: give 1 (cuboidal), 2 "
+          "(cylindrical) or 3 (semi-ellipsoidal)\n"},
+    {"--shape other than 1, 2, 3", "--site '46 3 0 14 30 0' --beta 0.5 --shape 2.5 ", kHead, 2,
+     kP + "--shape: \"2.5\" is no cloud shape: give 1 (cuboidal), 2 (cylindrical) or 3 "
+          "(semi-ellipsoidal)\n"},
+    {"a missing beta", "--site '46 3 0 14 30 0' --shape 1 ",
+     "date,cloud_cover,beta\n2014-06-21,0.5,NA\n", 1,
+     kP + "in.csv: line 2: column 3 (beta): \"NA\" is missing: every row needs this value\n"},
+    {"beta twice", kRun, "date,cloud_cover,beta\n2014-06-21,0.5,1\n", 1,
+     kP + "in.csv: line 1: beta is given twice: by a column and by --beta\n"},
+    {"an unknown option", kRun + "--sight x ", kHead, 2,
+     kP + "unknown option --sight\nTry 'quorvane-series --help'.\n"},
+    {"an option without its value", "--beta", kHead, 2,
+     kP + "option --beta needs a value\nTry 'quorvane-series --help'.\n"},
+    {"a quoted field not closed", kRun, kHead + "2014-06-21,\"0.5\n", 1,
+     kP + "in.csv: line 2: column 2 (cloud_cover): the quoted field is not closed\n"},
+    {"a column the command writes", kRun, "date,cloud_cover,note\n2014-06-21,0.5,x\n", 1,
+     kP + "in.csv: line 1: column 3: \"note\" is a column this command writes: rename it "
+          "(--rename)\n"},
+    {"a rename of no column", kRun + "--rename sun=sunshine_hours ", kHead, 1,
+     kP + "in.csv: line 1: --rename sun=sunshine_hours: no column is named \"sun\"\n"},
+};
+
+TEST(Series, RefusesBadInputWithOneLineAndWritesNothing) {
+  for (const Refusal& r : kRefusals) {
+    SCOPED_TRACE(r.what);
+    TempDir dir;
+    WriteFile(dir / "in.csv", r.csv);
+    WriteFile(dir / "st.txt", "lj 46 3 0 14 30 0\n");
+    WriteFile(dir / "out.csv", "earlier\n");
+    const auto before = Snapshot(dir.path());
+    const support::Run run =
+        support::RunIn(dir.path(), SERIES_COMMAND, "-o out.csv in.csv " + r.args);
+    EXPECT_EQ(run.status, r.status);
+    EXPECT_EQ(run.error, r.message);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(Snapshot(dir.path()), before);
+  }
+}
+
+// Covers to sunshine hours and back: the continuous cover of a cell's own
+// hours is its cover again.  The hours carry the rounding of Simpson's sum
+// (10001 terms, a relative error below 1e-12) and of a few conversions; the
+// cover moves by (1 - N) / E times that relative error, so for shape
+// factors of 0.5 and more it comes back within 1e-9.
+TEST(Series, CoversComeBackFromTheirSunshine) {
+  std::string covers = "date,cloud_cover\n";
+  for (int day = 1; day <= 28; day += 9)
+    for (int i = 0; i <= 20; ++i) {
+      char line[40];
+      std::snprintf(line, sizeof line, "2014-%02d-%02d,%g\n", 1 + day % 12, day, i * 0.05);
+      covers += line;
+    }
+  for (const char* shape : {"1", "2", "3"}) {
+    SCOPED_TRACE(shape);
+    const std::string args = std::string("--site '46 3 0 14 30 0' --beta 0.4 --shape ") + shape;
+    const Table forward = SeriesTable(args, covers);
+    std::string sunshine = "date,cover,sunshine_hours\n";
+    for (const auto& row : forward.rows) {
+      ASSERT_GE(Number(row.at("shape_factor")), 0.5);
+      sunshine += row.at("date") + "," + row.at("cloud_cover") + "," +
+                  row.at("model_sunshine_hours") + "\n";
+    }
+    const Table back = SeriesTable(args, sunshine);
+    ASSERT_EQ(back.rows.size(), forward.rows.size());
+    for (const auto& row : back.rows)
+      EXPECT_NEAR(Number(row.at("model_cloud_cover_continuous")), Number(row.at("cover")), 1e-9)
+          << row.at("date");
+  }
+}
+
 }  // namespace
