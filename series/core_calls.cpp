@@ -73,8 +73,16 @@ bool ReadNumber(const char* text, std::size_t size, double& value) {
 const char* ShortestText(double value, NumberText text) { return model::ShortestText(value, text); }
 
 int DaysInCommonMonth(int month) {
-  return days::DayOfYear({0, month % 12 + 1}) + (month == 12 ? days::kDaysOfYear : 0) -
-         days::DayOfYear({0, month});
+  // From the month table, once.
+  static const struct Lengths {
+    int days[13];
+    Lengths() : days() {
+      for (int m = 1; m <= 12; ++m)
+        days[m] = days::DayOfYear({0, m % 12 + 1}) + (m == 12 ? days::kDaysOfYear : 0) -
+                  days::DayOfYear({0, m});
+    }
+  } lengths;
+  return lengths.days[month];
 }
 
 }  // namespace series

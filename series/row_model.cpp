@@ -12,6 +12,13 @@ std::uint64_t Bits(double x) {
   return bits;
 }
 
+// The memo's slot for `key`, and whether it holds that key.
+int Slot(const Memo& memo, std::uint64_t key, bool& hit) {
+  const int slot = static_cast<int>((key ^ key >> 29 ^ key >> 41) % Memo::kSlots);
+  hit = memo.used[slot] && memo.key[slot] == key;
+  return slot;
+}
+
 // The forward cell for the observed cover.
 void Forward(const RowInput& row, CloudUnit unit, DayModel& d, RowValues& v) {
   if (row.cloud.presence == Presence::kMissing) {
@@ -23,13 +30,21 @@ void Forward(const RowInput& row, CloudUnit unit, DayModel& d, RowValues& v) {
     v.notes |= kCoverOutside;
     return;
   }
-  const Cell cell = CellOf(d.day, row.shape, row.beta, N);
-  v.has_X2 = true, v.X2 = cell.X2;
+  Memo& memo = d.forward;
+  bool hit;
+  const int slot = Slot(memo, Bits(N), hit);
+  if (!hit) {
+    const Cell cell = CellOf(d.day, row.shape, row.beta, N);
+    memo.key[slot] = Bits(N), memo.used[slot] = true, memo.text_size[slot] = 0;
+    memo.first[slot] = cell.X_per, memo.second[slot] = cell.X2;
+  }
+  v.forward_slot = slot;
+  v.has_X2 = true, v.X2 = memo.second[slot];
   if (d.day.DAY == 0) {
     v.notes |= kPolarNight;  // no day to be a percentage of
     return;
   }
-  v.has_X_per = true, v.X_per = cell.X_per;
+  v.has_X_per = true, v.X_per = memo.first[slot];
 }
 
 // The cover that explains the observed sunshine.
@@ -53,13 +68,22 @@ void Inverse(const RowInput& row, SunshineUnit unit, DayModel& d, RowValues& v) 
     BuildFineColumn(d.day, row.shape, row.beta, d.fine);
     d.has_fine = true;
   }
+  Memo& memo = d.inverse;
+  bool hit;
+  const int slot = Slot(memo, Bits(p), hit);
+  if (!hit) {
+    memo.key[slot] = Bits(p), memo.used[slot] = true, memo.text_size[slot] = 0;
+    memo.row[slot] = NearestCover(d.fine, p);
+    memo.first[slot] = d.E == 0 ? 0 : ContinuousCover(p, d.E);
+  }
+  v.inverse_slot = slot;
   v.has_cover = true;
-  v.cover_size = CoverText(d.fine, NearestCover(d.fine, p), v.cover_text);
+  v.cover_size = CoverText(d.fine, memo.row[slot], v.cover_text);
   if (d.E == 0) {
     v.notes |= kShapeFactorZero;
     return;
   }
-  v.has_continuous = true, v.continuous = ContinuousCover(p, d.E);
+  v.has_continuous = true, v.continuous = memo.first[slot];
 }
 
 }  // namespace
@@ -91,6 +115,8 @@ DayModel& RowModel::DayOf(const Site& site, int day, int month, double beta, dou
   d->day = SolarDayOf(site, day, month);
   d->E = CellOf(d->day, shape, beta, 0).E;
   d->has_fine = false;
+  d->forward = Memo();
+  d->inverse = Memo();
   DayModel& made = *d;
   days_.emplace(key, std::move(d));
   return made;
@@ -101,6 +127,7 @@ void RowModel::Evaluate(const RowInput& row, CloudUnit cloud_unit, SunshineUnit 
   DayModel& d = DayOf(row.site, row.day, row.month, row.beta, row.shape);
   values = RowValues();
   values.day = &d;
+  values.forward_slot = values.inverse_slot = -1;
   if (row.cloud.presence != Presence::kNoColumn) Forward(row, cloud_unit, d, values);
   if (row.sunshine.presence != Presence::kNoColumn) Inverse(row, sunshine_unit, d, values);
 }

@@ -24,12 +24,30 @@ enum Note : unsigned {
   kShapeFactorZero = 1U << 6,   // no continuous cover
 };
 
+// The last results for a few observed values of one day: archives record
+// cover in eighths or percent and sunshine in tenths of an hour or in
+// minutes, so a station's day of the year meets the same values again and
+// again over the years.  Direct-mapped on the value's bits.
+struct Memo {
+  static constexpr int kSlots = 16;
+  std::uint64_t key[kSlots];  // bits of the observed value
+  bool used[kSlots];
+  double first[kSlots], second[kSlots];
+  int row[kSlots];
+  // The caller's: the slot's values as text, made once (size 0: not yet).
+  static constexpr int kTextSize = 64;
+  char text[kSlots][kTextSize];
+  unsigned char text_size[kSlots];
+};
+
 // The model at one site, date, beta and shape, whatever the year.
 struct DayModel {
   model::SolarDay day;  // J, T_sr, T_ss, DAY1 and the integration terms
   double E;             // shape factor
   bool has_fine;        // fine is built (on the first sunshine observation)
   FineColumn fine;
+  Memo forward;      // cover fraction -> X_per, X2
+  Memo inverse;      // relative sunshine -> continuous cover, nearest row
   std::string text;  // the caller's: e.g. the day columns as text, made once
 };
 
@@ -46,6 +64,9 @@ struct RowValues {
   bool has_continuous;
   double continuous;  // 1 - (relative / 100)^(1 / E)
   unsigned notes;     // Note bits
+  // The slots of day->forward and day->inverse that hold these values, or
+  // -1 (a missing or refused observation).
+  int forward_slot, inverse_slot;
 };
 
 // The exact inverse of the forward cell (100 (1 - N)^E up to rounding) for
@@ -66,7 +87,7 @@ class RowModel {
   DayModel& DayOf(const Site& site, int day, int month, double beta, double shape);
 
   // Combinations kept at most; all are dropped when a new one would pass it.
-  static constexpr std::size_t kMaxDays = 1 << 15;
+  static constexpr std::size_t kMaxDays = 1 << 13;
 
  private:
   struct Key {

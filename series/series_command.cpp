@@ -235,6 +235,53 @@ void AppendNotes(unsigned notes, const Layout& layout, std::string& out) {
   note(kShapeFactorZero, "shape factor 0");
 }
 
+// The forward columns of a row.
+void AppendForward(const RowValues& v, std::string& out) {
+  if (v.has_X_per)
+    AppendNumber(out, v.X_per);
+  else
+    out += ',';
+  if (v.has_X2)
+    AppendNumber(out, v.X2);
+  else
+    out += ',';
+}
+
+// The inverse columns of a row.
+void AppendInverse(const RowValues& v, std::string& out) {
+  if (v.has_relative)
+    AppendNumber(out, v.relative);
+  else
+    out += ',';
+  out += ',';
+  if (v.has_cover) out.append(v.cover_text, v.cover_size);
+  if (v.has_continuous)
+    AppendNumber(out, v.continuous);
+  else
+    out += ',';
+}
+
+// Appends the columns `append` writes for `v`, taken from the text kept in
+// the memo's slot when there is one (the same values give the same text).
+void AppendKept(Memo& memo, int slot, const RowValues& v,
+                void (*append)(const RowValues&, std::string&), std::string& out) {
+  if (slot < 0) {
+    append(v, out);
+    return;
+  }
+  if (memo.text_size[slot] == 0) {
+    std::string text;
+    append(v, text);
+    if (text.size() >= Memo::kTextSize) {
+      out += text;
+      return;
+    }
+    std::memcpy(memo.text[slot], text.data(), text.size());
+    memo.text_size[slot] = static_cast<unsigned char>(text.size());
+  }
+  out.append(memo.text[slot], memo.text_size[slot]);
+}
+
 void AppendRow(const Record& record, const Layout& layout, RowValues& v, std::string& out) {
   out.append(record.raw, record.raw_size);
   DayModel& d = *v.day;
@@ -246,28 +293,8 @@ void AppendRow(const Record& record, const Layout& layout, RowValues& v, std::st
     AppendNumber(d.text, d.E);
   }
   out += d.text;
-  if (layout.cloud != kNoColumn) {
-    if (v.has_X_per)
-      AppendNumber(out, v.X_per);
-    else
-      out += ',';
-    if (v.has_X2)
-      AppendNumber(out, v.X2);
-    else
-      out += ',';
-  }
-  if (layout.sunshine != kNoColumn) {
-    if (v.has_relative)
-      AppendNumber(out, v.relative);
-    else
-      out += ',';
-    out += ',';
-    if (v.has_cover) out.append(v.cover_text, v.cover_size);
-    if (v.has_continuous)
-      AppendNumber(out, v.continuous);
-    else
-      out += ',';
-  }
+  if (layout.cloud != kNoColumn) AppendKept(d.forward, v.forward_slot, v, AppendForward, out);
+  if (layout.sunshine != kNoColumn) AppendKept(d.inverse, v.inverse_slot, v, AppendInverse, out);
   AppendNotes(v.notes, layout, out);
   out += '\n';
 }
