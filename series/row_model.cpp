@@ -14,7 +14,9 @@ std::uint64_t Bits(double x) {
 
 // The memo's slot for `key`, and whether it holds that key.
 int Slot(const Memo& memo, std::uint64_t key, bool& hit) {
-  const int slot = static_cast<int>((key ^ key >> 29 ^ key >> 41) % Memo::kSlots);
+  // The top bits of a multiplicative hash: values such as k / 8 differ in
+  // their high bits only.
+  const int slot = static_cast<int>((key * 0x9E3779B97F4A7C15ULL) >> 60);
   hit = memo.used[slot] && memo.key[slot] == key;
   return slot;
 }

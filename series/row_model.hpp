@@ -29,8 +29,8 @@ enum Note : unsigned {
 // minutes, so a station's day of the year meets the same values again and
 // again over the years.  Direct-mapped on the value's bits.
 struct Memo {
-  static constexpr int kSlots = 16;
-  std::uint64_t key[kSlots];  // bits of the observed value
+  static constexpr int kSlots = 16;  // the hash in row_model.cpp takes 4 bits
+  std::uint64_t key[kSlots];         // bits of the observed value
   bool used[kSlots];
   double first[kSlots], second[kSlots];
   int row[kSlots];

@@ -265,12 +265,13 @@ void AppendInverse(const RowValues& v, std::string& out) {
 // the memo's slot when there is one (the same values give the same text).
 void AppendKept(Memo& memo, int slot, const RowValues& v,
                 void (*append)(const RowValues&, std::string&), std::string& out) {
+  static std::string text;  // kept, so that its room is reused
   if (slot < 0) {
     append(v, out);
     return;
   }
   if (memo.text_size[slot] == 0) {
-    std::string text;
+    text.clear();
     append(v, text);
     if (text.size() >= Memo::kTextSize) {
       out += text;

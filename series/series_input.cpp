@@ -274,6 +274,7 @@ bool SeriesInput::IsMissing(const char* data, std::size_t size) const {
   if (size == 0 || (size == 2 && data[0] == 'N' && data[1] == 'A')) return true;
   if (size == 3 && (data[0] | 0x20) == 'n' && (data[1] | 0x20) == 'a' && (data[2] | 0x20) == 'n')
     return true;
+  if (options_.missing.empty()) return false;
   for (const std::string& m : options_.missing)
     if (m.size() == size && std::memcmp(m.data(), data, size) == 0) return true;
   return false;
@@ -291,7 +292,22 @@ bool SeriesInput::Number(const Record& record, int column, double& value) const 
   return Fail("%s: \"%s\" is no number", Where(f.line, column).c_str(), Visible(f.text()).c_str());
 }
 
-bool SeriesInput::ObservationOf(const Record& record, int column, Observation& observation) const {
+bool SeriesInput::ObservedNumber(const char* data, std::size_t size, double& value) {
+  if (size == 0 || size > 7) return FiniteNumber(data, size, value);
+  std::uint64_t key = size;
+  std::memcpy(reinterpret_cast<unsigned char*>(&key) + 1, data, size);
+  const int slot = static_cast<int>((key * 0x9E3779B97F4A7C15ULL) >> 56);
+  if (numbers_.key[slot] == key) {
+    value = numbers_.value[slot];
+    return true;
+  }
+  if (!FiniteNumber(data, size, value)) return false;
+  numbers_.key[slot] = key;
+  numbers_.value[slot] = value;
+  return true;
+}
+
+bool SeriesInput::ObservationOf(const Record& record, int column, Observation& observation) {
   observation = Observation();
   if (column == kNoColumn) return true;
   const Field& f = record.fields[static_cast<std::size_t>(column)];
@@ -300,11 +316,11 @@ bool SeriesInput::ObservationOf(const Record& record, int column, Observation& o
   Trim(data, size);
   // A missing value as the field holds it or without its blanks; a
   // --missing text such as -9999 before it is read as a number.
-  if (IsMissing(data, size) || IsMissing(f.data, f.size)) {
+  if (IsMissing(data, size) || (size != f.size && IsMissing(f.data, f.size))) {
     observation.presence = Presence::kMissing;
     return true;
   }
-  if (FiniteNumber(data, size, observation.value)) {
+  if (ObservedNumber(data, size, observation.value)) {
     observation.presence = Presence::kValue;
     return true;
   }

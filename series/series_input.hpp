@@ -12,6 +12,7 @@
 // other column is the caller's to carry.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -104,8 +105,19 @@ class SeriesInput {
   bool Number(const Record& record, int column, double& value) const;
   bool Date(const Record& record, RowInput& row) const;
   bool RowSite(const Record& record, RowInput& row);
-  bool ObservationOf(const Record& record, int column, Observation& observation) const;
+  bool ObservationOf(const Record& record, int column, Observation& observation);
   bool IsMissing(const char* data, std::size_t size) const;
+  bool ObservedNumber(const char* data, std::size_t size, double& value);
+
+  // The numbers of short observation fields as read before: archives
+  // write a few hundred texts ("7.3", "0.625") again and again, and the
+  // same text reads as the same double.  Direct-mapped on the text.
+  struct NumberMemo {
+    static constexpr int kSlots = 256;  // the hash in series_input.cpp takes 8 bits
+    std::uint64_t key[kSlots];          // size and up to 7 bytes; 0 is no text
+    double value[kSlots];
+  };
+  NumberMemo numbers_{};
 
   std::string name_;
   std::string header_text_;
