@@ -6,7 +6,6 @@
 // station-year (memory does not grow with the rows).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,33 +97,39 @@ void SeriesInProcess(benchmark::State& state) {
 }
 BENCHMARK(SeriesInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The command as its own process on `series`: wall time, and the peak
-// memory of the child.
+// The command as its own process: wall time, and its peak memory as GNU
+// time reports it (a child's own figure from wait4 would include the
+// memory of this process, which it shares until it runs the command).
 void SeriesProcess(benchmark::State& state, bool whole) {
   const Files& f = MakeFiles();
   const std::string& input = whole ? f.series : f.year;
   const long rows = whole ? f.rows : 366;
-  long peak_kib = 0;
+  const bool timed = access("/usr/bin/time", X_OK) == 0;
+  const std::string peak_file = f.dir + "/peak";
   for (auto _ : state) {
     std::vector<std::string> args = {QUORVANE_SERIES, "--stations", f.stations, "--beta", "0.5",
                                      "--shape",       "2",          "-o",       f.out,    input};
+    if (timed) args.insert(args.begin(), {"/usr/bin/time", "-f", "%M", "-o", peak_file});
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
     pid_t pid;
-    if (posix_spawn(&pid, QUORVANE_SERIES, nullptr, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
       state.SkipWithError("cannot start quorvane-series");
       return;
     }
     int status = 0;
-    rusage usage;
-    wait4(pid, &status, 0, &usage);
+    waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
       state.SkipWithError("quorvane-series failed");
-    peak_kib = usage.ru_maxrss;
   }
   state.SetItemsProcessed(state.iterations() * rows);
-  state.counters["peak_KiB"] = static_cast<double>(peak_kib);
+  if (timed) {
+    std::FILE* peak = std::fopen(peak_file.c_str(), "r");
+    double kib = 0;
+    if (peak != nullptr && std::fscanf(peak, "%lf", &kib) == 1) state.counters["peak_KiB"] = kib;
+    if (peak != nullptr) std::fclose(peak);
+  }
 }
 BENCHMARK_CAPTURE(SeriesProcess, ten_stations_100_years, true)
     ->Unit(benchmark::kMillisecond)
