@@ -26,11 +26,15 @@ bool CsvReader::Fill() {
     buffer_.erase(0, begin_);
     begin_ = 0;
   }
+  // At least as much again as the record read so far, so that a long
+  // record is parsed again only a few times.
+  const std::size_t pending = buffer_.size() - begin_;
+  const std::size_t chunk = pending > kChunk ? pending : kChunk;
   const std::size_t old_size = buffer_.size();
-  buffer_.resize(old_size + kChunk);
+  buffer_.resize(old_size + chunk);
   ssize_t n;
   do {
-    n = read(fd_, &buffer_[old_size], kChunk);
+    n = read(fd_, &buffer_[old_size], chunk);
   } while (n < 0 && errno == EINTR);
   buffer_.resize(old_size + (n > 0 ? static_cast<std::size_t>(n) : 0));
   if (n < 0) {
@@ -57,6 +61,8 @@ CsvReader::Result CsvReader::Next(Record& record) {
     bool need_more = false;
     const Result result = ParseRecord(base, size, record, need_more);
     if (!need_more) return result;
+    if (size - begin_ > kMaxRecord)
+      return Fail(line_, 1, "the record is longer than 64 MiB: is a quote not closed?");
     if (!Fill() && read_error_) return kError;
   }
 }

@@ -39,6 +39,10 @@ struct CsvError {
 
 class CsvReader {
  public:
+  // A record longer than this is refused (a quote that is never closed
+  // would otherwise take the rest of the input into memory).
+  static constexpr std::size_t kMaxRecord = std::size_t{1} << 26;
+
   // Reads from `fd` (not closed here).
   explicit CsvReader(int fd);
   CsvReader(const CsvReader&) = delete;

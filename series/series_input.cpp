@@ -376,12 +376,15 @@ bool SeriesInput::RowSite(const Record& record, RowInput& row) {
     return true;
   }
   const Field& f = record.fields[static_cast<std::size_t>(layout_.station)];
-  if (f.size == last_station_.size() && std::memcmp(f.data, last_station_.data(), f.size) == 0 &&
+  const char* name = f.data;
+  std::size_t size = f.size;
+  Trim(name, size);
+  if (size == last_station_.size() && std::memcmp(name, last_station_.data(), size) == 0 &&
       !last_station_.empty()) {
     row.site = last_site_;
     return true;
   }
-  const auto found = stations_.find(f.text());
+  const auto found = stations_.find(std::string(name, size));
   if (found == stations_.end())
     return Fail("%s: \"%s\" is not in the station list %s", Where(f.line, layout_.station).c_str(),
                 Visible(f.text()).c_str(), options_.stations.c_str());

@@ -95,6 +95,10 @@ TEST(CsvReader, RefusesBrokenQuotingWithLineAndColumn) {
   EXPECT_EQ(ReadAll("a,b\n1,\"2\n3,4\n").error, "line 2 column 2: the quoted field is not closed");
   EXPECT_EQ(ReadAll("a,b\n1,\"2\"x\n").error, "line 2 column 2: text after the closing quote");
   EXPECT_EQ(ReadAll("a\n\"1\n2\"3\n").error, "line 3 column 1: text after the closing quote");
+  // A quote never closed early in a long input: refused once the record
+  // passes 64 MiB, without holding the rest of the input.
+  EXPECT_EQ(ReadAll("a,b\n1,\"" + std::string((std::size_t{65} << 20), 'x') + "\n").error,
+            "line 2 column 1: the record is longer than 64 MiB: is a quote not closed?");
 }
 
 // Records that straddle the reader's pieces of 1 MiB, quoted or not, with
