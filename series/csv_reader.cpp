@@ -8,12 +8,14 @@
 namespace series {
 namespace {
 
+// Pieces of input: from 64 KiB (a short file costs little) doubling to 1 MiB.
+constexpr std::size_t kFirstChunk = std::size_t{1} << 16;
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 }  // namespace
 
-CsvReader::CsvReader(int fd) : fd_(fd) { buffer_.reserve(2 * kChunk); }
+CsvReader::CsvReader(int fd) : fd_(fd), chunk_(kFirstChunk) {}
 
 CsvReader::Result CsvReader::Fail(long line, std::size_t column, const std::string& what) {
   error_ = {line, column, what};
@@ -29,7 +31,8 @@ bool CsvReader::Fill() {
   // At least as much again as the record read so far, so that a long
   // record is parsed again only a few times.
   const std::size_t pending = buffer_.size() - begin_;
-  const std::size_t chunk = pending > kChunk ? pending : kChunk;
+  const std::size_t chunk = pending > chunk_ ? pending : chunk_;
+  if (chunk_ < kChunk) chunk_ *= 2;
   const std::size_t old_size = buffer_.size();
   buffer_.resize(old_size + chunk);
   ssize_t n;

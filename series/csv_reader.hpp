@@ -61,6 +61,7 @@ class CsvReader {
   int fd_;
   std::string buffer_;     // unread input from begin_ on
   std::size_t begin_ = 0;  // start of the next record
+  std::size_t chunk_;      // the size of the next read
   bool eof_ = false;
   bool read_error_ = false;
   bool started_ = false;

@@ -143,7 +143,6 @@ class Sink {
       file_ = output_.file;
       name_ = path_;
     }
-    text_.reserve(kPiece + kPiece / 4);
     return true;
   }
   std::string& text() { return text_; }

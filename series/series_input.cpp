@@ -260,9 +260,9 @@ bool SeriesInput::ReadHeader(const std::vector<std::string>& taken, Layout& layo
     return Fail("%s: beta is given twice: by a column and by --beta", where.c_str());
   if (layout.shape != kNoColumn && options_.has_shape)
     return Fail("%s: the shape is given twice: by a column and by --shape", where.c_str());
-  if (layout.beta == kNoColumn && !options_.has_beta)
+  if (layout.beta == kNoColumn && !options_.has_beta && options_.need_beta)
     return Fail("%s: no beta: give --beta B or a \"beta\" column", where.c_str());
-  if (layout.shape == kNoColumn && !options_.has_shape)
+  if (layout.shape == kNoColumn && !options_.has_shape && options_.need_shape)
     return Fail("%s: no cloud shape: give --shape S or a \"shape\" column", where.c_str());
   layout_ = layout;
   return true;
@@ -416,7 +416,7 @@ CsvReader::Result SeriesInput::NextRow(Record& record, RowInput& row) {
       !ObservationOf(record, layout_.cloud, row.cloud) ||
       !ObservationOf(record, layout_.sunshine, row.sunshine))
     return CsvReader::kError;
-  if (!IsShape(row.shape)) {
+  if ((layout_.shape != kNoColumn || options_.has_shape) && !IsShape(row.shape)) {
     const Field& f = record.fields[static_cast<std::size_t>(layout_.shape)];
     Fail("%s: \"%s\" is no cloud shape: give %s", Where(f.line, layout_.shape).c_str(),
          Visible(f.text()).c_str(), kShapes);

@@ -37,6 +37,10 @@ struct InputOptions {
   double shape = 0;                  // --shape: 1, 2 or 3
   std::vector<std::string> missing;  // --missing TEXT, besides "", NA and nan
   std::vector<std::pair<std::string, std::string>> renames;  // --rename OLD=NEW
+  // Whether every row needs a beta and a shape (by a column or the
+  // option).  quorvane-fit searches beta and may try every shape: it reads
+  // the columns where they are and takes RowInput's 0 otherwise.
+  bool need_beta = true, need_shape = true;
 };
 
 // Option values; each false after one line on standard error (a wrong
