@@ -34,7 +34,10 @@ Cell CellOf(const model::SolarDay& day, double shape, double beta, double cover)
 void BuildFineColumn(const model::SolarDay& day, double shape, double beta, FineColumn& fine) {
   // sd2cover's cover walk: from 0 by accumulated additions of 0.01 while
   // the sum is <= 1, which gives the kFineRows lines 0.00 to 0.99.  Each
-  // label and percentage goes through its text, as the file holds it.
+  // label and percentage goes through its text, as the file holds it; the
+  // labels are the same for every table and are read back once.
+  static double labels[inversion::kFineRows];
+  static bool have_labels = false;
   char text[model::kFixedTextSize];
   double cover = 0;
   int i = 0;
@@ -42,14 +45,17 @@ void BuildFineColumn(const model::SolarDay& day, double shape, double beta, Fine
     const Cell cell = CellOf(day, shape, beta, cover);
     if (i < inversion::kFineRows) {
       double* row = fine.M + FineColumn::kWidth * i;
-      model::ScanNumber(text, static_cast<std::size_t>(model::FixedText(text, cover, 2) - text),
-                        row[0]);
+      if (!have_labels)
+        model::ScanNumber(text, static_cast<std::size_t>(model::FixedText(text, cover, 2) - text),
+                          labels[i]);
+      row[0] = labels[i];
       model::ScanNumber(
           text, static_cast<std::size_t>(model::FixedText(text, cell.X_per, 1) - text), row[1]);
     }
     ++i;
     cover = cover + 0.01;
   } while (cover <= 1);
+  have_labels = true;
 }
 
 int NearestCover(const FineColumn& fine, double SD) {
