@@ -49,6 +49,7 @@ if [ "$fuzz_seconds" -gt 0 ]; then
     ghcn
     dwd
     knmi
+    series_csv
   )
   cmake --build build-fuzz -j"$jobs" --target "${fuzz_targets[@]/%/_fuzz}"
   for target in "${fuzz_targets[@]}"; do

@@ -42,4 +42,10 @@ if command -v parallel >/dev/null; then
     cmp -s "$work/year/ljubljana/06-21/$f" "$work/built/$f" || fail "batch: $f differs"
   done
 fi
+[ -x "$prefix/bin/quorvane-series" ] && [ -f "$prefix/share/man/man1/quorvane-series.1" ] ||
+  fail "quorvane-series is not installed with its man page"
+series_args=(--site "46 3 0 14 30 0" --beta 0.5 --shape 1)
+printf 'date,cloud_cover,sunshine_hours\n2014-06-21,0.5,7.5\n' >"$work/series.csv"
+cmp -s <(PATH=$prefix/bin:$PATH quorvane-series "${series_args[@]}" "$work/series.csv") \
+  <("$build_bin/quorvane-series" "${series_args[@]}" "$work/series.csv") || fail "quorvane-series"
 echo "installed_test: every installed command under $prefix works and matches the build"

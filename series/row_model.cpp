@@ -1,0 +1,137 @@
+#include "row_model.hpp"
+
+#include <cmath>
+#include <cstring>
+
+namespace series {
+namespace {
+
+std::uint64_t Bits(double x) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits;
+}
+
+// The memo's slot for `key`, and whether it holds that key.
+int Slot(const Memo& memo, std::uint64_t key, bool& hit) {
+  // The top bits of a multiplicative hash: values such as k / 8 differ in
+  // their high bits only.
+  const int slot = static_cast<int>((key * 0x9E3779B97F4A7C15ULL) >> 60);
+  hit = memo.used[slot] && memo.key[slot] == key;
+  return slot;
+}
+
+// The forward cell for the observed cover.
+void Forward(const RowInput& row, CloudUnit unit, DayModel& d, RowValues& v) {
+  if (row.cloud.presence == Presence::kMissing) {
+    v.notes |= kCloudMissing;
+    return;
+  }
+  const double N = CoverFraction(row.cloud.value, unit);
+  if (!(N >= 0 && N <= 1)) {
+    v.notes |= kCoverOutside;
+    return;
+  }
+  Memo& memo = d.forward;
+  bool hit;
+  const int slot = Slot(memo, Bits(N), hit);
+  if (!hit) {
+    const Cell cell = CellOf(d.day, row.shape, row.beta, N);
+    memo.key[slot] = Bits(N), memo.used[slot] = true, memo.text_size[slot] = 0;
+    memo.first[slot] = cell.X_per, memo.second[slot] = cell.X2;
+  }
+  v.forward_slot = slot;
+  v.has_X2 = true, v.X2 = memo.second[slot];
+  if (d.day.DAY == 0) {
+    v.notes |= kPolarNight;  // no day to be a percentage of
+    return;
+  }
+  v.has_X_per = true, v.X_per = memo.first[slot];
+}
+
+// The cover that explains the observed sunshine.
+void Inverse(const RowInput& row, SunshineUnit unit, DayModel& d, RowValues& v) {
+  if (row.sunshine.presence == Presence::kMissing) {
+    v.notes |= kSunshineMissing;
+    return;
+  }
+  if (row.sunshine.value < 0) {
+    v.notes |= kNegativeSunshine;
+    return;
+  }
+  if (d.day.DAY == 0) {
+    v.notes |= kPolarNight;
+    return;
+  }
+  const double p = RelativeSunshinePercent(row.sunshine.value, unit, d.day.DAY1);
+  v.has_relative = true, v.relative = p;
+  if (p > 100) v.notes |= kAboveDayLength;
+  if (!d.has_fine) {
+    BuildFineColumn(d.day, row.shape, row.beta, d.fine);
+    d.has_fine = true;
+  }
+  Memo& memo = d.inverse;
+  bool hit;
+  const int slot = Slot(memo, Bits(p), hit);
+  if (!hit) {
+    memo.key[slot] = Bits(p), memo.used[slot] = true, memo.text_size[slot] = 0;
+    memo.row[slot] = NearestCover(d.fine, p);
+    memo.first[slot] = d.E == 0 ? 0 : ContinuousCover(p, d.E);
+  }
+  v.inverse_slot = slot;
+  v.has_cover = true;
+  v.cover_size = CoverText(d.fine, memo.row[slot], v.cover_text);
+  if (d.E == 0) {
+    v.notes |= kShapeFactorZero;
+    return;
+  }
+  v.has_continuous = true, v.continuous = memo.first[slot];
+}
+
+}  // namespace
+
+double ContinuousCover(double p, double E) { return 1 - std::pow(p / 100, 1 / E); }
+
+bool RowModel::Key::operator==(const Key& other) const {
+  return std::memcmp(bits, other.bits, sizeof bits) == 0;
+}
+
+std::size_t RowModel::KeyHash::operator()(const Key& key) const {
+  std::uint64_t h = 0x9E3779B97F4A7C15ULL;
+  for (std::uint64_t b : key.bits) {
+    h ^= b + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+    h *= 0xBF58476D1CE4E5B9ULL;
+  }
+  return static_cast<std::size_t>(h ^ (h >> 31));
+}
+
+DayModel& RowModel::DayOf(const Site& site, int day, int month, double beta, double shape) {
+  const Key key{{Bits(site.lat_deg), Bits(site.lat_min), Bits(site.lat_sec), Bits(site.lon_deg),
+                 Bits(site.lon_min), Bits(site.lon_sec),
+                 static_cast<std::uint64_t>(day) << 8 | static_cast<std::uint64_t>(month),
+                 Bits(beta), Bits(shape), 0}};
+  const auto found = days_.find(key);
+  if (found != days_.end()) return *found->second;
+  if (days_.size() >= kMaxDays) days_.clear();
+  auto d = std::make_unique<DayModel>();
+  d->day = SolarDayOf(site, day, month);
+  d->E = CellOf(d->day, shape, beta, 0).E;
+  d->has_fine = false;
+  d->forward = Memo();
+  d->inverse = Memo();
+  DayModel& made = *d;
+  days_.emplace(key, std::move(d));
+  return made;
+}
+
+void RowModel::Evaluate(const RowInput& row, CloudUnit cloud_unit, SunshineUnit sunshine_unit,
+                        RowValues& values) {
+  DayModel& d = DayOf(row.site, row.day, row.month, row.beta, row.shape);
+  values = RowValues();
+  values.day = &d;
+  values.forward_slot = values.inverse_slot = -1;
+  if (row.cloud.presence != Presence::kNoColumn) Forward(row, cloud_unit, d, values);
+  if (row.sunshine.presence != Presence::kNoColumn) Inverse(row, sunshine_unit, d, values);
+}
+
+}  // namespace series

@@ -1,0 +1,346 @@
+#include "series_command.hpp"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "row_model.hpp"
+#include "series_input.hpp"
+#include "station_list.hpp"
+
+namespace series {
+namespace {
+
+using model::Fail;
+
+const char* const kUsage =
+    "usage: quorvane-series [options] [FILE]\n"
+    "Appends the model's values to every row of a daily series (CSV, FILE or\n"
+    "standard input) and writes it to standard output.\n"
+    "  --site \"LAT_DEG LAT_MIN LAT_SEC LON_DEG LON_MIN LON_SEC\"   one site for every row\n"
+    "  --stations FILE     station list (name and six numbers) for a station column\n"
+    "                      (or latitude and longitude columns in decimal degrees)\n"
+    "  --beta B            beta for every row (or a beta column)\n"
+    "  --shape S           1 cuboidal, 2 cylindrical, 3 semi-ellipsoidal (or a shape column)\n"
+    "  --missing TEXT      one more text for a missing observation (empty, NA and nan are)\n"
+    "  --rename OLD=NEW    read column OLD as NEW (e.g. sunshine_h=sunshine_hours)\n"
+    "  -o, --output OUT    write to OUT, replaced only when the run succeeds\n"
+    "  -h, --help          this text\n"
+    "Observations: cloud_cover (0 to 1), cloud_oktas or cloud_percent; sunshine_hours,\n"
+    "sunshine_minutes or sunshine_percent (of the day length).\n";
+
+// The columns this command appends, in order.
+const char* const kDayColumns[] = {"day_of_year", "sunrise_hours", "sunset_hours",
+                                   "day_length_hours", "shape_factor"};
+const char* const kForwardColumns[] = {"model_sunshine_percent", "model_sunshine_hours"};
+const char* const kInverseColumns[] = {"relative_sunshine_percent", "model_cloud_cover",
+                                       "model_cloud_cover_continuous"};
+const char* const kNoteColumn = "note";
+
+struct CommandLine {
+  InputOptions input;
+  std::string path;    // FILE, or empty for standard input
+  std::string output;  // -o OUT, or empty
+};
+
+int WrongCommandLine(const char* format, const char* what) {
+  std::fprintf(stderr, "quorvane-series: ");
+  std::fprintf(stderr, format, what);
+  std::fprintf(stderr, "\nTry 'quorvane-series --help'.\n");
+  return 2;
+}
+
+// Reads the command line; -1 to go on, else the exit status.
+int ParseCommandLine(int argc, char** argv, CommandLine& line) {
+  static const option kOptions[] = {{"site", required_argument, nullptr, 's'},
+                                    {"stations", required_argument, nullptr, 't'},
+                                    {"beta", required_argument, nullptr, 'b'},
+                                    {"shape", required_argument, nullptr, 'S'},
+                                    {"missing", required_argument, nullptr, 'm'},
+                                    {"rename", required_argument, nullptr, 'r'},
+                                    {"output", required_argument, nullptr, 'o'},
+                                    {"help", no_argument, nullptr, 'h'},
+                                    {nullptr, 0, nullptr, 0}};
+  optind = 0;  // a full restart of getopt, for a second run in one process
+  opterr = 0;
+  InputOptions& in = line.input;
+  bool has_output = false;
+  for (;;) {
+    const int c = getopt_long(argc, argv, ":o:h", kOptions, nullptr);
+    if (c == -1) break;
+    const std::string value = optarg != nullptr ? optarg : "";
+    switch (c) {
+      case 's':
+        if (in.has_site) return WrongCommandLine("%s", "--site is given twice");
+        if (!ParseSiteOption(value, in.site)) return 2;
+        in.has_site = true;
+        break;
+      case 't':
+        if (!in.stations.empty()) return WrongCommandLine("%s", "--stations is given twice");
+        if (value.empty()) return WrongCommandLine("%s", "--stations: no file");
+        in.stations = value;
+        break;
+      case 'b':
+        if (in.has_beta) return WrongCommandLine("%s", "--beta is given twice");
+        if (!ParseBetaOption(value, in.beta)) return 2;
+        in.has_beta = true;
+        break;
+      case 'S':
+        if (in.has_shape) return WrongCommandLine("%s", "--shape is given twice");
+        if (!ParseShapeOption(value, in.shape)) return 2;
+        in.has_shape = true;
+        break;
+      case 'm':
+        in.missing.push_back(value);
+        break;
+      case 'r': {
+        std::pair<std::string, std::string> rename;
+        if (!ParseRenameOption(value, rename)) return 2;
+        in.renames.push_back(rename);
+        break;
+      }
+      case 'o':
+        if (has_output) return WrongCommandLine("%s", "-o is given twice");
+        if (value.empty()) return WrongCommandLine("%s", "-o: no file");
+        line.output = value;
+        has_output = true;
+        break;
+      case 'h':
+        std::fputs(kUsage, stdout);
+        return 0;
+      case ':':
+        return WrongCommandLine("option %s needs a value", argv[optind - 1]);
+      default:
+        return WrongCommandLine("unknown option %s", stations::Visible(argv[optind - 1]).c_str());
+    }
+  }
+  if (in.has_site && !in.stations.empty())
+    return WrongCommandLine("%s", "the site is given twice: --site and --stations");
+  if (argc - optind > 1)
+    return WrongCommandLine("one FILE at most: \"%s\" is one too many",
+                            stations::Visible(argv[optind + 1]).c_str());
+  if (argc - optind == 1) line.path = argv[optind];
+  return -1;
+}
+
+// The output: a staged file that replaces OUT only on success, or standard
+// output; text is gathered and handed over in large pieces.
+class Sink {
+ public:
+  bool Open(const std::string& path) {
+    if (path.empty()) {
+      file_ = stdout;
+      name_ = "standard output";
+    } else {
+      path_ = path;
+      output_ = {path_.c_str(), nullptr, -1};
+      if (!model::OpenOutputs(&output_, 1)) return false;
+      staged_ = true;
+      file_ = output_.file;
+      name_ = path_;
+    }
+    return true;
+  }
+  std::string& text() { return text_; }
+  bool MaybeFlush() { return text_.size() < kPiece || Flush(); }
+  bool Flush() {
+    const bool ok = std::fwrite(text_.data(), 1, text_.size(), file_) == text_.size();
+    text_.clear();
+    if (!ok || std::ferror(file_))
+      return Fail("%s: cannot write: %s", name_.c_str(), std::strerror(errno));
+    return true;
+  }
+  bool Commit() {
+    if (!Flush()) return false;
+    if (staged_) return model::CommitOutputs(&output_, 1);
+    if (std::fflush(stdout) != 0)
+      return Fail("standard output: cannot write: %s", std::strerror(errno));
+    return true;
+  }
+  void Discard() {
+    if (staged_) model::DiscardOutputs(&output_, 1);
+    staged_ = false;
+  }
+
+ private:
+  static constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::string path_, name_;
+  model::Output output_{nullptr, nullptr, -1};
+  bool staged_ = false;
+  std::FILE* file_ = nullptr;
+  std::string text_;
+};
+
+void AppendCsvField(std::string& out, const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void AppendNumber(std::string& out, double value) {
+  NumberText text;
+  out += ',';
+  out += ShortestText(value, text);
+}
+
+// The header: the input's own when nothing was renamed, else its names.
+void AppendHeader(const std::string& header, const Layout& layout, std::string& out) {
+  if (layout.renamed) {
+    for (std::size_t i = 0; i < layout.names.size(); ++i) {
+      if (i > 0) out += ',';
+      AppendCsvField(out, layout.names[i]);
+    }
+  } else {
+    out += header;
+  }
+  for (const char* name : kDayColumns) out += ',', out += name;
+  if (layout.cloud != kNoColumn)
+    for (const char* name : kForwardColumns) out += ',', out += name;
+  if (layout.sunshine != kNoColumn)
+    for (const char* name : kInverseColumns) out += ',', out += name;
+  out += ',';
+  out += kNoteColumn;
+  out += '\n';
+}
+
+void AppendNotes(unsigned notes, const Layout& layout, std::string& out) {
+  out += ',';
+  if (notes == 0) return;
+  bool first = true;
+  auto note = [&](unsigned bit, const std::string& text) {
+    if ((notes & bit) == 0) return;
+    if (!first) out += "; ";
+    out += text;
+    first = false;
+  };
+  const auto name = [&](int column) { return layout.names[static_cast<std::size_t>(column)]; };
+  if (layout.cloud != kNoColumn) note(kCloudMissing, name(layout.cloud) + " missing");
+  note(kCoverOutside, "cover outside 0 to 1");
+  note(kPolarNight, "polar night");
+  if (layout.sunshine != kNoColumn) note(kSunshineMissing, name(layout.sunshine) + " missing");
+  note(kNegativeSunshine, "negative sunshine");
+  note(kAboveDayLength, "sunshine above the day length");
+  note(kShapeFactorZero, "shape factor 0");
+}
+
+// The forward columns of a row.
+void AppendForward(const RowValues& v, std::string& out) {
+  if (v.has_X_per)
+    AppendNumber(out, v.X_per);
+  else
+    out += ',';
+  if (v.has_X2)
+    AppendNumber(out, v.X2);
+  else
+    out += ',';
+}
+
+// The inverse columns of a row.
+void AppendInverse(const RowValues& v, std::string& out) {
+  if (v.has_relative)
+    AppendNumber(out, v.relative);
+  else
+    out += ',';
+  out += ',';
+  if (v.has_cover) out.append(v.cover_text, v.cover_size);
+  if (v.has_continuous)
+    AppendNumber(out, v.continuous);
+  else
+    out += ',';
+}
+
+// Appends the columns `append` writes for `v`, taken from the text kept in
+// the memo's slot when there is one (the same values give the same text).
+void AppendKept(Memo& memo, int slot, const RowValues& v,
+                void (*append)(const RowValues&, std::string&), std::string& out) {
+  static std::string text;  // kept, so that its room is reused
+  if (slot < 0) {
+    append(v, out);
+    return;
+  }
+  if (memo.text_size[slot] == 0) {
+    text.clear();
+    append(v, text);
+    if (text.size() >= Memo::kTextSize) {
+      out += text;
+      return;
+    }
+    std::memcpy(memo.text[slot], text.data(), text.size());
+    memo.text_size[slot] = static_cast<unsigned char>(text.size());
+  }
+  out.append(memo.text[slot], memo.text_size[slot]);
+}
+
+void AppendRow(const Record& record, const Layout& layout, RowValues& v, std::string& out) {
+  out.append(record.raw, record.raw_size);
+  DayModel& d = *v.day;
+  if (d.text.empty()) {
+    AppendNumber(d.text, d.day.J);
+    AppendNumber(d.text, d.day.T_sr);
+    AppendNumber(d.text, d.day.T_ss);
+    AppendNumber(d.text, d.day.DAY1);
+    AppendNumber(d.text, d.E);
+  }
+  out += d.text;
+  if (layout.cloud != kNoColumn) AppendKept(d.forward, v.forward_slot, v, AppendForward, out);
+  if (layout.sunshine != kNoColumn) AppendKept(d.inverse, v.inverse_slot, v, AppendInverse, out);
+  AppendNotes(v.notes, layout, out);
+  out += '\n';
+}
+
+bool Run(const CommandLine& line) {
+  SeriesInput input;
+  if (!input.Open(line.path, line.input)) return false;
+  std::vector<std::string> taken;
+  for (const char* name : kDayColumns) taken.push_back(name);
+  for (const char* name : kForwardColumns) taken.push_back(name);
+  for (const char* name : kInverseColumns) taken.push_back(name);
+  taken.push_back(kNoteColumn);
+  Layout layout;
+  if (!input.ReadHeader(taken, layout)) return false;
+  Sink sink;
+  if (!sink.Open(line.output)) return false;
+  AppendHeader(input.header_text(), layout, sink.text());
+  RowModel model;
+  Record record;
+  RowInput row;
+  RowValues values;
+  for (;;) {
+    const CsvReader::Result result = input.NextRow(record, row);
+    if (result == CsvReader::kEnd) break;
+    if (result == CsvReader::kError || !sink.MaybeFlush()) {
+      sink.Discard();
+      return false;
+    }
+    model.Evaluate(row, layout.cloud_unit, layout.sunshine_unit, values);
+    AppendRow(record, layout, values, sink.text());
+  }
+  if (!sink.Commit()) {
+    sink.Discard();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunSeriesCommand(int argc, char** argv) {
+  model::SetProgramName("quorvane-series");
+  CommandLine line;
+  const int status = ParseCommandLine(argc, argv, line);
+  if (status >= 0) return status;
+  return Run(line) ? 0 : 1;
+}
+
+}  // namespace series

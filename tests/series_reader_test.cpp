@@ -1,0 +1,124 @@
+// The CSV reader of quorvane-series: RFC 4180 fields, line ends, the
+// byte-order mark, line numbers, and records across the reader's pieces.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "csv_reader.hpp"
+#include "support.hpp"
+
+namespace {
+
+using series::CsvReader;
+using series::Record;
+
+struct Read {
+  std::vector<std::vector<std::string>> fields;
+  std::vector<long> lines;
+  std::vector<std::string> raw;
+  std::string error;  // "line L column C: what", or empty
+};
+
+Read ReadAll(const std::string& text) {
+  support::TempDir dir;
+  support::WriteFile(dir / "in.csv", text);
+  const int fd = open((dir / "in.csv").c_str(), O_RDONLY);
+  CsvReader reader(fd);
+  Read r;
+  Record record;
+  for (;;) {
+    const CsvReader::Result result = reader.Next(record);
+    if (result == CsvReader::kEnd) break;
+    if (result == CsvReader::kError) {
+      r.error = "line " + std::to_string(reader.error().line) + " column " +
+                std::to_string(reader.error().column) + ": " + reader.error().what;
+      break;
+    }
+    std::vector<std::string> fields;
+    for (const series::Field& f : record.fields) fields.push_back(f.text());
+    r.fields.push_back(fields);
+    r.lines.push_back(record.line);
+    r.raw.emplace_back(record.raw, record.raw_size);
+  }
+  close(fd);
+  return r;
+}
+
+using Fields = std::vector<std::vector<std::string>>;
+
+TEST(CsvReader, ReadsFieldsAsRfc4180WritesThem) {
+  const struct {
+    const char* what;
+    std::string text;
+    Fields fields;
+    std::vector<long> lines;
+  } cases[] = {
+      {"plain", "a,b\n1,2\n", {{"a", "b"}, {"1", "2"}}, {1, 2}},
+      {"no line end at the end", "a,b\n1,2", {{"a", "b"}, {"1", "2"}}, {1, 2}},
+      {"CR LF and a byte-order mark",
+       "\xEF\xBB\xBF"
+       "a,b\r\n1,2\r\n",
+       {{"a", "b"}, {"1", "2"}},
+       {1, 2}},
+      {"empty fields", ",\n,x,\n", {{"", ""}, {"", "x", ""}}, {1, 2}},
+      {"quoted comma, quote and line end",
+       "a,\"x, \"\"y\"\"\nz\",b\nc,d\n",
+       {{"a", "x, \"y\"\nz", "b"}, {"c", "d"}},
+       {1, 3}},
+      {"quoted CR LF and last field",
+       "\"p\r\nq\",\"r\"\r\ns,t\r\n",
+       {{"p\r\nq", "r"}, {"s", "t"}},
+       {1, 3}},
+      {"a quote inside an unquoted field", "5\" of snow,1\n", {{"5\" of snow", "1"}}, {1}},
+      {"empty lines are no records", "\na,b\n\r\n\n1,2\n\n", {{"a", "b"}, {"1", "2"}}, {2, 5}},
+      {"a lone CR stays in a field", "a\rb,c\n", {{"a\rb", "c"}}, {1}},
+  };
+  for (const auto& c : cases) {
+    const Read r = ReadAll(c.text);
+    EXPECT_EQ(r.error, "") << c.what;
+    EXPECT_EQ(r.fields, c.fields) << c.what;
+    EXPECT_EQ(r.lines, c.lines) << c.what;
+  }
+}
+
+TEST(CsvReader, KeepsEachRecordAsWrittenWithoutItsLineEnd) {
+  const Read r = ReadAll(
+      "\xEF\xBB\xBF"
+      "a,\"b,c\"\r\n\"x\ny\",2\n3,4");
+  EXPECT_EQ(r.raw, (std::vector<std::string>{"a,\"b,c\"", "\"x\ny\",2", "3,4"}));
+}
+
+TEST(CsvReader, RefusesBrokenQuotingWithLineAndColumn) {
+  EXPECT_EQ(ReadAll("a,b\n1,\"2\n3,4\n").error, "line 2 column 2: the quoted field is not closed");
+  EXPECT_EQ(ReadAll("a,b\n1,\"2\"x\n").error, "line 2 column 2: text after the closing quote");
+  EXPECT_EQ(ReadAll("a\n\"1\n2\"3\n").error, "line 3 column 1: text after the closing quote");
+  // A quote never closed early in a long input: refused once the record
+  // passes 64 MiB, without holding the rest of the input.
+  EXPECT_EQ(ReadAll("a,b\n1,\"" + std::string((std::size_t{65} << 20), 'x') + "\n").error,
+            "line 2 column 1: the record is longer than 64 MiB: is a quote not closed?");
+}
+
+// Records that straddle the reader's pieces of 1 MiB, quoted or not, with
+// every line end kind, read as when they stand whole.
+TEST(CsvReader, RecordsAcrossPiecesReadTheSame) {
+  std::string text = "date,note,value\r\n";
+  Fields expected = {{"date", "note", "value"}};
+  for (int i = 0; text.size() < (std::size_t{5} << 20); ++i) {
+    const std::string note = i % 3 == 0 ? "plain" : i % 3 == 1 ? "with, comma" : "with \"quote\"";
+    std::string quoted = "\"";
+    for (char c : note) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    quoted += "\"";
+    text += "2014-01-01," + (i % 3 == 0 ? note : quoted) + "," + std::to_string(i) +
+            (i % 2 ? "\r\n" : "\n");
+    expected.push_back({"2014-01-01", note, std::to_string(i)});
+  }
+  const Read r = ReadAll(text);
+  EXPECT_EQ(r.error, "");
+  EXPECT_TRUE(r.fields == expected);
+  EXPECT_EQ(r.lines.back(), static_cast<long>(expected.size()));
+}
+
+}  // namespace
