@@ -147,12 +147,19 @@ bool SeriesInput::Open(const std::string& path, const InputOptions& options) {
     close_ = true;
   }
   reader_ = new CsvReader(fd_);
-  if (!options.stations.empty()) {
-    std::vector<stations::Station> list;
-    if (!stations::ReadStationList(options.stations, 255, list)) return false;
-    for (const stations::Station& s : list)
-      stations_[s.name] = {s.site[0], s.site[1], s.site[2], s.site[3], s.site[4], s.site[5]};
-  }
+  return true;
+}
+
+// The station list is read once the series' first line has arrived, so that
+// a command writing both (quorvane-import --stations-out, which puts the list
+// in place before the first byte of its series) can feed this one through a
+// pipe.
+bool SeriesInput::ReadStations() {
+  if (options_.stations.empty()) return true;
+  std::vector<stations::Station> list;
+  if (!stations::ReadStationList(options_.stations, 255, list)) return false;
+  for (const stations::Station& s : list)
+    stations_[s.name] = {s.site[0], s.site[1], s.site[2], s.site[3], s.site[4], s.site[5]};
   return true;
 }
 
@@ -167,6 +174,10 @@ std::string SeriesInput::Where(long line, int column) const {
 }
 
 bool SeriesInput::ReadHeader(const std::vector<std::string>& taken, Layout& layout) {
+  return ReadColumns(taken, layout) && ReadStations();
+}
+
+bool SeriesInput::ReadColumns(const std::vector<std::string>& taken, Layout& layout) {
   Record header;
   const CsvReader::Result result = reader_->Next(header);
   if (result == CsvReader::kError) {

@@ -83,15 +83,16 @@ struct RowInput {
 // value, with control characters shown visibly.
 class SeriesInput {
  public:
-  // Opens `path` ("" or "-" for standard input) and reads the station list
-  // of --stations; false after a message (bad input, status 1).
+  // Opens `path` ("" or "-" for standard input); false after a message
+  // (bad input, status 1).
   bool Open(const std::string& path, const InputOptions& options);
   ~SeriesInput();
 
   // Reads the header and finds the columns; false after a message when a
   // column is missing, given twice or ambiguous, or the site, beta or shape
   // is not given exactly once.  Refuses a header that already holds one of
-  // `taken` (names the caller will append).
+  // `taken` (names the caller will append).  Then reads the station list of
+  // --stations, only now that the first line has arrived.
   bool ReadHeader(const std::vector<std::string>& taken, Layout& layout);
 
   // The next row: kRecord with `row` and `record` (valid until the next
@@ -106,6 +107,8 @@ class SeriesInput {
   std::string Where(long line, int column) const;
 
  private:
+  bool ReadColumns(const std::vector<std::string>& taken, Layout& layout);
+  bool ReadStations();
   bool Number(const Record& record, int column, double& value) const;
   bool Date(const Record& record, RowInput& row) const;
   bool RowSite(const Record& record, RowInput& row);

@@ -779,3 +779,33 @@ TEST(ImportCommand, GhcnNamesTheCloudinessTheFilesHold) {
 }
 
 }  // namespace
+
+namespace {
+
+// The route from a download to the model's values in one pipe: the station
+// list that quorvane-import writes is in place before the first line of its
+// series, and quorvane-series reads the list only once that line arrives.
+// The import starts late on purpose, so that a reader looking for the list
+// at its own start would not find it.
+TEST(ImportCommand, FeedsQuorvaneSeriesThroughAPipe) {
+  TempDir dir;
+  WriteFile(dir / "a.txt", kKnmiHeader + KnmiLine("20140621", "  153", "    5") +
+                               KnmiLine("20141221", "   -1", "    9"));
+  const std::string model = " --beta 0.5 --shape 1 ";
+  const support::Run piped = support::RunIn(
+      dir.path(), "/bin/sh",
+      "-c \"(sleep 0.3; exec '" IMPORT_COMMAND
+      "' knmi --site '52 6 0 5 11 0' --stations-out st.txt a.txt) 2>/dev/null | '" SERIES_COMMAND
+      "' --stations st.txt" +
+          model + "\"");
+  ASSERT_EQ(piped.status, 0) << piped.error;
+  // The same values as from the series saved first and the site given directly.
+  ASSERT_EQ(support::RunIn(dir.path(), IMPORT_COMMAND, "knmi -o s.csv a.txt").status, 0);
+  const support::Run direct =
+      support::RunIn(dir.path(), SERIES_COMMAND, "--site '52 6 0 5 11 0'" + model + "s.csv");
+  ASSERT_EQ(direct.status, 0) << direct.error;
+  EXPECT_EQ(piped.output, direct.output);
+  EXPECT_EQ(support::Lines(piped.output).size(), 3u) << piped.output;
+}
+
+}  // namespace
