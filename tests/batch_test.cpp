@@ -120,9 +120,9 @@ TEST(Batch, BadInputIsRefusedBeforeAnythingIsCreated) {
       {"a duplicate name", ok + ok, kTemplate, "",
        "stations.txt: line 2: field 1 (name): \"a\" is the name of line 1 too", 1},
       {"a day outside the year", ok, kTemplate, "--days 0-3", "--days: day 0 is outside 1 to 365",
-       1},
-      {"a day past the year", ok, kTemplate, "--days 360-366", "--days: day 366 is outside", 1},
-      {"no such date", ok, kTemplate, "--dates 21.06,29.02", "--dates: \"29.02\" is not a day", 1},
+       2},
+      {"a day past the year", ok, kTemplate, "--days 360-366", "--days: day 366 is outside", 2},
+      {"no such date", ok, kTemplate, "--dates 21.06,29.02", "--dates: \"29.02\" is not a day", 2},
       {"a template of 18 numbers", ok, "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18\n", "",
        "template.txt: position 18 (shape): no number (end of file)", 1},
       {"a template whose grid never ends", ok,
@@ -130,7 +130,7 @@ TEST(Batch, BadInputIsRefusedBeforeAnythingIsCreated) {
        "template.txt: cover2sd: input.txt: beta grid (position 8 beta_min 0, position 9 beta_max "
        "1, position 10 beta_step 0): the step is not above zero",
        1},
-      {"an unknown program", ok, kTemplate, "--programs both2", "--programs: \"both2\" is none", 1},
+      {"an unknown program", ok, kTemplate, "--programs both2", "--programs: \"both2\" is none", 2},
       {"an unknown option", ok, kTemplate, "--frobnicate", "unknown option --frobnicate", 2},
   };
   for (const Refusal& c : cases) {
@@ -179,21 +179,26 @@ TEST(Batch, InterruptedAndResumed) {
     _exit(127);
   }
   setpgid(pid, pid);
+  // Each program's mark of a run: quorvane-batch/done/NAME/MM-DD.PROGRAM.
   const std::string done = dir / "out/quorvane-batch/done";
-  for (int i = 0; i < 3000 && !support::Exists(done + "/a_04-10"); ++i)
+  for (int i = 0; i < 3000 && !support::Exists(done + "/a/04-10.sd2cover"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(support::Exists(done + "/a_04-10")) << ReadFile(io / "err");
+  ASSERT_TRUE(support::Exists(done + "/a/04-10.sd2cover")) << ReadFile(io / "err");
   kill(-pid, SIGINT);  // Ctrl-C
   int raw = 0;
   waitpid(pid, &raw, 0);
   EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), 130) << ReadFile(io / "err");
   // The runs completed before keep their files: the rerun leaves them alone.
   std::vector<std::pair<std::string, ino_t>> completed;
-  for (const auto& entry : Snapshot(done)) {
-    std::string run = entry.first;
-    const std::string folder = dir / ("out/" + run.replace(run.find('_'), 1, "/"));
-    completed.push_back({folder, Inode(folder + "/Quorvane_output.txt")});
-  }
+  for (const char* station : {"a", "b"})
+    for (const auto& entry : Snapshot(done + "/" + station)) {
+      const std::string mark = entry.first, date = mark.substr(0, mark.find('.'));
+      if (mark != date + ".sd2cover" ||
+          !support::Exists(done + "/" + station + "/" + date + ".cover2sd"))
+        continue;
+      const std::string folder = dir / ("out/" + std::string(station) + "/" + date);
+      completed.push_back({folder, Inode(folder + "/Quorvane_output.txt")});
+    }
   ASSERT_FALSE(completed.empty());
   ASSERT_LT(completed.size(), 22u) << "interrupted before the end";
   const BatchRun rerun = Batch(dir, args);
