@@ -171,7 +171,7 @@ bool IsFolder(const std::string& path) {
 
 // OUTDIR is new, an empty folder, or a batch made with the same station
 // list and template (a batch stopped before it kept them is taken as new).
-bool CheckOutdir(const std::string& outdir, const std::string& stations,
+bool CheckOutdir(const std::string& outdir, const std::string& station_list,
                  const std::string& template_path) {
   const std::string shown = Shown(outdir);
   struct stat info;
@@ -188,7 +188,7 @@ bool CheckOutdir(const std::string& outdir, const std::string& stations,
       const std::string& original;
       const char* what;
     };
-    for (const Copy& copy : {Copy{kStationsCopy, stations, "station list"},
+    for (const Copy& copy : {Copy{kStationsCopy, station_list, "station list"},
                              Copy{kTemplateCopy, template_path, "template"}}) {
       const std::string kept = state + "/" + copy.name;
       if (access(kept.c_str(), F_OK) == 0 && !SameContents(copy.original, kept))
@@ -244,21 +244,21 @@ int Check(const Arguments& a, Batch& b) {
   if (!batch::ParsePrograms(a.programs, b.programs)) return kBadCommandLine;
   if (!(a.which == "dates" ? days::ParseDates(a.spec, b.dates) : days::ParseDays(a.spec, b.dates)))
     return kBadCommandLine;
-  const std::string& stations = a.stations;
+  const std::string& station_list = a.stations;
   const std::string& template_path = a.template_path;
   b.outdir = a.outdir;
   if (b.outdir.empty()) return Fail("OUTDIR is empty"), kBadCommandLine;
   if (!AbsolutePath(b.outdir, b.absolute)) return kBadInput;
   const std::size_t max_name = MaxStationName(b.outdir, b.absolute);
-  if (max_name == 0 || !stations::ReadStationList(stations, max_name, b.stations) ||
+  if (max_name == 0 || !stations::ReadStationList(station_list, max_name, b.stations) ||
       !batch::ReadTemplate(kCommand, template_path, b.programs, b.P))
     return kBadInput;
   for (const stations::Station& s : b.stations)
     if (s.name == kStateFolder)
       return Fail("%s: line %ld: field 1 (name): \"%s\" is the name of the batch's own folder",
-                  Shown(stations).c_str(), s.line, kStateFolder),
+                  Shown(station_list).c_str(), s.line, kStateFolder),
              kBadInput;
-  return CheckOutdir(b.outdir, stations, template_path) ? 0 : kBadInput;
+  return CheckOutdir(b.outdir, station_list, template_path) ? 0 : kBadInput;
 }
 
 // ---------------------------------------------------------------- prepare
@@ -315,7 +315,7 @@ int OpenFolder(int parent, const std::string& name, const std::string& path) {
 }
 
 // Writes the run's input.txt in the folder `run` (open) unless it holds
-// that text already.
+// that text already; a FIFO there is refused, not waited on.
 bool WriteInput(int run, const std::string& text, const std::string& path) {
   int fd = openat(run, model::kInputFile, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd >= 0) {
@@ -325,7 +325,7 @@ bool WriteInput(int run, const std::string& text, const std::string& path) {
     if (n == static_cast<ssize_t>(text.size()) && old.compare(0, text.size(), text) == 0)
       return true;
   }
-  fd = openat(run, model::kInputFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  fd = openat(run, model::kInputFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return Fail("%s: cannot write: %s", Shown(path).c_str(), std::strerror(errno));
   const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   const int error = errno;
@@ -357,9 +357,9 @@ void Close(Folders& f) {
   f = Folders();
 }
 
-int Prepare(const Batch& b, const std::string& stations, const std::string& template_path) {
+int Prepare(const Batch& b, const std::string& station_list, const std::string& template_path) {
   const std::string state = b.absolute + "/" + kStateFolder;
-  if (!KeepCopy(stations, state + "/" + kStationsCopy) ||
+  if (!KeepCopy(station_list, state + "/" + kStationsCopy) ||
       !KeepCopy(template_path, state + "/" + kTemplateCopy))
     return kBadInput;
   const std::vector<const char*> programs = ProgramNames(b.programs);
