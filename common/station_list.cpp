@@ -38,19 +38,19 @@ std::vector<std::string> Fields(const std::string& line) {
 }
 
 // The whole file; refuses anything but a regular file (a FIFO would block,
-// a device never end).
-bool ReadWhole(const std::string& path, std::string& text) {
+// a device never end).  `shown` is the path as messages show it.
+bool ReadWhole(const std::string& path, const std::string& shown, std::string& text) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Fail("%s: cannot open: %s", path.c_str(), std::strerror(errno));
+  if (fd < 0) return Fail("%s: cannot open: %s", shown.c_str(), std::strerror(errno));
   struct stat info;
   if (fstat(fd, &info) != 0) {
     const int error = errno;
     close(fd);
-    return Fail("%s: cannot read: %s", path.c_str(), std::strerror(error));
+    return Fail("%s: cannot read: %s", shown.c_str(), std::strerror(error));
   }
   if (!S_ISREG(info.st_mode)) {
     close(fd);
-    return Fail("%s: cannot read: %s", path.c_str(),
+    return Fail("%s: cannot read: %s", shown.c_str(),
                 S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file");
   }
   char buffer[1 << 16];
@@ -59,7 +59,7 @@ bool ReadWhole(const std::string& path, std::string& text) {
     text.append(buffer, static_cast<std::size_t>(n));
   const int error = errno;
   close(fd);
-  if (n < 0) return Fail("%s: cannot read: %s", path.c_str(), std::strerror(error));
+  if (n < 0) return Fail("%s: cannot read: %s", shown.c_str(), std::strerror(error));
   return true;
 }
 
@@ -130,8 +130,9 @@ bool IsPlainNumber(const std::string& text) {
 
 bool ReadStationList(const std::string& path, std::size_t max_name_length,
                      std::vector<Station>& list) {
+  const std::string shown = Visible(path, std::string::npos);
   std::string text;
-  if (!ReadWhole(path, text)) return false;
+  if (!ReadWhole(path, shown, text)) return false;
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   std::set<std::string> names;
   std::vector<Station> read;
@@ -146,17 +147,17 @@ bool ReadStationList(const std::string& path, std::size_t max_name_length,
     const std::vector<std::string> f = Fields(row);
     if (f.empty() || f[0][0] == '#') continue;
     Station station;
-    if (!ParseStation(path, line, f, max_name_length, station)) return false;
+    if (!ParseStation(shown, line, f, max_name_length, station)) return false;
     if (!names.insert(station.name).second) {
       long first = 0;
       for (const Station& s : read)
         if (s.name == station.name) first = s.line;
-      return Fail("%s: line %ld: field 1 (name): \"%s\" is the name of line %ld too", path.c_str(),
+      return Fail("%s: line %ld: field 1 (name): \"%s\" is the name of line %ld too", shown.c_str(),
                   line, station.name.c_str(), first);
     }
     read.push_back(station);
   }
-  if (read.empty()) return Fail("%s: no station", path.c_str());
+  if (read.empty()) return Fail("%s: no station", shown.c_str());
   list = std::move(read);
   return true;
 }

@@ -113,6 +113,12 @@ TEST(StationList, RefusesWhatIsNoRegularFile) {
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find(c.path + c.message), std::string::npos) << r.error;
   }
+  // The path itself is shown with its control characters made visible.
+  WriteFile(dir / "tab\tcr\r.txt", "# none\n");
+  const Read r = ReadList(dir / "tab\tcr\r.txt");
+  EXPECT_NE(r.error.find("tab\\tcr\\r.txt: no station"), std::string::npos) << r.error;
+  const Read missing = ReadList(dir / "x\x01");
+  EXPECT_NE(missing.error.find("x\\x01: cannot open"), std::string::npos) << missing.error;
 }
 
 TEST(StationList, WrittenLinesReadBackToTheSameDoubles) {

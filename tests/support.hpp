@@ -34,7 +34,10 @@ class TempDir {
     path_ = mkdtemp(buffer.data());
   }
   ~TempDir() {
-    std::system(("chmod -R u+w '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'").c_str());
+    // Best effort: a folder that cannot be removed is left to the system.
+    const int removed =
+        std::system(("chmod -R u+w '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'").c_str());
+    static_cast<void>(removed);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

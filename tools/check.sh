@@ -18,12 +18,15 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=ON -DQUORVANE_BE
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" | tee build/ctest.log
 
-echo "== installed commands, and the Debian package unpacked"
+echo "== installed commands, and the Debian package (lintian) unpacked"
 rm -rf build/stage build/unpacked build/quorvane_*.deb
 cmake --install build --prefix "$PWD/build/stage" >/dev/null
 bash tools/installed_test.sh build/stage build/bin
 (cd build && cpack -G DEB >/dev/null)
 dpkg-deb --field build/quorvane_*.deb Package Version Depends
+# Debian's package checker: no error and no warning (info and pedantic
+# tags are listed, and pass).
+lintian --fail-on error,warning --display-info --pedantic build/quorvane_*.deb
 dpkg -x build/quorvane_*.deb build/unpacked
 bash tools/installed_test.sh build/unpacked/usr build/bin
 

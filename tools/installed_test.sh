@@ -12,12 +12,21 @@ fail() { echo "installed_test: $*" >&2; exit 1; }
 
 for page in cover2sd sd2cover quorvane-csv quorvane-plot quorvane-batch; do
   [ -x "$prefix/bin/$page" ] || fail "$prefix/bin/$page is not installed"
-  [ -f "$prefix/share/man/man1/$page.1" ] || fail "no man page $page.1"
+  [ -f "$prefix/share/man/man1/$page.1.gz" ] || fail "no man page $page.1.gz"
 done
+# Every man page of the source, compressed; the batch's internal helper.
+for page in "$root"/man/*.1; do
+  installed=$prefix/share/man/man1/$(basename "$page").gz
+  gzip -dc "$installed" 2>/dev/null | cmp -s - "$page" || fail "$installed differs from $page"
+done
+[ -x "$prefix/libexec/quorvane/quorvane-batch-helper" ] || fail "no libexec/quorvane/quorvane-batch-helper"
 for doc in README.md input.txt; do
   cmp -s "$prefix/share/doc/quorvane/$doc" "$root/${doc/input.txt/examples/input.txt}" ||
     fail "share/doc/quorvane/$doc differs from the source"
 done
+cmp -s "$prefix/share/doc/quorvane/copyright" "$root/packaging/copyright" || fail "no copyright"
+gzip -dc "$prefix/share/doc/quorvane/changelog.gz" | cmp -s - "$root/packaging/changelog" ||
+  fail "no changelog.gz"
 
 mkdir "$work/installed" "$work/built"
 for d in installed built; do cp "$prefix/share/doc/quorvane/input.txt" "$work/$d/"; done
@@ -35,8 +44,10 @@ if command -v gnuplot >/dev/null; then
   [ -s "$work/installed/Quorvane_output_percentage.png" ] || fail "no picture"
 fi
 if command -v parallel >/dev/null; then
+  # Called by its full path, with the programs on no PATH: it runs those
+  # installed beside it.
   echo 'ljubljana 46 3 0 14 30 0' >"$work/stations.txt"
-  (cd "$work" && PATH=$prefix/bin:$PATH quorvane-batch --days 172-173 stations.txt \
+  (cd "$work" && PATH=/usr/bin:/bin "$prefix/bin/quorvane-batch" --days 172-173 stations.txt \
     "$prefix/share/doc/quorvane/input.txt" year >/dev/null) || fail "quorvane-batch"
   for f in Quorvane_output_percentage.txt Quorvane_output.txt; do
     cmp -s "$work/year/ljubljana/06-21/$f" "$work/built/$f" || fail "batch: $f differs"
