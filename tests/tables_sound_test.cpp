@@ -434,7 +434,9 @@ TEST(TableFiles, SpecialFilesAreRefusedAtOnce) {
       {"a FIFO", "Quorvane_output_percentage.txt",
        [](const std::string& p) { mkfifo(p.c_str(), 0644); }, "is a FIFO, not a regular file"},
       {"a link to /dev/zero", "Quorvane_output_absolute.txt",
-       [](const std::string& p) { symlink("/dev/zero", p.c_str()); },
+       [](const std::string& p) {
+         if (symlink("/dev/zero", p.c_str()) != 0) ADD_FAILURE() << "symlink";
+       },
        "is a character device, not a regular file"},
       {"a folder", "Quorvane_output.txt", [](const std::string& p) { mkdir(p.c_str(), 0755); },
        "is a directory, not a regular file"},

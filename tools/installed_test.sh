@@ -10,7 +10,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "installed_test: $*" >&2; exit 1; }
 
-for page in cover2sd sd2cover quorvane-csv quorvane-plot quorvane-batch; do
+for page in cover2sd sd2cover quorvane-csv quorvane-plot quorvane-batch quorvane-series \
+  quorvane-import; do
   [ -x "$prefix/bin/$page" ] || fail "$prefix/bin/$page is not installed"
   [ -f "$prefix/share/man/man1/$page.1.gz" ] || fail "no man page $page.1.gz"
 done
@@ -53,10 +54,11 @@ if command -v parallel >/dev/null; then
     cmp -s "$work/year/ljubljana/06-21/$f" "$work/built/$f" || fail "batch: $f differs"
   done
 fi
-[ -x "$prefix/bin/quorvane-series" ] && [ -f "$prefix/share/man/man1/quorvane-series.1" ] ||
-  fail "quorvane-series is not installed with its man page"
 series_args=(--site "46 3 0 14 30 0" --beta 0.5 --shape 1)
 printf 'date,cloud_cover,sunshine_hours\n2014-06-21,0.5,7.5\n' >"$work/series.csv"
 cmp -s <(PATH=$prefix/bin:$PATH quorvane-series "${series_args[@]}" "$work/series.csv") \
   <("$build_bin/quorvane-series" "${series_args[@]}" "$work/series.csv") || fail "quorvane-series"
+printf '# STN,YYYYMMDD,   SQ,   NG\n  260,20140621,  153,    5\n' >"$work/etmgeg_260.txt"
+cmp -s <(PATH=$prefix/bin:$PATH quorvane-import knmi "$work/etmgeg_260.txt" 2>/dev/null) \
+  <("$build_bin/quorvane-import" knmi "$work/etmgeg_260.txt" 2>/dev/null) || fail "quorvane-import"
 echo "installed_test: every installed command under $prefix works and matches the build"
