@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "model.hpp"
+#include "accumulate.hpp"
 
 namespace model {
 namespace {
@@ -298,19 +298,6 @@ double RepeatedSum(double t, std::uint64_t count) {
   else
     sum = Accumulate(magnitude, std::fabs(t), count - 1, false, 0).value;
   return t < 0 ? -sum : sum;
-}
-
-double SimpsonOfConstant(double F, double a, double b, unsigned int n) {
-  // The operations of simpson for an integrand that is F at every node, in
-  // the same order; only the loop's additions of t are made at once.
-  n += n & 1U;
-  const double step = (b - a) / static_cast<double>(n);
-  const std::uint64_t passes = n > 2 ? n / 2 - 1 : 0;
-  const double t = 4 * F + (F + F);
-  const double sum = RepeatedSum(t, passes);
-  double r = F + sum;
-  r = F + r;
-  return ((4 * F + r) * step) / 3;
 }
 
 }  // namespace model

@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "model.hpp"
+#include "files.hpp"
 
 namespace model {
 namespace {
@@ -26,15 +26,15 @@ const char* program_name = "quorvane";
 // The temporary files of the run, for the signal handler: a slot's path is
 // complete before the slot is marked live.
 constexpr std::size_t kPathSize = 256;
-char temp_paths[kMaxOutputs][kPathSize];
-volatile std::sig_atomic_t temp_live[kMaxOutputs];
+char temp_paths[kMaxStagedOutputs][kPathSize];
+volatile std::sig_atomic_t temp_live[kMaxStagedOutputs];
 
 constexpr std::size_t kOutputBufferSize = std::size_t{1} << 16;
 
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 
 extern "C" void RemoveTempFilesAndDie(int signal_number) {
-  for (int i = 0; i < kMaxOutputs; ++i)
+  for (int i = 0; i < kMaxStagedOutputs; ++i)
     if (temp_live[i]) unlink(temp_paths[i]);
   std::signal(signal_number, SIG_DFL);
   raise(signal_number);  // delivered, with its default action, on return
@@ -147,7 +147,7 @@ bool Fail(const char* format, ...) {
 }
 
 bool OpenOutputs(Output* outputs, int count) {
-  mode_t modes[kMaxOutputs];
+  mode_t modes[kMaxStagedOutputs];
   for (int i = 0; i < count; ++i) {
     outputs[i].file = nullptr;
     outputs[i].slot = -1;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "model.hpp"
+#include "number_text.hpp"
 
 namespace model {
 

@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include "accumulate.hpp"
+#include "grid_check.hpp"
 #include "model.hpp"
 
 namespace {

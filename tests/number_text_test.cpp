@@ -14,6 +14,7 @@
 #include "fine_table_reference.hpp"
 #include "inversion.hpp"
 #include "model.hpp"
+#include "number_text.hpp"
 
 namespace {
 
