@@ -38,14 +38,17 @@ bool CheckLoop(const Parameters& input, const Grid& grid, long double bound) {
 
 // The heading counts its cells with a 32-bit counter up to the count read
 // back from "ncol"; the rows do not bound it (a reversed grid has rows of one
-// cell, and beta 1 to 0 by -0 an infinite count).
+// cell, and beta 1 to 0 by -0 an infinite count).  A finite negative count
+// gives a heading without cells, as the programs' tables always had.
 bool CheckHeadingCount(const Parameters& input) {
   const double ncol = RoundedColumnCount(input);
   if (std::isfinite(ncol) && ncol <= INT_MAX) return true;
   NumberText count;
   GridReason reason;
   std::snprintf(reason, sizeof reason,
-                "the heading would have %s cells, more than its counter's 2147483647",
+                std::isfinite(ncol)
+                    ? "the heading would have %s cells, more than its counter's 2147483647"
+                    : "the heading would have %s cells: not a finite number of cells",
                 ShortestText(ncol, count));
   return FailGrid(input, kBetaGrid, reason);
 }
