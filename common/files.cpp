@@ -6,6 +6,8 @@
 // by SIGINT, SIGTERM, SIGHUP or SIGXFSZ, which then ends by that signal.
 // Only SIGKILL or a power cut can leave a temporary file, whose name says
 // what it is; a final name always holds a complete file of one run.
+#include "files.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,8 +17,6 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-
-#include "files.hpp"
 
 namespace model {
 namespace {

@@ -13,9 +13,9 @@ struct Grid {
   const char* name;
   int first_position;
 };
-constexpr Grid kBetaGrid = {"beta", 8};      // beta_min, beta_max, beta_step
-constexpr Grid kCoverGrid = {"N", 11};       // N_min, N_max, N_step
-constexpr Grid kDurationGrid = {"SD", 14};   // SD_min, SD_max, SD_step
+constexpr Grid kBetaGrid = {"beta", 8};     // beta_min, beta_max, beta_step
+constexpr Grid kCoverGrid = {"N", 11};      // N_min, N_max, N_step
+constexpr Grid kDurationGrid = {"SD", 14};  // SD_min, SD_max, SD_step
 
 // CheckGrids: whether a program can use the grids of `input`.
 //   Given:    input   Parameters  the grids' values

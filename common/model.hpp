@@ -67,8 +67,8 @@ constexpr double kLastSummerDay = 265;       //   are the northern summer, both 
 // 2 pi / 355) 0.129: a wave of half a year and one of a year.
 constexpr double kHalfYearWaveDay = 80, kHalfYearWavePeriod = 373, kHalfYearWaveAmplitude = 0.17;
 constexpr double kYearWaveDay = 8, kYearWavePeriod = 355, kYearWaveAmplitude = 0.129;
-constexpr double kPolarDayLength = 23.8;  // hours; from this day length on U = -1
-constexpr double kPercent = 100;          // X_per and SD: percent of the day length
+constexpr double kPolarDayLength = 23.8;        // hours; from this day length on U = -1
+constexpr double kPercent = 100;                // X_per and SD: percent of the day length
 constexpr unsigned int kSimpsonPanels = 10000;  // panels of every cell's integral
 
 // ---------------------------------------------------------------- parameters

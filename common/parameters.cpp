@@ -59,7 +59,9 @@ void DescribeUnread(std::FILE* inp, char* text, std::size_t size) {
 
 const char* ParameterName(int position) { return kFields[position].name; }
 
-double ParameterAt(const Parameters& input, int position) { return input.*kFields[position].member; }
+double ParameterAt(const Parameters& input, int position) {
+  return input.*kFields[position].member;
+}
 
 bool ReadParametersFrom(std::FILE* inp, const char* name, Parameters& input) {
   for (int i = 0; i < kParameterCount; ++i) {

@@ -43,7 +43,8 @@ void ComputeSolarDay(const Parameters& input, SolarDay& solar) {
   ConvertSite(input, solar);
   solar.p = DaysBeforeMonth(input.month);
   solar.J = solar.p + input.day;
-  solar.d = (solar.J - kDayOfZeroAngle) * kDegreesPerTurn / kDaysPerYear * kPi / kDegreesPerHalfTurn;
+  solar.d =
+      (solar.J - kDayOfZeroAngle) * kDegreesPerTurn / kDaysPerYear * kPi / kDegreesPerHalfTurn;
   solar.delta = std::sin(solar.d) * kObliquity * kPi / kDegreesPerHalfTurn;
   solar.h = std::acos(std::tan(solar.delta) * std::tan(solar.theta));
   solar.T_sr = solar.h * kHoursPerHalfTurn / kPi;
@@ -92,7 +93,8 @@ void WriteReportHeader(std::FILE* out, HeaderVariant variant, const Parameters& 
   std::fprintf(out, "---------------------------------------------------\n\n");
   if (input.shape == 1) std::fprintf(out, "Calculated data for cloud shape: cuboidal\n\n\n");
   if (input.shape == 2) std::fprintf(out, "Calculated data for cloud shape: cylindrical\n\n\n");
-  if (input.shape == 3) std::fprintf(out, "Calculated data for cloud shape: semi-ellipsoidal\n\n\n");
+  if (input.shape == 3)
+    std::fprintf(out, "Calculated data for cloud shape: semi-ellipsoidal\n\n\n");
 }
 
 }  // namespace model
