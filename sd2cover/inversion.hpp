@@ -1,4 +1,14 @@
-// Nearest-cover inversion of the fine table of sunshine percentages.
+// Nearest-cover inversion of the fine table of sunshine percentages: the
+// inverse program's own part of the core (library "inversion"), for sd2cover
+// and for commands that give the cover sd2cover would give.
+//
+// Why sd2cover reads its fine table back from the file it wrote instead of
+// keeping the percentages in memory: the inversion works on the percentages
+// as written, with one decimal, which decides the nearest cover (SD 50
+// between 50.1 and 49.9; runs of equal percentages), as the tables of every
+// earlier version have it; and reading the file makes what is inverted
+// exactly what the user finds in "calculations.txt".  FineColumn gives the
+// same values without the file, for commands that write none.
 #pragma once
 
 #include <cstdio>
@@ -11,16 +21,27 @@ namespace inversion {
 // NextFineCover, model.hpp).
 using model::kFineRows;
 
-// Numbers per matrix row, label included: ncol + 1 truncated toward zero, and
-// 0 for an ncol below -1.  -1 when it exceeds the range of an int.
+// MatrixWidth: the numbers per row of the read-back matrix, label included.
+//   Given:    ncol  double  the column count read back from "ncol"
+//   Returned: ncol + 1 truncated toward zero; 0 for an ncol below -1; -1
+//             when it exceeds the range of an int (or is NaN)
 int MatrixWidth(double ncol);
 
-// Reads the fine table from `calc1` into M (kFineRows rows of `width`
-// doubles), line by line: row i is line i, column 0 its cover label, columns
-// 1 .. width - 1 its first width - 1 cells.  Surplus cells of a line are
-// ignored; a cell that the line lacks, or that is no number, is NaN.  False,
-// after a message naming `name` and the line, when the table has fewer or
-// more than kFineRows lines, a line has no cover label, or reading fails.
+// ReadFineTable: reads the fine table back as it stands in the file.
+//   Given:    calc1  FILE*        open for reading at its start
+//             name   const char*  the table's name in messages
+//             width  int          numbers per matrix row (MatrixWidth)
+//   Returned: M      double*      kFineRows rows of `width` doubles, line by
+//                                 line: row i is line i, column 0 its cover
+//                                 label, columns 1 .. width - 1 its first
+//                                 width - 1 cells, each read as "%lf" reads it
+//             true on success
+//   Prints, and returns false: "<name>: line 100: missing, the table ends
+//   early", "<name>: line 101: more than 100 lines", "<name>: line 41: no
+//   cover label", "<name>: cannot read: <reason>".
+//   Notes: surplus cells of a line (rows longer than the heading: beta 0 to
+//   1 by 0.005) are ignored; a cell the line lacks (beta 0 to 1 by 0.6), or
+//   one that is no number, is NaN, which the search never chooses.
 bool ReadFineTable(std::FILE* calc1, const char* name, double* M, int width);
 
 // NearestRow: the row whose percentage in column j lies nearest to SD.

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "model.hpp"
 #include "support.hpp"
+#include "unit_support.hpp"
 
 namespace {
 
@@ -160,7 +160,7 @@ TEST_F(Cell, FormingTheIntegrandOncePerCellChangesNoBit) {
         for (double b : {0.0, 0.001, 0.1, 0.5, 0.999, 1.0, -4.0, 40.0}) {
           Compute(shape, row == 100 ? 1.0 : cover, b);
           const double expected = simpson(NodeByNode, S.T1, S.T2, kSimpsonPanels);
-          ASSERT_EQ(std::memcmp(&X, &expected, sizeof X), 0)
+          ASSERT_TRUE(support::SameBits(X, expected))
               << site.lat_deg << " " << shape << " " << CF << " " << b << ": " << X << " vs "
               << expected;
         }

@@ -3,13 +3,13 @@
 
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <string>
 
 #include "accumulate.hpp"
 #include "grid_check.hpp"
 #include "model.hpp"
+#include "unit_support.hpp"
 
 namespace {
 
@@ -60,20 +60,20 @@ TEST(GridFault, ExactlyTheLoopsThatNeverEndOrHaveTooManyValues) {
 TEST(CheckGrids, OnlyTheGridsAProgramUses) {
   model::Parameters P{46, 3, 0, 14, 30, 0, 21, 6, 0, 1, 0.1, 0, 1, 0.1, 0, 100, 10, 2014, 1};
   P.SD_step = NAN;
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(model::CheckGrids(P, true, false));
-  EXPECT_FALSE(model::CheckGrids(P, false, true));
-  P.SD_step = 10, P.N_step = 0;
-  EXPECT_TRUE(model::CheckGrids(P, false, true));
-  EXPECT_FALSE(model::CheckGrids(P, true, false));
-  const std::string errors = testing::internal::GetCapturedStderr();
+  const std::string errors = support::StandardErrorOf([&] {
+    EXPECT_TRUE(model::CheckGrids(P, true, false));
+    EXPECT_FALSE(model::CheckGrids(P, false, true));
+    P.SD_step = 10, P.N_step = 0;
+    EXPECT_TRUE(model::CheckGrids(P, false, true));
+    EXPECT_FALSE(model::CheckGrids(P, true, false));
+  });
   EXPECT_EQ(errors,
             "quorvane: input.txt: position 16 (SD_step): nan is not a finite number\n"
             "quorvane: input.txt: N grid (position 11 N_min 0, position 12 N_max 1, position 13 "
             "N_step 0): the step is not above zero, so the grid never ends\n");
 }
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using support::SameBits;
 
 // The loop that Accumulate stands for, addition by addition.
 model::Accumulation Loop(double v, double t, std::uint64_t count, bool limited, long double limit) {

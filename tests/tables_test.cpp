@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support.hpp"
+#include "unit_support.hpp"
 
 namespace {
 
@@ -61,7 +62,7 @@ std::vector<double> Covers() {
 
 bool SameDouble(const std::string& text, double expected) {
   const double value = std::strtod(text.c_str(), nullptr);
-  return std::memcmp(&value, &expected, sizeof value) == 0;
+  return support::SameBits(value, expected);
 }
 
 struct Expected {
