@@ -30,16 +30,14 @@ for f in Quorvane_output_percentage.txt Quorvane_output_absolute.txt Quorvane_ou
 done
 PATH=$prefix/bin:$PATH quorvane-csv "$work/installed/Quorvane_output_percentage.txt" |
   head -1 | grep -qx 'N,beta,sunshine_percent' || fail "quorvane-csv"
-if command -v gnuplot >/dev/null; then
-  PATH=$prefix/bin:$PATH quorvane-plot "$work/installed" || fail "quorvane-plot"
-  [ -s "$work/installed/Quorvane_output_percentage.png" ] || fail "no picture"
-fi
-if command -v parallel >/dev/null; then
-  echo 'ljubljana 46 3 0 14 30 0' >"$work/stations.txt"
-  (cd "$work" && PATH=$prefix/bin:$PATH quorvane-batch --days 172-173 stations.txt \
-    "$prefix/share/doc/quorvane/input.txt" year >/dev/null) || fail "quorvane-batch"
-  for f in Quorvane_output_percentage.txt Quorvane_output.txt; do
-    cmp -s "$work/year/ljubljana/06-21/$f" "$work/built/$f" || fail "batch: $f differs"
-  done
-fi
+command -v gnuplot >/dev/null || fail "gnuplot (Debian package gnuplot-nox) is not installed"
+PATH=$prefix/bin:$PATH quorvane-plot "$work/installed" || fail "quorvane-plot"
+[ -s "$work/installed/Quorvane_output_percentage.png" ] || fail "no picture"
+command -v parallel >/dev/null || fail "GNU parallel (Debian package parallel) is not installed"
+echo 'ljubljana 46 3 0 14 30 0' >"$work/stations.txt"
+(cd "$work" && PATH=$prefix/bin:$PATH quorvane-batch --days 172-173 stations.txt \
+  "$prefix/share/doc/quorvane/input.txt" year >/dev/null) || fail "quorvane-batch"
+for f in Quorvane_output_percentage.txt Quorvane_output.txt; do
+  cmp -s "$work/year/ljubljana/06-21/$f" "$work/built/$f" || fail "batch: $f differs"
+done
 echo "installed_test: every installed command under $prefix works and matches the build"
