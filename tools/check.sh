@@ -15,16 +15,17 @@ jobs=${JOBS:-$(nproc)}
 fuzz_seconds=${FUZZ_SECONDS:-30}
 
 # The closing lines, after success or failure: the release suite's result,
-# the tests it did not run, and what else this run left out.
-not_run=()
+# the tests it did not run, and what else this run left out or lacked.
+notes=()
 Summary() {
   local status=$?
+  set +e
   echo "== summary"
   if [ -f build/ctest.log ]; then
     grep -E 'tests passed|tests failed out of' build/ctest.log | tail -n 1
     grep -E '\((Skipped|Not Run|Disabled)\)' build/ctest.log | sed 's/^[[:space:]]*/not run: test /'
   fi
-  for what in "${not_run[@]}"; do echo "not run: $what"; done
+  for note in "${notes[@]}"; do echo "$note"; done
   [ "$status" = 0 ] && echo "tools/check.sh: every step passed" ||
     echo "tools/check.sh: FAILED (status $status)"
 }
@@ -32,11 +33,11 @@ trap Summary EXIT
 rm -f build/ctest.log
 
 source tools/needs.sh
-InstallNeeds || not_run+=("what needs ${missing[*]}: those tests fail, naming what is missing")
+InstallNeeds || notes+=("missing: $(MissingText); the tests that need them fail")
 
 echo "== release build and tests"
 bench=OFF; [ -f /usr/include/benchmark/benchmark.h ] && bench=ON
-[ $bench = ON ] || not_run+=("the benchmark build (libbenchmark-dev)")
+[ $bench = ON ] || notes+=("not run: the benchmark build (libbenchmark-dev is missing)")
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=ON -DQUORVANE_BENCH=$bench
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" | tee build/ctest.log
@@ -58,7 +59,7 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TESTS=
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
-[ "$fuzz_seconds" -gt 0 ] || not_run+=("fuzzing (FUZZ_SECONDS=0)")
+[ "$fuzz_seconds" -gt 0 ] || notes+=("not run: fuzzing (FUZZ_SECONDS=0)")
 if [ "$fuzz_seconds" -gt 0 ]; then
   echo "== fuzzing, ${fuzz_seconds}s per target"
   CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TESTS=OFF \

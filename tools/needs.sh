@@ -18,22 +18,26 @@ NeedList() {
 # `missing_what`) unless the command WHAT is on the PATH (cmd), the file WHAT
 # exists (file) or a file matches the pattern WHAT (glob).
 Need() {
-  local found=0
   case $2 in
-    cmd) command -v "$3" >/dev/null 2>&1 && found=1 ;;
-    file) [ -e "$3" ] && found=1 ;;
-    glob) compgen -G "$3" >/dev/null && found=1 ;;
+    cmd) command -v "$3" >/dev/null 2>&1 && return ;;
+    file) [ -e "$3" ] && return ;;
+    glob) compgen -G "$3" >/dev/null && return ;;
   esac
-  if [ $found = 0 ]; then
-    missing+=("$1")
-    missing_what+=("$1 ($2 $3)")
-  fi
+  missing+=("$1")
+  if [ "$2" = cmd ]; then missing_what+=("$1 (no $3 on the PATH)"); else missing_what+=("$1 (no $3)"); fi
 }
 
 # Sets `missing` to the packages whose test fails.
 FindMissing() {
   missing=() missing_what=()
   NeedList
+}
+
+# The missing packages with their tests, as one text.
+MissingText() {
+  local text
+  printf -v text '%s, ' "${missing_what[@]}"
+  echo "${text%, }"
 }
 
 # Installs what is missing with apt-get when run as root; returns 1, after
@@ -47,9 +51,9 @@ InstallNeeds() {
     apt-get update && apt-get install -y --no-install-recommends "${missing[@]}" || true
     FindMissing
     [ ${#missing[@]} -eq 0 ] && return 0
-    echo "still missing after apt-get install (installed but not on the PATH?): ${missing_what[*]}" >&2
+    echo "still missing after apt-get install (installed but not on the PATH?): $(MissingText)" >&2
   else
-    echo "missing: ${missing_what[*]}; install them as root with: apt-get install ${missing[*]}" >&2
+    echo "missing: $(MissingText); install them as root with: apt-get install ${missing[*]}" >&2
   fi
   return 1
 }
