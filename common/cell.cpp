@@ -24,9 +24,9 @@ void EvaluateCell(const SolarDay& solar, const ShapeTerms& terms, double shape, 
   cell.E1 = 1 - terms.tan_z * (cell.U * cloud_beta);
   cell.E2 = 1 - terms.tan_z * ((cell.U * kFourOverPi) * cloud_beta);
   cell.E3 = (std::sqrt(terms.tan_tan_z_z * ((cloud_beta * 4) * cloud_beta) + 1) + 1) * 0.5;
-  if (shape == 3) cell.E = cell.E3;
-  if (shape == 2) cell.E = cell.E2;
-  if (shape == 1) cell.E = cell.E1;
+  if (shape == kSemiEllipsoidal) cell.E = cell.E3;
+  if (shape == kCylindrical) cell.E = cell.E2;
+  if (shape == kCuboidal) cell.E = cell.E1;
   cell.X = IntegrateCell(cover, cell.E, solar.T1, solar.T2, cell.F);
   cell.X_per = kPercent - ((solar.DAY - cell.X) * kPercent) / solar.DAY;
   cell.X2 = ((cell.X * kDegreesPerHalfTurn) / kPi) / kDegreesPerHour;

@@ -64,9 +64,10 @@ constexpr double kObliquity = 23.44;         // tilt of the earth's axis, degree
 constexpr double kFirstSummerDay = 80;       // polar rule: days 80 to 265 of the year
 constexpr double kLastSummerDay = 265;       //   are the northern summer, both included
 // The equation-of-time term C2 = sin((J - 80) 4 pi / 373) 0.17 - sin((J - 8)
-// 2 pi / 355) 0.129: a wave of half a year and one of a year.
-constexpr double kHalfYearWaveDay = 80, kHalfYearWavePeriod = 373, kHalfYearWaveAmplitude = 0.17;
-constexpr double kYearWaveDay = 8, kYearWavePeriod = 355, kYearWaveAmplitude = 0.129;
+// 2 pi / 355) 0.129: two waves in 373 days, and one in 355 days.
+constexpr double kHalfYearWaveDay = 80, kHalfYearWaveDays = 373, kHalfYearWaveAmplitude = 0.17;
+constexpr double kYearWaveDay = 8, kYearWaveDays = 355, kYearWaveAmplitude = 0.129;
+constexpr double kCuboidal = 1, kCylindrical = 2, kSemiEllipsoidal = 3;  // the codes of shape
 constexpr double kPolarDayLength = 23.8;        // hours; from this day length on U = -1
 constexpr double kPercent = 100;                // X_per and SD: percent of the day length
 constexpr unsigned int kSimpsonPanels = 10000;  // panels of every cell's integral
@@ -252,10 +253,11 @@ double RoundedColumnCount(const Parameters& input);
 //
 // Every grid accumulates: its first value is given, each next value is the
 // previous one plus the step, rounded to double, and each loop tests its bound
-// after its body, so the first value is always used.  These functions are the
-// only place where a step is added and a bound tested; they read and write
-// only their arguments.  A grid's first value: beta_min, N_min, SD_min, and
-// kFineCoverFirst for the fine table.
+// after its body, so the first value is always used.  The programs add every
+// step and test every bound with these functions, which read and write only
+// their arguments; CheckGrids counts the same loops before a run (GridFault).
+// A grid's first value: beta_min, N_min, SD_min, and kFineCoverFirst for the
+// fine table.
 
 // The beta bound allowance, and the fine table of sd2cover: covers 0, 0.01,
 // ... while <= 1.  The hundredth sum of 0.01 lies just above 1
@@ -306,9 +308,15 @@ bool NextFineCover(double& value);
 
 // ---------------------------------------------------------------- cell
 
-// Composite Simpson integral of `integrand` over [a, b] with n panels (n + 1
-// when n is odd).  Nodes are advanced by addition, and the sum is formed in a
-// fixed order, so that results are reproducible to the bit.
+// simpson: the composite Simpson integral.
+//   Given:    integrand  double (*)(double)  a plain function of the node
+//             a, b       double              the bounds
+//             n          unsigned int        the panels (n + 1 when n is odd)
+//   Returned: the integral over [a, b]
+//   Notes: the nodes are advanced by addition (x = x + 2 step), and the sum
+//   is formed in a fixed order, so that results are reproducible to the bit:
+//   the integrand is called 10001 times for 10000 panels, at x and x + step
+//   of each pass, then at a, b and a + step.
 inline double simpson(double (*integrand)(double), double a, double b, unsigned int n) {
   n += n & 1U;
   const double step = (b - a) / static_cast<double>(n);
@@ -383,7 +391,7 @@ struct CellValues {
 //             terms  ShapeTerms  ShapeTermsOf(solar)
 //             shape  double      1, 2, 3 (compared exactly)
 //             cover  double      cloud cover, fraction
-//             cloud_beta double  the cloud parameter beta
+//             cloud_beta  double  the cloud parameter beta
 //   Given and returned:
 //             cell   CellValues  E is given as the factor an unknown shape
 //                                keeps (0 where nothing set it, as in a
@@ -411,7 +419,7 @@ void EvaluateCell(const SolarDay& solar, const ShapeTerms& terms, double shape, 
 //   (ShapeTermsOf) are kept in cell.cpp between calls and formed again when
 //   S.A, S.B or S.C2 change in any bit.  E is written only for a shape of 1,
 //   2 or 3; under any other shape it stays 0 for the whole run, and every
-//   cell is 100 percent of the day.
+//   cell of a day with a length is 100 percent of it.
 void ComputeCell();
 
 // ---------------------------------------------------------------- working values

@@ -51,9 +51,9 @@ void ComputeSolarDay(const Parameters& input, SolarDay& solar) {
   solar.T_ss = kHoursPerDay - solar.T_sr;
   solar.A = std::sin(solar.delta) * std::sin(solar.theta);
   solar.B = std::cos(solar.delta) * std::cos(solar.theta);
-  solar.C2 = std::sin((solar.J - kHalfYearWaveDay) * kFourPi / kHalfYearWavePeriod) *
+  solar.C2 = std::sin((solar.J - kHalfYearWaveDay) * kFourPi / kHalfYearWaveDays) *
                  kHalfYearWaveAmplitude -
-             std::sin((solar.J - kYearWaveDay) * kTwoPi / kYearWavePeriod) * kYearWaveAmplitude;
+             std::sin((solar.J - kYearWaveDay) * kTwoPi / kYearWaveDays) * kYearWaveAmplitude;
   solar.Q = IsNumber(solar.h);
   ApplyPolarRule(solar);
   solar.T1 = solar.T_sr * kDegreesPerHour * kRadiansPerDegree;
@@ -91,9 +91,11 @@ void WriteReportHeader(std::FILE* out, HeaderVariant variant, const Parameters& 
   }
   std::fprintf(out, "Daytime: %1.2f h\n", solar.DAY1);
   std::fprintf(out, "---------------------------------------------------\n\n");
-  if (input.shape == 1) std::fprintf(out, "Calculated data for cloud shape: cuboidal\n\n\n");
-  if (input.shape == 2) std::fprintf(out, "Calculated data for cloud shape: cylindrical\n\n\n");
-  if (input.shape == 3)
+  if (input.shape == kCuboidal)
+    std::fprintf(out, "Calculated data for cloud shape: cuboidal\n\n\n");
+  if (input.shape == kCylindrical)
+    std::fprintf(out, "Calculated data for cloud shape: cylindrical\n\n\n");
+  if (input.shape == kSemiEllipsoidal)
     std::fprintf(out, "Calculated data for cloud shape: semi-ellipsoidal\n\n\n");
 }
 
