@@ -92,7 +92,9 @@ Spacings SpacingsOf(std::uint64_t magnitude_bits, int shift) {
       exponent == 0 ? magnitude_bits : (magnitude_bits & kFractionMask) | kHiddenBit;
   const int d = (exponent == 0 ? -1074 : exponent - 1075) - shift;
   if (d >= 0) {
-    if (d > 53 || (M << d) >= static_cast<std::uint64_t>(kBinade)) return {0, 0, false};
+    // |t| = M 2^d spacings, below 2^53 only while M < 2^(53 - d); M << d
+    // itself would lose high bits for a t far above v.
+    if (d > 52 || M >= (static_cast<std::uint64_t>(kBinade) >> d)) return {0, 0, false};
     return {static_cast<std::int64_t>(M << d), 0, true};
   }
   const int r = -d;
