@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "batch_input.hpp"
+#include "files.hpp"
 #include "model.hpp"
 #include "station_list.hpp"
 

@@ -1,5 +1,8 @@
 // The programs and the template of a batch.
 #include "batch_input.hpp"
+#include "files.hpp"
+#include "grid_check.hpp"
+#include "number_text.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

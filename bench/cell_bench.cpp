@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "accumulate.hpp"
 #include "model.hpp"
 
 namespace {

@@ -1,19 +1,26 @@
 // The cell results of a run, recorded into the file named by QUORVANE_CELLS
 // by the recording build and read back by the replay build, which then
 // skips the arithmetic: the replay costs what a run costs besides it.
+//
+// Both builds link the shipped core and pass every call of model::ComputeCell
+// from main through the wrapper below (ld's --wrap of its symbol,
+// _ZN5model11ComputeCellEv): the recording build calls the real one and saves
+// X_per and X2, the replay build sets them from the file.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
-namespace model {
+#include "model.hpp"
 
-void RecordCell(double X_per, double X2) {
+namespace {
+
+[[maybe_unused]] void RecordCell(double percent, double hours) {
   static std::FILE* file = std::fopen(std::getenv("QUORVANE_CELLS"), "wb");
-  const double pair[2] = {X_per, X2};
+  const double pair[2] = {percent, hours};
   std::fwrite(pair, sizeof pair, 1, file);
 }
 
-bool ReplayCell(double& X_per, double& X2) {
+[[maybe_unused]] bool ReplayCell(double& percent, double& hours) {
   static std::unique_ptr<double, decltype(&std::free)> values(nullptr, &std::free);
   static std::size_t count = 0, next = 0;
   if (!values) {  // the whole file at once, before the first cell
@@ -27,10 +34,23 @@ bool ReplayCell(double& X_per, double& X2) {
     std::fclose(file);
   }
   if (next + 1 >= count) return false;
-  X_per = values.get()[next];
-  X2 = values.get()[next + 1];
+  percent = values.get()[next];
+  hours = values.get()[next + 1];
   next += 2;
   return true;
 }
 
-}  // namespace model
+}  // namespace
+
+// model::ComputeCell itself, and the wrapper that main calls in its place.
+extern "C" void __real__ZN5model11ComputeCellEv();
+
+extern "C" void __wrap__ZN5model11ComputeCellEv() {
+#if defined(QUORVANE_REPLAY_CELLS)
+  if (ReplayCell(model::X_per, model::X2)) return;
+  __real__ZN5model11ComputeCellEv();
+#elif defined(QUORVANE_RECORD_CELLS)
+  __real__ZN5model11ComputeCellEv();
+  RecordCell(model::X_per, model::X2);
+#endif
+}

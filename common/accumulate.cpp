@@ -13,11 +13,11 @@
 // bit pattern (which carries into the next binade, and into infinity, as the
 // hardware rounds).  The addition that leaves the stretch is made by the
 // hardware.
+#include "accumulate.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-
-#include "model.hpp"
 
 namespace model {
 namespace {
@@ -92,7 +92,9 @@ Spacings SpacingsOf(std::uint64_t magnitude_bits, int shift) {
       exponent == 0 ? magnitude_bits : (magnitude_bits & kFractionMask) | kHiddenBit;
   const int d = (exponent == 0 ? -1074 : exponent - 1075) - shift;
   if (d >= 0) {
-    if (d > 53 || (M << d) >= static_cast<std::uint64_t>(kBinade)) return {0, 0, false};
+    // |t| = M 2^d spacings, below 2^53 only while M < 2^(53 - d); M << d
+    // itself would lose high bits for a t far above v.
+    if (d > 52 || M >= (static_cast<std::uint64_t>(kBinade) >> d)) return {0, 0, false};
     return {static_cast<std::int64_t>(M << d), 0, true};
   }
   const int r = -d;
@@ -118,6 +120,26 @@ struct Jump {
   std::uint64_t sign;  // the sign bit of v
 };
 
+// Addition j = 0, 1, ... starts from m +- jD and must keep its exact sum in
+// the stretch: the largest jD allowed, negative when not even the first can.
+// Up: m + jD + |y| < high, i.e. jD <= high - m - Y - 1.
+// Down: m - jD - |y| >= low, i.e. jD <= m - Y - low (- 1 with a fraction).
+std::int64_t RoomInStretch(const Stretch& s, const Spacings& sp, bool up) {
+  return up ? s.high - s.m - sp.Y - 1 : s.m - sp.Y - s.low - (sp.fraction != 0 ? 1 : 0);
+}
+
+// Of k sums a + j delta (j = 1..k, in spacings; a the signed m, delta > 0
+// the signed move), how many in a row do not pass L, the limit in spacings.
+std::uint64_t AdditionsWithinLimit(long double a, long double delta, long double L,
+                                   std::uint64_t k) {
+  const long double span = L - a;  // exact near the stretch; far away, k is not bounded by it
+  if (!(span < static_cast<long double>(k) * delta)) return k;
+  long double j = std::floor(span / delta);
+  while (j > 0 && j * delta > span) j -= 1;
+  while ((j + 1) * delta <= span) j += 1;
+  return j > 0 ? static_cast<std::uint64_t>(j) : 0;
+}
+
 Jump PlanJump(double v, double t, std::uint64_t remaining, bool limited, long double limit) {
   Jump jump{0, 0, {}, 0};
   if (!std::isfinite(v) || !std::isfinite(t) || v == 0 || t == 0) return jump;
@@ -130,11 +152,7 @@ Jump PlanJump(double v, double t, std::uint64_t remaining, bool limited, long do
   if (!sp.fits) return jump;
   if (sp.fraction == 2 && s.m % 2 != 0) return jump;  // one step by hardware makes m even
   const std::int64_t D = Increment(sp.Y, sp.fraction);
-  // Addition j = 0, 1, ... starts from m +- jD and must keep its exact sum
-  // in the stretch.  Up: m + jD + |y| < high, i.e. jD <= high - m - Y - 1.
-  // Down: m - jD - |y| >= low, i.e. jD <= m - Y - low (- 1 with a fraction).
-  const std::int64_t room =
-      up ? s.high - s.m - sp.Y - 1 : s.m - sp.Y - s.low - (sp.fraction != 0 ? 1 : 0);
+  const std::int64_t room = RoomInStretch(s, sp, up);
   if (room < 0) return jump;
   if (D == 0) {  // v + t == v: the sum never moves again
     jump.additions = remaining;
@@ -143,19 +161,10 @@ Jump PlanJump(double v, double t, std::uint64_t remaining, bool limited, long do
   std::uint64_t k = static_cast<std::uint64_t>(room / D) + 1;
   if (k > remaining) k = remaining;
   if (limited) {
-    // The sums, a + j delta for j = 1..k in spacings (a the signed m, delta
-    // > 0 the signed move), must not pass L, the limit in spacings.
-    const long double L = std::ldexp(limit, -s.shift);
     const long double a = jump.sign ? -static_cast<long double>(s.m) : s.m;
     const long double delta = (jump.sign != 0) == up ? -static_cast<long double>(D) : D;
     if (!(delta > 0)) return Jump{0, 0, {}, 0};
-    const long double span = L - a;  // exact near the stretch; far away, k is not bounded by it
-    if (span < static_cast<long double>(k) * delta) {
-      long double j = std::floor(span / delta);
-      while (j > 0 && j * delta > span) j -= 1;
-      while ((j + 1) * delta <= span) j += 1;
-      k = j > 0 ? static_cast<std::uint64_t>(j) : 0;
-    }
+    k = AdditionsWithinLimit(a, delta, std::ldexp(limit, -s.shift), k);
   }
   jump.additions = k;
   jump.D = up ? D : -D;
@@ -176,79 +185,97 @@ Binade BinadeOf(std::int64_t Mt, int r) {
   return b;
 }
 
-// RepeatedSum for a positive normal t whose sums stay normal: the stretch
-// arithmetic on the sum's exponent E and whole significand m alone (sum =
-// m 2^(E - 1075), m in [2^52, 2^53)), including the addition that carries
-// the sum into the next binade, rounded there at twice the spacing.
+// A positive normal sum as RepeatedNormalSum forms it: value m
+// 2^(exponent - 1075), m in [2^52, 2^53).
+struct NormalSum {
+  int exponent;
+  std::int64_t m;
+  bool entered_by_carry;  // the binade was entered by a carry from the one below
+};
+
+// How many whole steps of D spacings the sum can make in its binade after
+// the first: floor(room / D).
 //
-// A binade entered by that carry starts at m = 2^52 + delta with delta <=
-// D: the carry came from S = m + Y below 2^53 + D' (D' the increment of the
+// A binade entered by a carry starts at m = 2^52 + delta with delta <= D:
+// the carry came from S = m + Y below 2^53 + D' (D' the increment of the
 // binade before, about 2 D) and halved it.  So its number of whole steps,
 // floor((2^52 - 1 - Y - delta) / D), is Q0, Q0 - 1 or Q0 - 2 with Q0 its
-// value at delta = 0, which depends on the binade alone and is found off
-// the chain of dependent operations that the sum itself forms.
+// value at delta = 0, which depends on the binade alone and is found off the
+// chain of dependent operations that the sum itself forms: from one
+// reciprocal of t's significand Mt, whose estimate whole 2^r / Mt is off by
+// at most Q0 2^r / Mt <= 2^(2r - 52) (D differs from Mt / 2^r by less than
+// one), so while r <= 24 its whole part is within one of Q0.
+std::int64_t WholeSteps(const NormalSum& sum, const Binade& b, std::int64_t room, int r,
+                        double reciprocal) {
+  const std::int64_t D = b.D, whole = (kBinade >> 1) - 1 - b.Y;
+  if (!sum.entered_by_carry || whole < 2 * D) return room / D;
+  std::int64_t Q0;  // off the chain: the binade's alone
+  if (r <= 24) {
+    Q0 = static_cast<std::int64_t>(static_cast<double>(whole) * reciprocal *
+                                   static_cast<double>(std::int64_t{1} << r));
+    if (Q0 * D > whole)
+      --Q0;
+    else if ((Q0 + 1) * D <= whole)
+      ++Q0;
+  } else {
+    Q0 = whole / D;
+  }
+  const std::int64_t QD = Q0 * D;
+  return Q0 - (QD > room ? 1 : 0) - (QD - D > room ? 1 : 0);
+}
+
+// Makes k additions of D spacings at once, and carries a last sum rounded up
+// to the binade's end into the next binade.
+void AddSteps(NormalSum& sum, std::int64_t D, std::uint64_t k) {
+  sum.m += static_cast<std::int64_t>(k) * D;
+  if (sum.m == kBinade) ++sum.exponent, sum.m >>= 1;
+}
+
+// One addition by the rules of rounding: within the binade (a tie from an
+// odd m) or across its end, where the exact sum S + fraction in spacings is
+// rounded at twice the spacing.
+void AddRounded(NormalSum& sum, const Binade& b) {
+  const std::int64_t exact = sum.m + b.Y;
+  sum.entered_by_carry = exact >= kBinade;
+  if (!sum.entered_by_carry) {
+    sum.m = exact + (b.fraction == 3 || (b.fraction == 2 && exact % 2 != 0) ? 1 : 0);
+  } else {
+    const std::int64_t up = (exact & 1) & ((b.fraction != 0) | ((((exact + 1) >> 1) & 1) ^ 1));
+    sum.m = (exact + up) >> 1;
+    ++sum.exponent;
+  }
+  if (sum.m == kBinade) ++sum.exponent, sum.m >>= 1, sum.entered_by_carry = false;
+}
+
+// RepeatedSum for a positive normal t whose sums stay normal: the stretch
+// arithmetic on the sum's exponent and whole significand alone, binade by
+// binade: the whole steps at once, then the addition that leaves the binade
+// (or makes m even for a tie) by the rules of rounding.
 double RepeatedNormalSum(std::uint64_t t_bits, std::uint64_t count) {
   const int Et = static_cast<int>(t_bits >> 52);
   const std::int64_t Mt = static_cast<std::int64_t>((t_bits & kFractionMask) | kHiddenBit);
-  const std::int64_t half_binade = kBinade >> 1;
-  int E = Et;
-  std::int64_t m = Mt;  // the first sum is t itself
-  bool entered_by_carry = false;
-  // Q0 from one reciprocal: the estimate whole 2^r / Mt is off by at most
-  // Q0 2^r / Mt <= 2^(2r - 52) (D differs from Mt / 2^r by less than one),
-  // so while r <= 24 its whole part is within one of Q0.
+  NormalSum sum{Et, Mt, false};  // the first sum is t itself
   const double reciprocal = 1.0 / static_cast<double>(Mt);
   while (count > 0) {
-    const int r = E - Et;  // the sum's spacing is 2^r times t's
-    if (r > 53) break;     // t is below half a spacing: the sum stays
+    const int r = sum.exponent - Et;  // the sum's spacing is 2^r times t's
+    if (r > 53) break;                // t is below half a spacing: the sum stays
     const Binade b = BinadeOf(Mt, r);
-    const std::int64_t room = kBinade - m - b.Y - 1;
-    const bool tie_from_odd = b.fraction == 2 && m % 2 != 0;
+    const std::int64_t room = kBinade - sum.m - b.Y - 1;
+    const bool tie_from_odd = b.fraction == 2 && sum.m % 2 != 0;
     if (b.D == 0 && room >= 0 && !tie_from_odd) break;  // sum + t == sum from here on
     if (b.D > 0 && room >= 0 && !tie_from_odd) {
-      const std::int64_t D = b.D, whole = half_binade - 1 - b.Y;
-      std::int64_t q;
-      if (entered_by_carry && whole >= 2 * D) {
-        std::int64_t Q0;  // off the chain: the binade's alone
-        if (r <= 24) {
-          Q0 = static_cast<std::int64_t>(static_cast<double>(whole) * reciprocal *
-                                         static_cast<double>(std::int64_t{1} << r));
-          if (Q0 * D > whole)
-            --Q0;
-          else if ((Q0 + 1) * D <= whole)
-            ++Q0;
-        } else {
-          Q0 = whole / D;
-        }
-        const std::int64_t QD = Q0 * D;
-        q = Q0 - (QD > room ? 1 : 0) - (QD - D > room ? 1 : 0);
-      } else {
-        q = room / D;
-      }
-      const std::uint64_t k =
-          static_cast<std::uint64_t>(q) + 1 < count ? static_cast<std::uint64_t>(q) + 1 : count;
-      m += static_cast<std::int64_t>(k) * D;
+      const std::uint64_t q = static_cast<std::uint64_t>(WholeSteps(sum, b, room, r, reciprocal));
+      const std::uint64_t k = q + 1 < count ? q + 1 : count;
+      AddSteps(sum, b.D, k);
       count -= k;
-      if (m == kBinade) ++E, m >>= 1;  // the last sum rounded up to the binade's end
       if (count == 0) break;
     }
-    // One addition by the rules of rounding: within the binade (a tie from
-    // an odd m) or across its end, where the exact sum S + fraction in
-    // spacings is rounded at twice the spacing.
-    const std::int64_t S = m + b.Y;
-    entered_by_carry = S >= kBinade;
-    if (!entered_by_carry) {
-      m = S + (b.fraction == 3 || (b.fraction == 2 && S % 2 != 0) ? 1 : 0);
-    } else {
-      const std::int64_t up = (S & 1) & ((b.fraction != 0) | ((((S + 1) >> 1) & 1) ^ 1));
-      m = (S + up) >> 1;
-      ++E;
-    }
-    if (m == kBinade) ++E, m >>= 1, entered_by_carry = false;
+    AddRounded(sum, b);
     --count;
-    if (E >= 0x7ff) return INFINITY;  // rounded past the largest double
+    if (sum.exponent >= 0x7ff) return INFINITY;  // rounded past the largest double
   }
-  return FromBits((static_cast<std::uint64_t>(E - 1) << 52) + static_cast<std::uint64_t>(m));
+  return FromBits((static_cast<std::uint64_t>(sum.exponent - 1) << 52) +
+                  static_cast<std::uint64_t>(sum.m));
 }
 
 }  // namespace
@@ -298,19 +325,6 @@ double RepeatedSum(double t, std::uint64_t count) {
   else
     sum = Accumulate(magnitude, std::fabs(t), count - 1, false, 0).value;
   return t < 0 ? -sum : sum;
-}
-
-double SimpsonOfConstant(double F, double a, double b, unsigned int n) {
-  // The operations of simpson for an integrand that is F at every node, in
-  // the same order; only the loop's additions of t are made at once.
-  n += n & 1U;
-  const double step = (b - a) / static_cast<double>(n);
-  const std::uint64_t passes = n > 2 ? n / 2 - 1 : 0;
-  const double t = 4 * F + (F + F);
-  const double sum = RepeatedSum(t, passes);
-  double r = F + sum;
-  r = F + r;
-  return ((4 * F + r) * step) / 3;
 }
 
 }  // namespace model

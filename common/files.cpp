@@ -6,6 +6,8 @@
 // by SIGINT, SIGTERM, SIGHUP or SIGXFSZ, which then ends by that signal.
 // Only SIGKILL or a power cut can leave a temporary file, whose name says
 // what it is; a final name always holds a complete file of one run.
+#include "files.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,8 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "model.hpp"
-
 namespace model {
 namespace {
 
@@ -28,15 +28,15 @@ const char* program_name = "quorvane";
 // complete before the slot is marked live.  Room for any path the system
 // accepts and the temporary suffix.
 constexpr std::size_t kPathSize = PATH_MAX + 32;
-char temp_paths[kMaxOutputs][kPathSize];
-volatile std::sig_atomic_t temp_live[kMaxOutputs];
+char temp_paths[kMaxStagedOutputs][kPathSize];
+volatile std::sig_atomic_t temp_live[kMaxStagedOutputs];
 
 constexpr std::size_t kOutputBufferSize = std::size_t{1} << 16;
 
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 
 extern "C" void RemoveTempFilesAndDie(int signal_number) {
-  for (int i = 0; i < kMaxOutputs; ++i)
+  for (int i = 0; i < kMaxStagedOutputs; ++i)
     if (temp_live[i]) unlink(temp_paths[i]);
   std::signal(signal_number, SIG_DFL);
   raise(signal_number);  // delivered, with its default action, on return
@@ -151,7 +151,7 @@ bool Fail(const char* format, ...) {
 }
 
 bool OpenOutputs(Output* outputs, int count) {
-  mode_t modes[kMaxOutputs];
+  mode_t modes[kMaxStagedOutputs];
   for (int i = 0; i < count; ++i) {
     outputs[i].file = nullptr;
     outputs[i].slot = -1;

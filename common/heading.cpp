@@ -3,10 +3,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files.hpp"
 #include "model.hpp"
 
 namespace model {
 namespace {
+
+// The heading's own count of beta columns, before it is rounded.
+double RawColumnCount(const Parameters& input) {
+  return ((input.beta_max - input.beta_min) / input.beta_step) + 1;
+}
 
 // Writes the raw column count with "%1.0f" into "ncol" and reads it back,
 // which rounds it to a whole number the way the C library prints it.
@@ -30,15 +36,15 @@ bool ReadColumnCount(const char* path, double& ncol) {
   return true;
 }
 
-double RoundedColumnCount(const Parameters& P) {
-  const double raw = ((P.beta_max - P.beta_min) / P.beta_step) + 1;
+double RoundedColumnCount(const Parameters& input) {
+  const double raw = RawColumnCount(input);
   char text[400];
   std::snprintf(text, sizeof text, "%1.0f", raw);
   return std::strtod(text, nullptr);
 }
 
-void WriteHeadingRow(HeadingVariant variant, std::FILE* out, std::FILE* out1, const Parameters& P,
-                     double ncol) {
+void WriteHeadingRow(HeadingVariant variant, std::FILE* out, std::FILE* out1,
+                     const Parameters& input, double ncol) {
   const bool forward = variant == ForwardHeading;
   if (forward) {
     std::fprintf(out, "beta/N    ");
@@ -48,7 +54,7 @@ void WriteHeadingRow(HeadingVariant variant, std::FILE* out, std::FILE* out1, co
   }
   // The grid checks keep ncol finite and within the range of the counter.
   for (int i = 0; i < ncol; ++i) {
-    const double cell = i * P.beta_step + P.beta_min;
+    const double cell = i * input.beta_step + input.beta_min;
     if (forward) {
       std::fprintf(out, "%1.2f \t ", cell);
       if (out1 != nullptr) std::fprintf(out1, "%1.2f \t ", cell);
@@ -60,11 +66,11 @@ void WriteHeadingRow(HeadingVariant variant, std::FILE* out, std::FILE* out1, co
   if (forward && out1 != nullptr) std::fprintf(out1, "\n\n");
 }
 
-bool WriteHeading(HeadingVariant variant, std::FILE* out, std::FILE* out1, const Parameters& P,
+bool WriteHeading(HeadingVariant variant, std::FILE* out, std::FILE* out1, const Parameters& input,
                   Output& stl, double& ncol) {
-  ncol = ((P.beta_max - P.beta_min) / P.beta_step) + 1;
+  ncol = RawColumnCount(input);
   if (!PassThroughColumnCountFile(stl, ncol)) return false;
-  WriteHeadingRow(variant, out, out1, P, ncol);
+  WriteHeadingRow(variant, out, out1, input, ncol);
   return true;
 }
 

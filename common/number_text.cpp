@@ -1,11 +1,11 @@
 // Number text of the tables: fixed-point output as "%1.1f" and "%1.2f" write
 // it, and input as "%lf" reads it, without a formatted-I/O call per number.
+#include "number_text.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
-
-#include "model.hpp"
 
 namespace model {
 

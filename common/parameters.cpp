@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "files.hpp"
 #include "model.hpp"
 
 namespace model {
@@ -58,13 +59,15 @@ void DescribeUnread(std::FILE* inp, char* text, std::size_t size) {
 
 const char* ParameterName(int position) { return kFields[position].name; }
 
-double ParameterAt(const Parameters& P, int position) { return P.*kFields[position].member; }
+double ParameterAt(const Parameters& input, int position) {
+  return input.*kFields[position].member;
+}
 
-bool ReadParametersFrom(std::FILE* inp, const char* name, Parameters& P) {
+bool ReadParametersFrom(std::FILE* inp, const char* name, Parameters& input) {
   for (int i = 0; i < kParameterCount; ++i) {
     double value;
     if (std::fscanf(inp, "%lf", &value) == 1) {
-      P.*kFields[i].member = value;
+      input.*kFields[i].member = value;
       continue;
     }
     if (std::ferror(inp)) return Fail("%s: cannot read: %s", name, std::strerror(errno));
@@ -75,32 +78,31 @@ bool ReadParametersFrom(std::FILE* inp, const char* name, Parameters& P) {
   return true;
 }
 
-bool ReadParameters(Parameters& P) {
+bool ReadParameters(Parameters& input) {
   std::FILE* inp = std::fopen(kInputFile, "r");
   if (inp == nullptr) return Fail("%s: cannot open: %s", kInputFile, std::strerror(errno));
-  const bool ok = ReadParametersFrom(inp, kInputFile, P);
+  const bool ok = ReadParametersFrom(inp, kInputFile, input);
   std::fclose(inp);
   return ok;
 }
 
-void ConvertSite(const Parameters& P, SolarDay& S) {
+void ConvertSite(const Parameters& input, SolarDay& solar) {
   // The sign of the degrees applies to minutes and seconds as they stand;
   // -0 is not below zero.
-  S.H = P.lat_deg < 0 ? -1 : 1;
-  S.G = P.lon_deg < 0 ? -1 : 1;
-  constexpr double pi = 3.141592653589793;
-  double a = S.H * P.lat_min;
-  a = a / 60;
-  a = a + P.lat_deg;
-  double b = S.H * P.lat_sec;
-  b = b / 3600;
-  S.theta = (a + b) * pi / 180;
-  a = S.G * P.lon_min;
-  a = a / 60;
-  a = a + P.lon_deg;
-  b = S.G * P.lon_sec;
-  b = b / 3600;
-  S.lambda = a + b;
+  solar.H = input.lat_deg < 0 ? -1 : 1;
+  solar.G = input.lon_deg < 0 ? -1 : 1;
+  double a = solar.H * input.lat_min;
+  a = a / kMinutesPerDegree;
+  a = a + input.lat_deg;
+  double b = solar.H * input.lat_sec;
+  b = b / kSecondsPerDegree;
+  solar.theta = (a + b) * kPi / kDegreesPerHalfTurn;
+  a = solar.G * input.lon_min;
+  a = a / kMinutesPerDegree;
+  a = a + input.lon_deg;
+  b = solar.G * input.lon_sec;
+  b = b / kSecondsPerDegree;
+  solar.lambda = a + b;
 }
 
 }  // namespace model

@@ -6,24 +6,21 @@
 namespace model {
 namespace {
 
-constexpr double pi = 3.141592653589793;
-constexpr double kDegree = 0.017453292519943295;  // pi/180 as one constant
-
 // Days of a common year before the first of each month; no leap years.
 constexpr int kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
 // Without sunrise or sunset, the sun stays up (polar day) or down (polar
 // night) by hemisphere and season; the season's bounds J = 80 and J = 265
 // count as summer in the north.
-void ApplyPolarRule(SolarDay& S) {
-  if (S.Q) return;
-  const bool winter_north = S.J < 80 || S.J > 265;
-  if (S.theta > 0) {
-    S.T_sr = 0;
-    S.T_ss = winter_north ? 0 : 24;
+void ApplyPolarRule(SolarDay& solar) {
+  if (solar.Q) return;
+  const bool winter_north = solar.J < kFirstSummerDay || solar.J > kLastSummerDay;
+  if (solar.theta > 0) {
+    solar.T_sr = 0;
+    solar.T_ss = winter_north ? 0 : kHoursPerDay;
   } else {
-    S.T_sr = 0;
-    S.T_ss = winter_north ? 24 : 0;
+    solar.T_sr = 0;
+    solar.T_ss = winter_north ? kHoursPerDay : 0;
   }
 }
 
@@ -41,29 +38,31 @@ int DaysBeforeMonth(double month) {
 // Each formula runs left to right, one rounding per operation, with its
 // constants as written; sunrise is acos(tan(delta) tan(theta)), the hour angle
 // counted from midnight.
-void ComputeSolarDay(const Parameters& P, SolarDay& S) {
-  ConvertSite(P, S);
-  S.p = DaysBeforeMonth(P.month);
-  S.J = S.p + P.day;
-  S.d = (S.J - 81) * 360 / 365.245 * pi / 180;
-  S.delta = std::sin(S.d) * 23.44 * pi / 180;
-  S.h = std::acos(std::tan(S.delta) * std::tan(S.theta));
-  S.T_sr = S.h * 12 / pi;
-  S.T_ss = 24 - S.T_sr;
-  S.A = std::sin(S.delta) * std::sin(S.theta);
-  S.B = std::cos(S.delta) * std::cos(S.theta);
-  S.C2 = std::sin((S.J - 80) * 12.566370614359172 / 373) * 0.17 -
-         std::sin((S.J - 8) * 6.283185307179586 / 355) * 0.129;
-  S.Q = IsNumber(S.h);
-  ApplyPolarRule(S);
-  S.T1 = S.T_sr * 15 * kDegree;
-  S.T2 = S.T_ss * 15 * kDegree;
-  S.DAY = S.T2 - S.T1;
-  S.DAY1 = S.DAY * 180 / pi / 15;
+void ComputeSolarDay(const Parameters& input, SolarDay& solar) {
+  ConvertSite(input, solar);
+  solar.p = DaysBeforeMonth(input.month);
+  solar.J = solar.p + input.day;
+  solar.d =
+      (solar.J - kDayOfZeroAngle) * kDegreesPerTurn / kDaysPerYear * kPi / kDegreesPerHalfTurn;
+  solar.delta = std::sin(solar.d) * kObliquity * kPi / kDegreesPerHalfTurn;
+  solar.h = std::acos(std::tan(solar.delta) * std::tan(solar.theta));
+  solar.T_sr = solar.h * kHoursPerHalfTurn / kPi;
+  solar.T_ss = kHoursPerDay - solar.T_sr;
+  solar.A = std::sin(solar.delta) * std::sin(solar.theta);
+  solar.B = std::cos(solar.delta) * std::cos(solar.theta);
+  solar.C2 = std::sin((solar.J - kHalfYearWaveDay) * kFourPi / kHalfYearWaveDays) *
+                 kHalfYearWaveAmplitude -
+             std::sin((solar.J - kYearWaveDay) * kTwoPi / kYearWaveDays) * kYearWaveAmplitude;
+  solar.Q = IsNumber(solar.h);
+  ApplyPolarRule(solar);
+  solar.T1 = solar.T_sr * kDegreesPerHour * kRadiansPerDegree;
+  solar.T2 = solar.T_ss * kDegreesPerHour * kRadiansPerDegree;
+  solar.DAY = solar.T2 - solar.T1;
+  solar.DAY1 = solar.DAY * kDegreesPerHalfTurn / kPi / kDegreesPerHour;
 }
 
-void WriteReportHeader(std::FILE* out, HeaderVariant variant, const Parameters& P,
-                       const SolarDay& S) {
+void WriteReportHeader(std::FILE* out, HeaderVariant variant, const Parameters& input,
+                       const SolarDay& solar) {
   std::fprintf(out, "Quorvane v1.0 output file\n");
   switch (variant) {
     case ForwardPercentage:
@@ -79,21 +78,24 @@ void WriteReportHeader(std::FILE* out, HeaderVariant variant, const Parameters& 
       std::fprintf(out, "(first row corresponds to beta, first column to SD)\n\n");
       break;
   }
-  std::fprintf(out, "Geographical latitude: %1.4f\n", S.theta * 180 / pi);
-  std::fprintf(out, "Geographical longitude: %1.4f\n", S.lambda);
-  std::fprintf(out, "Date: %1.0f.%1.0f. %1.0f\n", P.day, P.month, P.year);
+  std::fprintf(out, "Geographical latitude: %1.4f\n", solar.theta * kDegreesPerHalfTurn / kPi);
+  std::fprintf(out, "Geographical longitude: %1.4f\n", solar.lambda);
+  std::fprintf(out, "Date: %1.0f.%1.0f. %1.0f\n", input.day, input.month, input.year);
   if (variant == InverseOutput) {
-    std::fprintf(out, "Sunrise: %1.2f\n", S.T_sr);
-    std::fprintf(out, "Sunset: %1.2f\n", S.T_ss);
+    std::fprintf(out, "Sunrise: %1.2f\n", solar.T_sr);
+    std::fprintf(out, "Sunset: %1.2f\n", solar.T_ss);
   } else {
-    std::fprintf(out, "Sunrise: %1.2f h\n", S.T_sr);
-    std::fprintf(out, "Sunset: %1.2f h\n", S.T_ss);
+    std::fprintf(out, "Sunrise: %1.2f h\n", solar.T_sr);
+    std::fprintf(out, "Sunset: %1.2f h\n", solar.T_ss);
   }
-  std::fprintf(out, "Daytime: %1.2f h\n", S.DAY1);
+  std::fprintf(out, "Daytime: %1.2f h\n", solar.DAY1);
   std::fprintf(out, "---------------------------------------------------\n\n");
-  if (P.shape == 1) std::fprintf(out, "Calculated data for cloud shape: cuboidal\n\n\n");
-  if (P.shape == 2) std::fprintf(out, "Calculated data for cloud shape: cylindrical\n\n\n");
-  if (P.shape == 3) std::fprintf(out, "Calculated data for cloud shape: semi-ellipsoidal\n\n\n");
+  if (input.shape == kCuboidal)
+    std::fprintf(out, "Calculated data for cloud shape: cuboidal\n\n\n");
+  if (input.shape == kCylindrical)
+    std::fprintf(out, "Calculated data for cloud shape: cylindrical\n\n\n");
+  if (input.shape == kSemiEllipsoidal)
+    std::fprintf(out, "Calculated data for cloud shape: semi-ellipsoidal\n\n\n");
 }
 
 }  // namespace model

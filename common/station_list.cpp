@@ -10,7 +10,9 @@
 #include <cstring>
 #include <set>
 
+#include "files.hpp"
 #include "model.hpp"
+#include "number_text.hpp"
 
 namespace stations {
 namespace {

@@ -1,6 +1,9 @@
 // cover2sd: sunshine duration, in percent of the day length and in hours,
 // for each cloud cover N (rows) and cloud parameter beta (columns).
+#include "files.hpp"
+#include "grid_check.hpp"
 #include "model.hpp"
+#include "number_text.hpp"
 
 using namespace model;
 
@@ -21,12 +24,11 @@ bool WriteTables(const Output& percentage, const Output& hours) {
       ComputeCell();
       PutFixed(out, X_per, 1, " \t ");  // "%1.1f \t "
       PutFixed(out1, X2, 1, " \t ");
-    } while (NextBeta(P));
+    } while (NextBeta(beta, P));
     std::fprintf(out, "\n");
     std::fprintf(out1, "\n");
     if (!CheckOutput(percentage) || !CheckOutput(hours)) return false;
-    CF = CF + P.N_step;
-  } while (P.N_max >= CF);
+  } while (NextN(CF, P));
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "grid_check.hpp"
 #include "model.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -14,6 +14,7 @@
 
 #include "inversion.hpp"
 #include "model.hpp"
+#include "number_text.hpp"
 #include "table_reader.hpp"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "files.hpp"
 #include "importer.hpp"
 #include "model.hpp"
 #include "text.hpp"

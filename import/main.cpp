@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "files.hpp"
 #include "importer.hpp"
 #include "model.hpp"
 #include "station_list.hpp"

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "files.hpp"
 #include "importer.hpp"
 #include "model.hpp"
+#include "number_text.hpp"
 #include "text.hpp"
 
 namespace importer {

@@ -3,7 +3,9 @@
 
 #include <cmath>
 
+#include "files.hpp"
 #include "model.hpp"
+#include "number_text.hpp"
 #include "station_list.hpp"
 
 namespace importer {

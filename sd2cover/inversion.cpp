@@ -8,7 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "files.hpp"
 #include "model.hpp"
+#include "number_text.hpp"
 
 namespace inversion {
 namespace {
@@ -173,6 +175,33 @@ int NearestRow(const double* M, int width, int j, double SD) {
   for (int i = 1; i < kFineRows; ++i)
     Consider(M[static_cast<std::ptrdiff_t>(i) * width + j], i, SD, mindiff, best);
   return best;
+}
+
+namespace {
+
+// A number as the fine table holds it and the inversion reads it back:
+// written with `precision` decimals ("%1.1f", "%1.2f"), read as "%lf" reads.
+double ReadBack(double value, int precision) {
+  char text[model::kFixedTextSize];
+  const char* end = model::FixedText(text, value, precision);
+  double read = NAN;
+  if (model::ScanNumber(text, static_cast<std::size_t>(end - text), read) == 0) read = NAN;
+  return read;
+}
+
+}  // namespace
+
+void FineColumn(const model::SolarDay& solar, const model::ShapeTerms& terms, double shape,
+                double cloud_beta, model::CellValues& cell, double* M) {
+  // The fine grid's rule gives exactly kFineRows covers.
+  double cover = model::kFineCoverFirst;
+  double* row = M;
+  do {
+    model::EvaluateCell(solar, terms, shape, cover, cloud_beta, cell);
+    row[0] = ReadBack(cover, 2);
+    row[1] = ReadBack(cell.X_per, 1);
+    row += 2;
+  } while (model::NextFineCover(cover));
 }
 
 }  // namespace inversion

@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files.hpp"
+#include "grid_check.hpp"
 #include "inversion.hpp"
 #include "model.hpp"
+#include "number_text.hpp"
 
 using namespace model;
-using inversion::kFineRows;
 
 namespace {
 
@@ -39,18 +41,17 @@ double* AllocateMatrix(int width) {
 // hundredth sum of 0.01 lies just above 1), one percentage per beta.
 bool WriteFineTable(Output& fine) {
   std::FILE* calc = fine.file;
-  CF = 0;
+  CF = kFineCoverFirst;
   do {
     std::fprintf(calc, "%1.2f\t", CF);
     beta = P.beta_min;
     do {
       ComputeCell();
       PutFixed(calc, X_per, 1, "\t");  // "%1.1f\t"
-    } while (NextBeta(P));
+    } while (NextBeta(beta, P));
     std::fprintf(calc, "\n");
     if (!CheckOutput(fine)) return false;
-    CF = CF + 0.01;
-  } while (CF <= 1);
+  } while (NextFineCover(CF));
   return CloseOutput(fine);
 }
 
@@ -82,8 +83,7 @@ bool WriteInversion(const Output& inverse, const double* M, int width) {
     }
     std::fprintf(out, "\n");
     if (!CheckOutput(inverse)) return false;
-    SD = SD + P.SD_step;
-  } while (P.SD_max >= SD);
+  } while (NextSD(SD, P));
   return true;
 }
 
@@ -111,7 +111,7 @@ int main() {
     char reason[80];
     std::snprintf(reason, sizeof reason, "no memory for the fine table of %d x %.0f numbers",
                   kFineRows, expected_ncol + 1);
-    FailGrid(P, "beta", 8, reason);
+    FailGrid(P, kBetaGrid, reason);
     return 1;
   }
   ComputeSolarDay(P, S);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "number_text.hpp"
 #include "station_list.hpp"
 
 namespace series {

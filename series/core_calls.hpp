@@ -10,6 +10,7 @@
 
 #include "inversion.hpp"
 #include "model.hpp"
+#include "number_text.hpp"
 
 namespace series {
 

@@ -1,4 +1,5 @@
 #include "csv_reader.hpp"
+#include "files.hpp"
 
 #include <unistd.h>
 

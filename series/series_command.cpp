@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "files.hpp"
+#include "number_text.hpp"
 #include "row_model.hpp"
 #include "series_input.hpp"
 #include "station_list.hpp"

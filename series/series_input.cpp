@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "files.hpp"
 #include "station_list.hpp"
 
 namespace series {

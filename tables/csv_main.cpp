@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "files.hpp"
 #include "model.hpp"
+#include "number_text.hpp"
 #include "table_reader.hpp"
 
 namespace {

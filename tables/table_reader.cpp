@@ -12,7 +12,11 @@
 #include <new>
 #include <vector>
 
+#include "accumulate.hpp"
+#include "files.hpp"
+#include "grid_check.hpp"
 #include "inversion.hpp"
+#include "number_text.hpp"
 
 namespace tables {
 namespace {
@@ -380,21 +384,23 @@ struct RowGrid {
   const model::Parameters& P;
   double value;
   double First() {
-    value = kind == Kind::kInverse ? P.SD_min : kind == Kind::kFineTable ? 0 : P.N_min;
+    value = kind == Kind::kInverse     ? P.SD_min
+            : kind == Kind::kFineTable ? model::kFineCoverFirst
+                                       : P.N_min;
     return value;
   }
   bool Next() {
-    if (kind == Kind::kInverse) return P.SD_max >= (value = value + P.SD_step);
-    if (kind == Kind::kFineTable) return (value = value + 0.01) <= 1;
-    return P.N_max >= (value = value + P.N_step);
+    if (kind == Kind::kInverse) return model::NextSD(value, P);
+    if (kind == Kind::kFineTable) return model::NextFineCover(value);
+    return model::NextN(value, P);
   }
   // How many values the loop visits, counted by the core's exact sum.
   std::uint64_t Count() {
     const long double bound = kind == Kind::kInverse     ? P.SD_max
-                              : kind == Kind::kFineTable ? 1.0L
+                              : kind == Kind::kFineTable ? model::kFineCoverBound
                                                          : P.N_max;
     const double step = kind == Kind::kInverse     ? P.SD_step
-                        : kind == Kind::kFineTable ? 0.01
+                        : kind == Kind::kFineTable ? model::kFineCoverStep
                                                    : P.N_step;
     return model::Accumulate(First(), step, kNoLimit, true, bound).additions;
   }
@@ -425,18 +431,19 @@ struct FineColumns {
 // The fine table sd2cover writes for P (cloud cover 0 to 0.99 by 0.01 and
 // the beta loop, each percentage as written with one decimal) read back
 // into the matrix of `width` columns by sd2cover's own reader.
-std::vector<double> FineMatrix(const model::Parameters& P, int width) {
+std::vector<double> FineMatrix(const model::Parameters& P, const model::SolarDay& S, int width) {
   std::string text = Captured([&](std::FILE* calc) {
+    const model::ShapeTerms terms = model::ShapeTermsOf(S);
+    model::CellValues cell{};
     RowGrid cover{Kind::kFineTable, P, 0};
     cover.First();
     for (bool more = true; more; more = cover.Next()) {
-      model::CF = cover.value;
-      model::PutFixed(calc, model::CF, 2, "\t");
-      model::beta = P.beta_min;
+      model::PutFixed(calc, cover.value, 2, "\t");
+      double beta = P.beta_min;
       do {
-        model::ComputeCell();
-        model::PutFixed(calc, model::X_per, 1, "\t");
-      } while (model::NextBeta(P));
+        model::EvaluateCell(S, terms, P.shape, cover.value, beta, cell);
+        model::PutFixed(calc, cell.X_per, 1, "\t");
+      } while (model::NextBeta(beta, P));
       std::fputc('\n', calc);
     }
   });
@@ -449,8 +456,8 @@ std::vector<double> FineMatrix(const model::Parameters& P, int width) {
   return M;
 }
 
-FineColumns FineColumnsOf(const model::Parameters& P, int width) {
-  const std::vector<double> M = FineMatrix(P, width);
+FineColumns FineColumnsOf(const model::Parameters& P, const model::SolarDay& S, int width) {
+  const std::vector<double> M = FineMatrix(P, S, width);
   FineColumns f;
   const std::size_t rows = inversion::kFineRows, w = static_cast<std::size_t>(width);
   f.labels.resize(rows);
@@ -464,8 +471,16 @@ FineColumns FineColumnsOf(const model::Parameters& P, int width) {
 
 class RowReader {
  public:
-  RowReader(Reader& r, Table& t, const model::Parameters& P, CellVisitor& visitor, bool recompute)
-      : r_(r), t_(t), P_(P), visitor_(visitor), layout_(LayoutOf(t.kind)), recompute_(recompute) {}
+  RowReader(Reader& r, Table& t, const model::Parameters& P, const model::SolarDay& S,
+            CellVisitor& visitor, bool recompute)
+      : r_(r),
+        t_(t),
+        P_(P),
+        S_(S),
+        terms_(model::ShapeTermsOf(S)),
+        visitor_(visitor),
+        layout_(LayoutOf(t.kind)),
+        recompute_(recompute) {}
 
   bool Read() {
     if (t_.kind == Kind::kInverse) {
@@ -474,7 +489,7 @@ class RowReader {
         return Fail("%s: the beta grid of %s gives more columns than sd2cover can tabulate",
                     t_.shown.c_str(), t_.input_name.c_str());
       t_.columns = width >= 1 ? static_cast<std::uint64_t>(width) - 1 : 0;
-      if (recompute_) fine_ = FineColumnsOf(P_, width);
+      if (recompute_) fine_ = FineColumnsOf(P_, S_, width);
     } else {
       t_.columns = model::Accumulate(P_.beta_min, P_.beta_step, kNoLimit, true,
                                      model::BetaBound(P_.beta_max))
@@ -512,8 +527,7 @@ class RowReader {
         return Fail("%s: line %zu: \"%s\" does not start with the row label \"%s\" of %s", path,
                     r_.line(), r_.found().c_str(), Shown(label).c_str(), t_.input_name.c_str());
     }
-    model::CF = value;
-    model::beta = P_.beta_min;
+    beta_ = P_.beta_min;
     std::uint64_t column = 0;
     for (;; ++column) {
       const std::size_t line = r_.line();
@@ -545,7 +559,7 @@ class RowReader {
                     static_cast<unsigned long long>(column + 1), Shown(separator).c_str());
       }
       if (column < t_.columns && !CheckCell(row, column, value, line)) return false;
-      model::NextBeta(P_);
+      model::NextBeta(beta_, P_);
     }
     if (column != t_.columns) {
       const std::size_t line = r_.line() - 1;
@@ -563,7 +577,7 @@ class RowReader {
   // The cell's text against the text the programs write for it.
   bool CheckCell(std::uint64_t row, std::uint64_t column, double value, std::size_t line) {
     if (!recompute_) {
-      visitor_.Visit({row, column, value, model::beta, cell_.data(), cell_.size()});
+      visitor_.Visit({row, column, value, beta_, cell_.data(), cell_.size()});
       return true;
     }
     char text[model::kFixedTextSize];
@@ -571,16 +585,17 @@ class RowReader {
     if (t_.kind == Kind::kInverse) {
       end = model::FixedText(text, fine_.Nearest(static_cast<int>(column) + 1, value), 2);
     } else {
-      model::ComputeCell();
-      end = model::FixedText(text, t_.kind == Kind::kForwardHours ? model::X2 : model::X_per, 1);
+      model::EvaluateCell(S_, terms_, P_.shape, value, beta_, cell_values_);
+      end = model::FixedText(text, t_.kind == Kind::kForwardHours ? cell_values_.X2 : cell_values_.X_per,
+                             1);
     }
     const std::size_t size = static_cast<std::size_t>(end - text);
     if (size != cell_.size() || std::memcmp(text, cell_.data(), size) != 0)
       return Fail("%s: line %zu: cell %llu \"%s\" is not \"%s\", what %s gives for %s %s, beta %s",
                   t_.shown.c_str(), line, static_cast<unsigned long long>(column + 1),
                   Shown(cell_).c_str(), std::string(text, size).c_str(), t_.input_name.c_str(),
-                  RowName(t_.kind), Shortest(value).c_str(), Shortest(model::beta).c_str());
-    visitor_.Visit({row, column, value, model::beta, cell_.data(), cell_.size()});
+                  RowName(t_.kind), Shortest(value).c_str(), Shortest(beta_).c_str());
+    visitor_.Visit({row, column, value, beta_, cell_.data(), cell_.size()});
     return true;
   }
 
@@ -599,11 +614,15 @@ class RowReader {
   Reader& r_;
   Table& t_;
   const model::Parameters& P_;
+  const model::SolarDay& S_;
+  const model::ShapeTerms terms_;  // of S_, for every cell
   CellVisitor& visitor_;
   const Layout layout_;
   const bool recompute_;
   std::string cell_;
-  FineColumns fine_;  // of the inverse table
+  double beta_ = 0;                 // the current cell's beta, as the programs accumulate it
+  model::CellValues cell_values_{};  // the model's values of the current cell
+  FineColumns fine_;                // of the inverse table
 };
 
 }  // namespace
@@ -677,16 +696,12 @@ bool ReadTableText(std::FILE* in, const model::Parameters& P, Table& table, Cell
                    bool recompute) {
   model::SolarDay S{};
   model::ComputeSolarDay(P, S);
-  // The core's cells read the parameters and the day from its working
-  // values, as in the programs.
-  model::P = P;
-  model::S = S;
   table.day_length = S.DAY1;
   Reader reader(in, table);
   if (table.kind != Kind::kFineTable &&
       (!CheckHeader(reader, table, P, S) || !CheckHeading(reader, table, P)))
     return false;
-  return RowReader(reader, table, P, visitor, recompute).Read();
+  return RowReader(reader, table, P, S, visitor, recompute).Read();
 }
 
 bool ReadTable(const std::string& path, Table& table, CellVisitor& visitor, bool recompute) {

@@ -82,7 +82,7 @@ std::string Folder(const Site& site, int day, int month) {
 }
 
 TEST(Batch, EveryFolderAsTheProgramsLeaveItByHand) {
-  if (!HaveParallel()) GTEST_SKIP() << "GNU parallel (Debian package parallel) is not installed";
+  if (!HaveParallel()) FAIL() << "GNU parallel (Debian package parallel) is not installed";
   TempDir dir;
   WriteFile(dir / "stations.txt", kStations);
   WriteFile(dir / "template.txt", kTemplate);
@@ -110,7 +110,7 @@ struct Refusal {
 };
 
 TEST(Batch, BadInputIsRefusedBeforeAnythingIsCreated) {
-  if (!HaveParallel()) GTEST_SKIP() << "GNU parallel (Debian package parallel) is not installed";
+  if (!HaveParallel()) FAIL() << "GNU parallel (Debian package parallel) is not installed";
   const std::string ok = "a 46 3 0 14 30 0\n";
   const Refusal cases[] = {
       {"a missing field", "a 46 3 0 14 30\n", kTemplate, "",
@@ -196,7 +196,7 @@ ino_t Inode(const std::string& path) {
 }
 
 TEST(Batch, InterruptedAndResumed) {
-  if (!HaveParallel()) GTEST_SKIP() << "GNU parallel (Debian package parallel) is not installed";
+  if (!HaveParallel()) FAIL() << "GNU parallel (Debian package parallel) is not installed";
   TempDir dir, io;
   WriteFile(dir / "stations.txt", "a 46 3 0 14 30 0\nb -20 0 0 0 0 0\n");
   // A grid that makes each run take a moment.
@@ -253,7 +253,7 @@ TEST(Batch, InterruptedAndResumed) {
 }
 
 TEST(Batch, AFailingRunDoesNotStopTheOthers) {
-  if (!HaveParallel()) GTEST_SKIP() << "GNU parallel (Debian package parallel) is not installed";
+  if (!HaveParallel()) FAIL() << "GNU parallel (Debian package parallel) is not installed";
   TempDir dir;
   WriteFile(dir / "stations.txt", kStations);
   WriteFile(dir / "template.txt", kTemplate);

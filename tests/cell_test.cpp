@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "model.hpp"
 #include "support.hpp"
+#include "unit_support.hpp"
 
 namespace {
 
@@ -142,6 +142,40 @@ TEST_F(Cell, NegativeShapeFactorTakesMoreThanTheWholeDay) {
   EXPECT_EQ(X2, INFINITY);
 }
 
+// EvaluateCell on arguments of its own gives ComputeCell's values to the bit,
+// and leaves the working values alone; f is the cell's integrand.
+TEST_F(Cell, EvaluateCellIsComputeCellOnItsArguments) {
+  const double sites[][3] = {{46, 21, 6}, {78, 21, 6}, {78, 21, 12}, {-33, 5, 2}};
+  for (const auto& site : sites) {
+    P.lat_deg = site[0], P.day = site[1], P.month = site[2];
+    ComputeSolarDay(P, S);
+    const SolarDay day = S;
+    const ShapeTerms terms = ShapeTermsOf(day);
+    for (double shape : {1.0, 2.0, 3.0, 4.0}) {
+      CellValues cell{};
+      E = 0;
+      for (double cover : {0.0, 0.37, 1.0})
+        for (double b : {0.0, 0.5, 40.0}) {
+          SCOPED_TRACE(testing::Message() << site[0] << " " << shape << " " << cover << " " << b);
+          Compute(shape, cover, b);
+          CF = 0.5, beta = 0.25;  // EvaluateCell must not read these
+          EvaluateCell(day, terms, shape, cover, b, cell);
+          EXPECT_EQ(cell.U, U);
+          for (auto [mine, theirs] : {std::pair{cell.E1, E1},
+                                      {cell.E2, E2},
+                                      {cell.E3, E3},
+                                      {cell.E, E},
+                                      {cell.F, F},
+                                      {cell.X, X},
+                                      {cell.X_per, X_per},
+                                      {cell.X2, X2}})
+            EXPECT_TRUE(support::SameBits(mine, theirs)) << mine << " vs " << theirs;
+          EXPECT_TRUE(support::SameBits(simpson(f, S.T1, S.T2, kSimpsonPanels), X));
+        }
+    }
+  }
+}
+
 // pow at every node, as the integrand would be evaluated without forming it
 // once per cell.
 double NodeByNode(double) { return std::pow(1 - CF, E); }
@@ -160,7 +194,7 @@ TEST_F(Cell, FormingTheIntegrandOncePerCellChangesNoBit) {
         for (double b : {0.0, 0.001, 0.1, 0.5, 0.999, 1.0, -4.0, 40.0}) {
           Compute(shape, row == 100 ? 1.0 : cover, b);
           const double expected = simpson(NodeByNode, S.T1, S.T2, kSimpsonPanels);
-          ASSERT_EQ(std::memcmp(&X, &expected, sizeof X), 0)
+          ASSERT_TRUE(support::SameBits(X, expected))
               << site.lat_deg << " " << shape << " " << CF << " " << b << ": " << X << " vs "
               << expected;
         }

@@ -5,32 +5,23 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "model.hpp"
+#include "unit_support.hpp"
 
 namespace {
 
 using model::kSimpsonPanels;
 using model::simpson;
 using model::SimpsonOfConstant;
+using support::FromBits;
+using support::SameBits;
 
 double constant;
 double Constant(double) { return constant; }
-
-std::uint64_t Bits(double x) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return bits;
-}
-
-double FromBits(std::uint64_t bits) {
-  double x;
-  std::memcpy(&x, &bits, sizeof x);
-  return x;
-}
 
 struct Case {
   double F, a, b;
@@ -42,7 +33,7 @@ std::string Compare(const Case& c) {
   constant = c.F;
   const double expected = simpson(Constant, c.a, c.b, c.n);
   const double closed = SimpsonOfConstant(c.F, c.a, c.b, c.n);
-  if (Bits(expected) == Bits(closed)) return "";
+  if (SameBits(expected, closed)) return "";
   char text[256];
   std::snprintf(text, sizeof text, "F %a a %a b %a n %u: simpson %a, closed form %a", c.F, c.a, c.b,
                 c.n, expected, closed);
@@ -132,10 +123,15 @@ void Sweep(std::uint64_t seed, int count) {
   }
 }
 
-// A million cases in four parts, which ctest can run side by side.
-TEST(SimpsonOfConstant, RandomSweepPart1) { Sweep(1, 250000); }
-TEST(SimpsonOfConstant, RandomSweepPart2) { Sweep(2, 250000); }
-TEST(SimpsonOfConstant, RandomSweepPart3) { Sweep(3, 250000); }
-TEST(SimpsonOfConstant, RandomSweepPart4) { Sweep(4, 250000); }
+// A million cases in four parts of their own seed, which ctest can run side
+// by side.
+class RandomSweep : public testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(RandomSweep, SameAsSimpson) { Sweep(GetParam(), 250000); }
+
+INSTANTIATE_TEST_SUITE_P(SimpsonOfConstant, RandomSweep, testing::Values(1, 2, 3, 4),
+                         [](const testing::TestParamInfo<std::uint64_t>& seed) {
+                           return "Seed" + std::to_string(seed.param);
+                         });
 
 }  // namespace

@@ -86,7 +86,13 @@ const Case kCommonCases[] = {
      "beta_max 3e+09, position 10 beta_step 1): 3000000001 values, more than 2147483647"},
     {"reversed beta grid by -0: a heading without end", InputText({{8, 1}, {9, 0}, {10, -0.0}}),
      "beta grid (position 8 beta_min 1, position 9 beta_max 0, position 10 beta_step -0): "
-     "the heading would have inf cells, more than its counter's 2147483647"},
+     "the heading would have inf cells: not a finite number of cells"},
+    {"reversed beta grid by 0: a count of -inf", InputText({{8, 1}, {9, 0}, {10, 0}}),
+     "beta grid (position 8 beta_min 1, position 9 beta_max 0, position 10 beta_step 0): "
+     "the heading would have -inf cells: not a finite number of cells"},
+    {"reversed beta grid by a subnormal step: a count of -inf",
+     InputText({{8, 1}, {9, 0}, {10, 0x1p-1074}}),
+     "the heading would have -inf cells: not a finite number of cells"},
     {"reversed beta grid by -1e-300", InputText({{8, 1}, {9, 0}, {10, -1e-300}}),
      "beta_step -1e-300): the heading would have 9.999999999999999e+299 cells"},  // 1/1e-300 + 1
     {"a stalled beta grid names where it stalls", InputText({{8, 1e16}, {9, 1e16 + 4}, {10, 1}}),
@@ -126,12 +132,15 @@ TEST(Refused, Sd2cover) {
 // Values that are odd but usable keep their results and status 0.
 TEST(LetThrough, OddButUsableValues) {
   const std::string inputs[] = {
-      InputText({{0, 95}}),                           // latitude beyond 90
-      InputText({{7, 13}}),                           // month 13
-      InputText({{18, 4}}),                           // no known shape
-      InputText({{11, 0.5}, {12, 1.3}}),              // N above 1
-      InputText({{8, 1}, {9, 0}, {10, 0.1}}),         // reversed beta grid
-      InputText({{8, 1}, {9, 0}, {10, -0.5}}),        // reversed, stepping back once
+      InputText({{0, 95}}),                       // latitude beyond 90
+      InputText({{7, 13}}),                       // month 13
+      InputText({{18, 4}}),                       // no known shape
+      InputText({{11, 0.5}, {12, 1.3}}),          // N above 1
+      InputText({{8, 1}, {9, 0}, {10, 0.1}}),     // reversed beta grid
+      InputText({{8, 1}, {9, 0}, {10, -0.5}}),    // reversed, stepping back once
+      InputText({{8, 1}, {9, 0}, {10, 5e-301}}),  // a heading count of -2e300: no cells
+      // First values far below the step (the step moves them at once).
+      InputText({{8, 1e-5}, {9, 100}, {10, 10}, {11, 1e-6}, {13, 0.125}, {14, 1e-4}}),
       InputText({{11, 0.5}, {12, 0.2}, {13, -0.1}}),  // reversed N grid, one row
       InputText({{14, 80}, {15, 20}, {16, -1}}),      // reversed SD grid, one line
       // Each step moves the value (by 2, the spacing there): two values each.

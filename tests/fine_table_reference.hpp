@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files.hpp"
 #include "inversion.hpp"
 
 namespace reference {

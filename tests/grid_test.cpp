@@ -3,11 +3,13 @@
 
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <string>
 
+#include "accumulate.hpp"
+#include "grid_check.hpp"
 #include "model.hpp"
+#include "unit_support.hpp"
 
 namespace {
 
@@ -41,6 +43,10 @@ TEST(GridFault, ExactlyTheLoopsThatNeverEndOrHaveTooManyValues) {
       {1e16, 1e16 + 4, 1, "too small to move the accumulated value 1e+16,"},
       {-1e16, 1e16, 1.5, "values, more than 2147483647"},  // by 2 where the spacing is 2
       {-0.5, 0.5, 0x1p-1074, "too small to move"},
+      // A first value far below the step: each step moves it.
+      {1e-5, 100.01L, 10, nullptr},
+      {1e-6, 1, 0.125, nullptr},
+      {0x1p-1074, 1, 0.5, nullptr},
   };
   for (const auto& c : cases) {
     model::GridReason reason;
@@ -58,20 +64,20 @@ TEST(GridFault, ExactlyTheLoopsThatNeverEndOrHaveTooManyValues) {
 TEST(CheckGrids, OnlyTheGridsAProgramUses) {
   model::Parameters P{46, 3, 0, 14, 30, 0, 21, 6, 0, 1, 0.1, 0, 1, 0.1, 0, 100, 10, 2014, 1};
   P.SD_step = NAN;
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(model::CheckGrids(P, true, false));
-  EXPECT_FALSE(model::CheckGrids(P, false, true));
-  P.SD_step = 10, P.N_step = 0;
-  EXPECT_TRUE(model::CheckGrids(P, false, true));
-  EXPECT_FALSE(model::CheckGrids(P, true, false));
-  const std::string errors = testing::internal::GetCapturedStderr();
+  const std::string errors = support::StandardErrorOf([&] {
+    EXPECT_TRUE(model::CheckGrids(P, true, false));
+    EXPECT_FALSE(model::CheckGrids(P, false, true));
+    P.SD_step = 10, P.N_step = 0;
+    EXPECT_TRUE(model::CheckGrids(P, false, true));
+    EXPECT_FALSE(model::CheckGrids(P, true, false));
+  });
   EXPECT_EQ(errors,
             "quorvane: input.txt: position 16 (SD_step): nan is not a finite number\n"
             "quorvane: input.txt: N grid (position 11 N_min 0, position 12 N_max 1, position 13 "
             "N_step 0): the step is not above zero, so the grid never ends\n");
 }
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using support::SameBits;
 
 // The loop that Accumulate stands for, addition by addition.
 model::Accumulation Loop(double v, double t, std::uint64_t count, bool limited, long double limit) {
@@ -115,6 +121,18 @@ TEST(Accumulate, SameAsTheLoopOfAdditions) {
       ExpectLoop(v, t, count, true, limit);
     }
   }
+  // Steps far above the starting value (2^5 to 2^70 times it), with
+  // significands short and long: the first addition lands in another binade.
+  for (int n = 0; n < 4000; ++n) {
+    const double v = std::ldexp(unit(random), exponent(random)) * (random() % 2 == 0 ? -1 : 1);
+    double t = std::ldexp(std::fabs(v), 5 + static_cast<int>(random() % 66));
+    if (random() % 2 == 0)
+      t = std::ldexp(std::round(std::ldexp(t, -std::ilogb(t) + 6)), std::ilogb(t) - 6);
+    const std::uint64_t count = random() % 300;
+    ExpectLoop(v, t, count, false, 0);
+    ExpectLoop(v, t, count, true, v + static_cast<long double>(t) * (random() % 400));
+  }
+  ExpectLoop(-0x1.fbffc83120756p+3, 0x1.fcp+3, 276, true, 0x1.4a06c0037ceep+15L);
   const double special[] = {0x1p-1074, 0x1p-1060, 0x1.8p-1022, 0x1p1022, 1, 0.1, 1.5, 1e308};
   for (double v : special)
     for (double t : special) {

@@ -11,6 +11,7 @@
 
 #include "importer.hpp"
 #include "model.hpp"
+#include "number_text.hpp"
 #include "station_list.hpp"
 #include "support.hpp"
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "unit_support.hpp"
+
 namespace {
 
 using inversion::kFineRows;
@@ -118,9 +120,8 @@ struct ReadResult {
 ReadResult Read(std::string text, int width) {
   ReadResult r{false, std::vector<double>(kFineRows * static_cast<size_t>(width) + 1, -1.0), ""};
   std::FILE* calc1 = fmemopen(text.data(), text.size(), "r");
-  testing::internal::CaptureStderr();
-  r.ok = inversion::ReadFineTable(calc1, "calculations.txt", r.M.data(), width);
-  r.error = testing::internal::GetCapturedStderr();
+  r.error = support::StandardErrorOf(
+      [&] { r.ok = inversion::ReadFineTable(calc1, "calculations.txt", r.M.data(), width); });
   std::fclose(calc1);
   return r;
 }

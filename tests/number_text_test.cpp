@@ -1,6 +1,8 @@
 // Number text without formatted I/O per number: the same bytes as "%1.1f"
 // and "%1.2f", the same values as "%lf", the same fine table as the fscanf
 // reader it replaces.
+#include "number_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -14,6 +16,7 @@
 #include "fine_table_reference.hpp"
 #include "inversion.hpp"
 #include "model.hpp"
+#include "unit_support.hpp"
 
 namespace {
 
@@ -30,13 +33,8 @@ std::string Fixed(double value, int precision) {
   return std::string(text, FixedText(text, value, precision));
 }
 
-double FromBits(std::uint64_t bits) {
-  double x;
-  std::memcpy(&x, &bits, sizeof x);
-  return x;
-}
-
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using support::FromBits;
+using support::SameBits;
 
 // Checks one value both ways: written as printf writes it, and the text
 // read back as sscanf("%lf") reads it.
@@ -110,7 +108,7 @@ TEST(NumberText, EveryValueOfLargeGrids) {
         ComputeCell();
         ExpectSameText(X_per);
         ExpectSameText(X2);
-      } while (NextBeta(P));
+      } while (NextBeta(beta, P));
     }
     for (double SD = 0; SD <= 100; SD += 0.1) ExpectSameText(SD);
   }
@@ -151,9 +149,7 @@ Read ReadWith(Reader reader, std::string text, int width) {
   Read r{false,
          std::vector<double>(inversion::kFineRows * static_cast<std::size_t>(width) + 1, -1)};
   std::FILE* calc1 = fmemopen(text.data(), text.size(), "r");
-  testing::internal::CaptureStderr();
-  r.ok = reader(calc1, "calculations.txt", r.M.data(), width);
-  testing::internal::GetCapturedStderr();
+  support::StandardErrorOf([&] { r.ok = reader(calc1, "calculations.txt", r.M.data(), width); });
   std::fclose(calc1);
   return r;
 }

@@ -6,6 +6,7 @@
 
 #include "model.hpp"
 #include "support.hpp"
+#include "unit_support.hpp"
 
 namespace {
 
@@ -21,9 +22,8 @@ ReadResult Read(const std::string& text) {
   ReadResult result{false, {}, ""};
   std::FILE* inp = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
   if (text.empty()) inp = std::fopen("/dev/null", "r");
-  testing::internal::CaptureStderr();
-  result.ok = model::ReadParametersFrom(inp, "input.txt", result.P);
-  result.error = testing::internal::GetCapturedStderr();
+  result.error = support::StandardErrorOf(
+      [&] { result.ok = model::ReadParametersFrom(inp, "input.txt", result.P); });
   std::fclose(inp);
   return result;
 }

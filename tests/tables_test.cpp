@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support.hpp"
+#include "unit_support.hpp"
 
 namespace {
 
@@ -61,7 +62,7 @@ std::vector<double> Covers() {
 
 bool SameDouble(const std::string& text, double expected) {
   const double value = std::strtod(text.c_str(), nullptr);
-  return std::memcmp(&value, &expected, sizeof value) == 0;
+  return support::SameBits(value, expected);
 }
 
 struct Expected {
@@ -189,7 +190,7 @@ std::pair<unsigned, unsigned> PngSize(const std::string& png) {
 }
 
 TEST(Plot, APictureOfTheDocumentedSizePerResultTable) {
-  if (!HaveGnuplot()) GTEST_SKIP() << "gnuplot (Debian package gnuplot-nox) is not installed";
+  if (!HaveGnuplot()) FAIL() << "gnuplot (Debian package gnuplot-nox) is not installed";
   const std::string inputs[] = {
       InputText(),
       InputText({{8, 0}, {9, 1}, {10, 0.35}}),
@@ -219,7 +220,7 @@ TEST(Plot, APictureOfTheDocumentedSizePerResultTable) {
 }
 
 TEST(Plot, SaysWhatItLeftOut) {
-  if (!HaveGnuplot()) GTEST_SKIP() << "gnuplot (Debian package gnuplot-nox) is not installed";
+  if (!HaveGnuplot()) FAIL() << "gnuplot (Debian package gnuplot-nox) is not installed";
   TempDir night, infinite;
   RunBoth(night, InputText({{0, 78}, {1, 0}, {6, 21}, {7, 12}}));
   ASSERT_EQ(RunIn(night.path(), PLOT_COMMAND, "--svg").status, 0);

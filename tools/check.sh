@@ -2,9 +2,11 @@
 # Builds and runs every test: the release build, the installed commands and
 # the Debian package, the same suite built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and a short, bounded
-# libFuzzer run of the parameter reader, the fine-table read-back, the
-# closed form of Simpson's sum against simpson, and the table reader of
-# quorvane-csv and quorvane-plot.
+# libFuzzer run of every parser and of the closed form of Simpson's sum
+# against simpson (the list below).
+# Installs what the tests need when it can (tools/needs.sh: apt-get, as
+# root); the tests whose tool is missing fail and say so, and the closing
+# lines repeat what was not run.
 # Environment: JOBS (default: all cores), FUZZ_SECONDS per target (default 30;
 # 0 skips fuzzing).
 set -euo pipefail
@@ -12,8 +14,30 @@ cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
 fuzz_seconds=${FUZZ_SECONDS:-30}
 
+# The closing lines, after success or failure: the release suite's result,
+# the tests it did not run, and what else this run left out or lacked.
+notes=()
+Summary() {
+  local status=$?
+  set +e
+  echo "== summary"
+  if [ -f build/ctest.log ]; then
+    grep -E 'tests passed|tests failed out of' build/ctest.log | tail -n 1
+    grep -E '\((Skipped|Not Run|Disabled)\)' build/ctest.log | sed 's/^[[:space:]]*/not run: test /'
+  fi
+  for note in "${notes[@]}"; do echo "$note"; done
+  [ "$status" = 0 ] && echo "tools/check.sh: every step passed" ||
+    echo "tools/check.sh: FAILED (status $status)"
+}
+trap Summary EXIT
+rm -f build/ctest.log
+
+source tools/needs.sh
+InstallNeeds || notes+=("missing: $(MissingText); the tests that need them fail")
+
 echo "== release build and tests"
 bench=OFF; [ -f /usr/include/benchmark/benchmark.h ] && bench=ON
+[ $bench = ON ] || notes+=("not run: the benchmark build (libbenchmark-dev is missing)")
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=ON -DQUORVANE_BENCH=$bench
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" | tee build/ctest.log
@@ -38,6 +62,7 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TESTS=
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
+[ "$fuzz_seconds" -gt 0 ] || notes+=("not run: fuzzing (FUZZ_SECONDS=0)")
 if [ "$fuzz_seconds" -gt 0 ]; then
   echo "== fuzzing, ${fuzz_seconds}s per target"
   CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TESTS=OFF \
@@ -61,6 +86,3 @@ if [ "$fuzz_seconds" -gt 0 ]; then
       -print_final_stats=1 "build-fuzz/corpus/$target" "fuzz/corpus/$target"
   done
 fi
-
-# The release suite's closing lines again, for readers of the log's end.
-tail -n 3 build/ctest.log

@@ -40,20 +40,18 @@ for f in Quorvane_output_percentage.txt Quorvane_output_absolute.txt Quorvane_ou
 done
 PATH=$prefix/bin:$PATH quorvane-csv "$work/installed/Quorvane_output_percentage.txt" |
   head -1 | grep -qx 'N,beta,sunshine_percent' || fail "quorvane-csv"
-if command -v gnuplot >/dev/null; then
-  PATH=$prefix/bin:$PATH quorvane-plot "$work/installed" || fail "quorvane-plot"
-  [ -s "$work/installed/Quorvane_output_percentage.png" ] || fail "no picture"
-fi
-if command -v parallel >/dev/null; then
-  # Called by its full path, with the programs on no PATH: it runs those
-  # installed beside it.
-  echo 'ljubljana 46 3 0 14 30 0' >"$work/stations.txt"
-  (cd "$work" && PATH=/usr/bin:/bin "$prefix/bin/quorvane-batch" --days 172-173 stations.txt \
-    "$prefix/share/doc/quorvane/input.txt" year >/dev/null) || fail "quorvane-batch"
-  for f in Quorvane_output_percentage.txt Quorvane_output.txt; do
-    cmp -s "$work/year/ljubljana/06-21/$f" "$work/built/$f" || fail "batch: $f differs"
-  done
-fi
+command -v gnuplot >/dev/null || fail "gnuplot (Debian package gnuplot-nox) is not installed"
+PATH=$prefix/bin:$PATH quorvane-plot "$work/installed" || fail "quorvane-plot"
+[ -s "$work/installed/Quorvane_output_percentage.png" ] || fail "no picture"
+command -v parallel >/dev/null || fail "GNU parallel (Debian package parallel) is not installed"
+# Called by its full path, with the programs on no PATH: it runs those
+# installed beside it.
+echo 'ljubljana 46 3 0 14 30 0' >"$work/stations.txt"
+(cd "$work" && PATH=/usr/bin:/bin "$prefix/bin/quorvane-batch" --days 172-173 stations.txt \
+  "$prefix/share/doc/quorvane/input.txt" year >/dev/null) || fail "quorvane-batch"
+for f in Quorvane_output_percentage.txt Quorvane_output.txt; do
+  cmp -s "$work/year/ljubljana/06-21/$f" "$work/built/$f" || fail "batch: $f differs"
+done
 series_args=(--site "46 3 0 14 30 0" --beta 0.5 --shape 1)
 printf 'date,cloud_cover,sunshine_hours\n2014-06-21,0.5,7.5\n' >"$work/series.csv"
 cmp -s <(PATH=$prefix/bin:$PATH quorvane-series "${series_args[@]}" "$work/series.csv") \
