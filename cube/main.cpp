@@ -1,0 +1,412 @@
+// quorvane-cube: what cover2sd and sd2cover compute for every station of a
+// station list and every day, in one NetCDF-4 file.  See quorvane-cube(1).
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "cube_file.hpp"
+#include "station_day.hpp"
+
+namespace {
+
+using model::Fail;
+
+constexpr const char* kUsage =
+    "usage: quorvane-cube [options] STATIONS TEMPLATE OUT.nc\n"
+    "Computes what cover2sd and sd2cover compute for every station of STATIONS\n"
+    "and every day, each with an input.txt made from TEMPLATE, and writes it all\n"
+    "into the NetCDF-4 file OUT.nc, replaced only when complete.\n"
+    "  --days FIRST-LAST     days of the common year, 1 to 365 (default 1-365)\n"
+    "  --dates DD.MM,...     these dates instead\n"
+    "  --programs P          cover2sd, sd2cover or both (default both)\n"
+    "  -j N                  N threads (default: all cores)\n"
+    "  -h, --help            this text\n";
+
+// Station names as quorvane-batch takes them (a folder name and its run
+// marks fit in a file name of 255 bytes).
+constexpr std::size_t kMaxStationName = 249;
+// More threads than this are no use to anyone.
+constexpr int kMaxThreads = 4096;
+
+// Exit statuses.
+constexpr int kBadInput = 1;
+constexpr int kBadCommandLine = 2;
+
+struct Options {
+  std::string days, dates, programs = "both", jobs;
+  bool have_days = false, have_dates = false, have_jobs = false;
+  std::vector<std::string> args;
+};
+
+// Reads the options; false after a message (the usage where it helps).
+bool ParseCommandLine(int argc, char** argv, Options& o, bool& help) {
+  help = false;
+  int i = 1;
+  // The value of an option given as "--name VALUE" or "--name=VALUE".
+  auto value = [&](const std::string& arg, const char* name, std::string& out, bool& given,
+                   const char* needs) {
+    const std::string prefix = std::string(name) + "=";
+    if (arg.compare(0, prefix.size(), prefix) == 0) {
+      out = arg.substr(prefix.size());
+    } else {
+      if (i + 1 >= argc) return Fail("%s needs %s", name, needs);
+      out = argv[++i];
+    }
+    given = true;
+    return true;
+  };
+  bool programs_given;
+  for (; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto is = [&](const char* name) {
+      return arg == name || arg.compare(0, std::strlen(name) + 1, std::string(name) + "=") == 0;
+    };
+    if (arg == "--") {
+      for (++i; i < argc; ++i) o.args.push_back(argv[i]);
+      break;
+    }
+    if (arg == "-h" || arg == "--help") {
+      help = true;
+      return true;
+    }
+    if (is("--days")) {
+      if (!value(arg, "--days", o.days, o.have_days, "FIRST-LAST")) return false;
+    } else if (is("--dates")) {
+      if (!value(arg, "--dates", o.dates, o.have_dates, "DD.MM,...")) return false;
+    } else if (is("--programs")) {
+      if (!value(arg, "--programs", o.programs, programs_given, "cover2sd, sd2cover or both"))
+        return false;
+    } else if (arg == "-j") {
+      if (i + 1 >= argc) return Fail("-j needs a number");
+      o.jobs = argv[++i];
+      o.have_jobs = true;
+    } else if (arg.compare(0, 2, "-j") == 0) {
+      o.jobs = arg.substr(2);
+      o.have_jobs = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      Fail("unknown option %s", stations::Visible(arg).c_str());
+      std::fputs(kUsage, stderr);
+      return false;
+    } else {
+      o.args.push_back(arg);
+    }
+  }
+  if (o.args.size() != 3) {
+    std::fputs(kUsage, stderr);
+    return false;
+  }
+  return true;
+}
+
+bool ParsePrograms(const std::string& text, cube::Programs& p) {
+  if (text == "cover2sd")
+    p = {true, false};
+  else if (text == "sd2cover")
+    p = {false, true};
+  else if (text == "both")
+    p = {true, true};
+  else
+    return Fail("--programs: \"%s\" is none of cover2sd, sd2cover, both",
+                stations::Visible(text).c_str());
+  return true;
+}
+
+int AvailableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  const long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
+bool ParseJobs(const Options& o, int& jobs) {
+  jobs = AvailableCores();
+  if (!o.have_jobs) return true;
+  const std::string& t = o.jobs;
+  long n = 0;
+  bool digits = !t.empty() && t.size() <= 9;
+  for (char c : t) digits = digits && c >= '0' && c <= '9';
+  if (digits) n = std::stol(t);
+  if (!digits || n < 1)
+    return Fail("-j: \"%s\" is no number of threads (1 or more)", stations::Visible(t).c_str());
+  jobs = n > kMaxThreads ? kMaxThreads : static_cast<int>(n);
+  return true;
+}
+
+// The template, read by the programs' own reader; it must be a regular
+// file (a FIFO would block, a device never end).
+bool ReadTemplate(const std::string& path, model::Parameters& templ) {
+  const char* name = path.c_str();
+  const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Fail("%s: cannot open: %s", name, std::strerror(errno));
+  struct stat info;
+  const int error = fstat(fd, &info) != 0 ? errno : 0;
+  if (error != 0 || !S_ISREG(info.st_mode)) {
+    const bool folder = error == 0 && S_ISDIR(info.st_mode);
+    close(fd);
+    return Fail("%s: cannot read: %s", name,
+                folder  ? std::strerror(EISDIR)
+                : error ? std::strerror(error)
+                        : "not a regular file");
+  }
+  std::FILE* inp = fdopen(fd, "r");
+  if (inp == nullptr) {
+    close(fd);
+    return Fail("%s: cannot read: %s", name, std::strerror(errno));
+  }
+  const bool ok = model::ReadParametersFrom(inp, name, templ);
+  std::fclose(inp);
+  return ok;
+}
+
+// The grid checks the programs make before they write, on the template;
+// their messages name input.txt, which the template stands for.
+bool CheckTemplateGrids(const std::string& path, const model::Parameters& templ, cube::Programs p) {
+  const std::string prefix = "quorvane-cube: " + path;
+  model::SetProgramName(prefix.c_str());
+  const bool ok = model::CheckGrids(templ, p.forward, p.inverse);
+  model::SetProgramName("quorvane-cube");
+  return ok;
+}
+
+// Refuses an output that is one of the inputs (the same file by any name),
+// which the finished cube would replace.
+bool DistinctOutput(const std::string& out, const std::string& stations, const std::string& templ) {
+  struct stat o, i;
+  if (stat(out.c_str(), &o) != 0) return true;
+  for (const auto& input :
+       {std::make_pair(&stations, "station list"), std::make_pair(&templ, "template")})
+    if (stat(input.first->c_str(), &i) == 0 && i.st_dev == o.st_dev && i.st_ino == o.st_ino)
+      return Fail("%s: is the %s %s; give another OUT.nc", out.c_str(), input.second,
+                  input.first->c_str());
+  return true;
+}
+
+// A word of the command line as a shell would take it back.
+std::string Quoted(const std::string& word) {
+  bool plain = !word.empty();
+  for (char c : word)
+    plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      std::strchr("._/=:,+-@%", c) != nullptr);
+  if (plain) return word;
+  std::string q = "'";
+  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// CF's history: when, and the command line.
+std::string History(int argc, char** argv) {
+  char when[32] = "";
+  const std::time_t now = std::time(nullptr);
+  std::tm utc;
+  if (gmtime_r(&now, &utc) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  std::string line = std::string(when) + " quorvane-cube";
+  for (int i = 1; i < argc; ++i) line += " " + Quoted(argv[i]);
+  return line;
+}
+
+// ---------------------------------------------------------------- threads
+
+// A queue of blocks between threads.
+class Queue {
+ public:
+  void Put(cube::Block* block) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      blocks_.push_back(block);
+    }
+    ready_.notify_one();
+  }
+  cube::Block* Take() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_.wait(lock, [this] { return !blocks_.empty(); });
+    cube::Block* block = blocks_.front();
+    blocks_.pop_front();
+    return block;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<cube::Block*> blocks_;
+};
+
+// A station and a run of days: the work of one block.
+struct Unit {
+  int station, first_day, days;
+};
+
+struct Work {
+  const cube::Layout* layout;
+  std::vector<Unit> units;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stop{false};
+  Queue free, done;  // empty blocks; computed blocks, and one null per thread that ends
+};
+
+void ComputeBlock(const cube::Layout& layout, const Unit& unit, cube::Block& b,
+                  cube::Scratch& scratch) {
+  const cube::Grids& g = layout.grids;
+  const std::size_t forward = g.N.size() * g.beta.size(), inverse = g.SD.size() * g.beta.size();
+  b.station = unit.station;
+  b.first_day = unit.first_day;
+  b.days = unit.days;
+  for (int k = 0; k < unit.days; ++k) {
+    const model::Parameters P = cube::StationDayParameters(
+        layout.templ, layout.stations[static_cast<std::size_t>(unit.station)],
+        layout.dates[static_cast<std::size_t>(unit.first_day + k)]);
+    const std::size_t d = static_cast<std::size_t>(k);
+    const cube::Day day = cube::ComputeStationDay(
+        P, g, layout.programs, b.percent.data() + d * forward, b.hours.data() + d * forward,
+        b.cover.data() + d * inverse, scratch);
+    b.sunrise[d] = day.sunrise;
+    b.sunset[d] = day.sunset;
+    b.day_length[d] = day.day_length;
+  }
+}
+
+void Worker(Work& work) {
+  cube::Scratch scratch;
+  for (;;) {
+    if (work.stop) break;
+    const std::size_t i = work.next++;
+    if (i >= work.units.size()) break;
+    cube::Block* block = work.free.Take();
+    ComputeBlock(*work.layout, work.units[i], *block, scratch);
+    work.done.Put(block);
+  }
+  work.done.Put(nullptr);
+}
+
+// Computes every block on `jobs` threads while this one writes them.
+bool ComputeAndWrite(const cube::Layout& layout, int jobs, std::vector<cube::Block>& blocks,
+                     const cube::CubeFile& file) {
+  Work work;
+  work.layout = &layout;
+  const int per_block = cube::DaysPerChunk(layout);
+  const int days = static_cast<int>(layout.dates.size());
+  for (int s = 0; s < static_cast<int>(layout.stations.size()); ++s)
+    for (int d = 0; d < days; d += per_block)
+      work.units.push_back({s, d, per_block < days - d ? per_block : days - d});
+  for (auto& block : blocks) work.free.Put(&block);
+  std::vector<std::thread> threads;
+  bool ok = true;
+  try {
+    for (int t = 0; t < jobs; ++t) threads.emplace_back(Worker, std::ref(work));
+  } catch (const std::system_error& e) {
+    ok = Fail("cannot start a thread: %s", e.what());
+    work.stop = true;
+  }
+  for (std::size_t ended = 0; ended < threads.size();) {
+    cube::Block* block = work.done.Take();
+    if (block == nullptr) {
+      ++ended;
+      continue;
+    }
+    if (ok && !cube::WriteBlock(file, layout, *block)) {
+      ok = false;
+      work.stop = true;
+    }
+    work.free.Put(block);
+  }
+  for (auto& t : threads) t.join();
+  return ok;
+}
+
+// The memory the computation will take, against the machine's, so that a
+// grid too large is refused before anything is created.
+bool AllocateBlocks(const cube::Layout& layout, int jobs, std::vector<cube::Block>& blocks) {
+  const int days = cube::DaysPerChunk(layout);
+  const std::size_t count = 2 * static_cast<std::size_t>(jobs);
+  const double bytes =
+      count * cube::BlockBytes(layout, days) + jobs * cube::ScratchBytes(layout.grids);
+  const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
+  bool fits = !(pages > 0 && page_size > 0 && bytes > static_cast<double>(pages) * page_size);
+  if (fits) {
+    try {
+      blocks.resize(count);
+      for (auto& b : blocks) cube::SizeBlock(layout, days, b);
+    } catch (const std::bad_alloc&) {
+      fits = false;
+    }
+  }
+  if (!fits)
+    return Fail("no memory for %d threads' blocks of %d days (%.0f bytes)", jobs, days, bytes);
+  return true;
+}
+
+// Ends a run whose file could not be written: removes it and exits at
+// once.  After a file that failed to close (a full disk), the HDF5 library
+// under NetCDF crashes in its own exit handler; none of them is needed.
+[[noreturn]] void EndFailed(model::Output& output) {
+  model::DiscardOutputs(&output, 1);
+  std::fflush(nullptr);
+  _exit(kBadInput);
+}
+
+int Run(int argc, char** argv) {
+  model::SetProgramName("quorvane-cube");
+  Options o;
+  bool help;
+  if (!ParseCommandLine(argc, argv, o, help)) return kBadCommandLine;
+  if (help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  cube::Layout layout;
+  int jobs;
+  if (!ParsePrograms(o.programs, layout.programs) || !ParseJobs(o, jobs)) return kBadCommandLine;
+  if (o.have_days && o.have_dates) {
+    Fail("--days and --dates exclude each other");
+    return kBadCommandLine;
+  }
+  if (o.have_dates ? !days::ParseDates(o.dates, layout.dates)
+                   : !days::ParseDays(o.have_days ? o.days : "1-365", layout.dates))
+    return kBadCommandLine;
+  const std::string &station_path = o.args[0], &template_path = o.args[1], &out = o.args[2];
+  if (!stations::ReadStationList(station_path, kMaxStationName, layout.stations) ||
+      !ReadTemplate(template_path, layout.templ) ||
+      !CheckTemplateGrids(template_path, layout.templ, layout.programs))
+    return kBadInput;
+  if (!DistinctOutput(out, station_path, template_path)) return kBadInput;
+  layout.grids = cube::WalkGrids(layout.templ, layout.programs);
+  layout.history = History(argc, argv);
+
+  const std::size_t blocks_of_work =
+      layout.stations.size() *
+      ((layout.dates.size() + cube::DaysPerChunk(layout) - 1) / cube::DaysPerChunk(layout));
+  if (static_cast<std::size_t>(jobs) > blocks_of_work) jobs = static_cast<int>(blocks_of_work);
+  std::vector<cube::Block> blocks;
+  if (!AllocateBlocks(layout, jobs, blocks)) return kBadInput;
+
+  model::Output output = {out.c_str(), nullptr, -1};
+  if (!model::OpenOutputs(&output, 1)) return kBadInput;
+  cube::CubeFile file;
+  if (!cube::CreateCube(model::TempName(output), out, layout, file)) EndFailed(output);
+  if (!ComputeAndWrite(layout, jobs, blocks, file)) {
+    cube::AbandonCube(file);
+    EndFailed(output);
+  }
+  if (!cube::CloseCube(file)) EndFailed(output);
+  return model::CommitOutputs(&output, 1) ? 0 : kBadInput;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return Run(argc, argv); }
