@@ -158,6 +158,14 @@ int DaysBeforeMonth(double month);
 //   no working value, no file, no message.
 void ConvertSite(const Parameters& input, SolarDay& solar);
 
+// LatitudeDegrees: the site's latitude in decimal degrees, as the report
+// header prints it ("%1.4f" of this value).
+//   Given:    solar  SolarDay  theta (radians), as ConvertSite leaves it
+//   Returned: theta 180 / pi, degrees (negative in the south)
+//   Notes: a pure computation; the header and the commands that state a
+//   site's latitude share it.
+double LatitudeDegrees(const SolarDay& solar);
+
 // ComputeSolarDay: the astronomical day at the site on the date.
 //   Given:    input  Parameters  the site (as ConvertSite), day (day of the
 //                                month) and month (1..12, compared exactly;

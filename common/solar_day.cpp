@@ -61,6 +61,8 @@ void ComputeSolarDay(const Parameters& input, SolarDay& solar) {
   solar.DAY1 = solar.DAY * kDegreesPerHalfTurn / kPi / kDegreesPerHour;
 }
 
+double LatitudeDegrees(const SolarDay& solar) { return solar.theta * kDegreesPerHalfTurn / kPi; }
+
 void WriteReportHeader(std::FILE* out, HeaderVariant variant, const Parameters& input,
                        const SolarDay& solar) {
   std::fprintf(out, "Quorvane v1.0 output file\n");
@@ -78,7 +80,7 @@ void WriteReportHeader(std::FILE* out, HeaderVariant variant, const Parameters& 
       std::fprintf(out, "(first row corresponds to beta, first column to SD)\n\n");
       break;
   }
-  std::fprintf(out, "Geographical latitude: %1.4f\n", solar.theta * kDegreesPerHalfTurn / kPi);
+  std::fprintf(out, "Geographical latitude: %1.4f\n", LatitudeDegrees(solar));
   std::fprintf(out, "Geographical longitude: %1.4f\n", solar.lambda);
   std::fprintf(out, "Date: %1.0f.%1.0f. %1.0f\n", input.day, input.month, input.year);
   if (variant == InverseOutput) {

@@ -14,6 +14,9 @@
 // quorvane-series and quorvane-fit look a row's station up in it.
 #pragma once
 
+#include <limits.h>
+
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,12 @@ struct Station {
                                   // arc minutes, arc seconds)
   long line;                      // line of the list, counted from 1
 };
+
+// The longest station name: a file name of the system (NAME_MAX, 255 bytes
+// on Linux's file systems), since quorvane-batch makes a folder of each
+// name.  The batch takes less where the path of its OUTDIR leaves less room;
+// a command that makes no folder per station (quorvane-cube) takes this.
+constexpr std::size_t kLongestStationName = NAME_MAX;
 
 // True for a name of letters, digits, '.', '-' and '_', other than "." and
 // "..", of 1 to `max_length` bytes.

@@ -204,4 +204,123 @@ void FineColumn(const model::SolarDay& solar, const model::ShapeTerms& terms, do
   } while (model::NextFineCover(cover));
 }
 
+// ---------------------------------------------------------------- FineColumnFast
+//
+// Why the shortcut gives the text of the whole cell.  Let u = 2^-53, the
+// unit roundoff, and g(n) = n u / (1 - n u).  Take a cell of cover c = 1 -
+// cover (a double, the same in pow and in the logarithm) and shape factor E
+// on a day with DAY (radians) in [2^-600, 16].
+//
+// 1. The integral.  EvaluateCell's F = pow(c, E) is the same at every node,
+//    and SimpsonOfConstant forms t = 4F + 2F, 4999 additions of t from 0,
+//    r = F + sum, r = F + r and ((4F + r) step) / 3 with step = DAY / 10000:
+//    exactly F DAY without the roundings.  Every operand is positive, so by
+//    the bound of recursive summation (Higham, Accuracy and Stability of
+//    Numerical Algorithms, 4.2) with one more factor (1 + d), |d| <= u, per
+//    further operation, X = F DAY (1 + e) with |e| <= g(5005) < 5.6e-13 --
+//    provided no value leaves the normal range, which holds for F in
+//    [2^-12, 2^21]: they lie between DAY / 10000 > 2^-615 and 30000 F < 2^36.
+// 2. The percentage.  X_per = 100 - ((DAY - X) 100) / DAY.  With q = 100 (1
+//    - F (1 + e)), the exact quotient for that X, three roundings give q (1 +
+//    h), |h| <= g(3), and the last subtraction one more, so X_per = (100 F (1
+//    + e) - q h)(1 + d) and |X_per - 100 F| <= 5.7e-11 F + 3.5e-14 (|q| <=
+//    100 (1 + 1.01 F)).  No value is subnormal: DAY - X is 0 or a multiple of
+//    2^-664, as both are doubles of at least 2^-612.  In tenths of a percent,
+//    T = 1000 F: |10 X_per - T| <= 5.7e-13 T + 3.5e-13.
+// 3. The integrand.  Here F' = exp(E log(c)), with log(c) formed once per
+//    cover.  Supposing only that exp, log and pow err by less than 1000 ulp
+//    (2000 u relative; glibc's analysis gives them less than 0.55 ulp), and
+//    with |E log(c)| <= 14 (as below), F' = c^E exp(E log(c) k)(1 + a), |k|
+//    <= 2001 u, |a| <= 2000 u, and F = c^E (1 + b), |b| <= 2000 u: so |F' -
+//    F| <= 4.0e-12 F.  tenths = (100 F') 10 adds two roundings: |tenths - T|
+//    <= 4.1e-12 T.
+// 4. Together |tenths - 10 X_per| <= 4.7e-12 tenths + 3.5e-13 (T and tenths
+//    agree to 1e-11).  The margin kHalfTenthMargin (1 + tenths), 1e-9 (1 +
+//    tenths), is more than a hundred times that.  Where the fraction of
+//    tenths lies farther than the margin from one half, the nearest
+//    half-integers to tenths are farther from it than 10 X_per is, so 10
+//    X_per rounds to the same whole number k as tenths; "%1.1f" prints the
+//    decimal k / 10 (no tie can arise), and "%lf" reads it back as the double
+//    nearest k / 10, which the division k / 10 gives (k below 2^31 is exact).
+//    The test's own roundings (the fraction is exact; the margin's product
+//    errs by 2u) are nothing against the factor of a hundred.
+// 5. The range.  tenths in [0.5, 2^30] gives F' in [5e-4, 1.1e6], so F in
+//    [2^-12, 2^21] and |E log(c)| <= 14 with room.  k >= 1 there, so the text
+//    is positive: at 0 the sign of "-0.0" or "0.0" follows the roundings.
+// Everything else is computed whole: tenths outside that range (E large,
+// negative E giving more than about a million percent, an E or a logarithm
+// that is not a number), within the margin of a half, or a day length
+// outside [2^-600, 16] (a polar night's 0, NaN).
+namespace {
+
+// The fine grid once: each cover, its label as read back and log(1 -
+// cover), the same for every day and beta.
+struct FineGrid {
+  double cover[kFineRows];
+  double label[kFineRows];
+  double log_clear[kFineRows];
+};
+
+const FineGrid& TheFineGrid() {
+  static const FineGrid grid = [] {
+    FineGrid g{};
+    double cover = model::kFineCoverFirst;
+    for (int i = 0; i < kFineRows; ++i) {
+      g.cover[i] = cover;
+      g.label[i] = ReadBack(cover, 2);
+      g.log_clear[i] = std::log(1 - cover);
+      model::NextFineCover(cover);
+    }
+    return g;
+  }();
+  return grid;
+}
+
+// The day lengths, radians, for which the bounds above hold.
+constexpr double kShortestDay = 0x1p-600, kLongestDay = 16;
+// The tenths of a percent the shortcut decides: from one half (the text 0.1)
+// to 2^30 (about a million percent, so whole numbers of tenths are exact).
+constexpr double kFewestTenths = 0.5, kMostTenths = 0x1p30;
+// How far, per tenth and one, the fraction of the tenths must lie from one
+// half: a hundred times the bound on the shortcut's error.
+constexpr double kHalfTenthMargin = 1e-9;
+constexpr double kTenthsPerPercent = 10;
+
+// The percentage read back from the one-decimal text of 100 F', F' =
+// exp(factor log_clear); NaN where the bounds above do not decide it.
+double ShortcutPercent(double factor, double log_clear) {
+  const double tenths = model::kPercent * std::exp(factor * log_clear) * kTenthsPerPercent;
+  if (!(tenths >= kFewestTenths && tenths <= kMostTenths)) return NAN;
+  const double whole = std::floor(tenths);
+  const double fraction = tenths - whole;
+  if (!(std::fabs(fraction - 0.5) > kHalfTenthMargin * (1 + tenths))) return NAN;
+  return (fraction > 0.5 ? whole + 1 : whole) / kTenthsPerPercent;
+}
+
+}  // namespace
+
+int FineColumnFast(const model::SolarDay& solar, const model::ShapeTerms& terms, double shape,
+                   double cloud_beta, model::CellValues& cell, double* M) {
+  const FineGrid& grid = TheFineGrid();
+  constexpr int last = kFineRows - 1;
+  // The last cover whole: its row, and the column's shape factor.
+  model::EvaluateCell(solar, terms, shape, grid.cover[last], cloud_beta, cell);
+  M[2 * last] = grid.label[last];
+  M[2 * last + 1] = ReadBack(cell.X_per, 1);
+  const bool bounded_day = solar.DAY >= kShortestDay && solar.DAY <= kLongestDay;
+  int whole = 1;
+  model::CellValues other = cell;
+  for (int i = 0; i < last; ++i) {
+    double percent = bounded_day ? ShortcutPercent(cell.E, grid.log_clear[i]) : NAN;
+    if (std::isnan(percent)) {
+      model::EvaluateCell(solar, terms, shape, grid.cover[i], cloud_beta, other);
+      percent = ReadBack(other.X_per, 1);
+      ++whole;
+    }
+    M[2 * i] = grid.label[i];
+    M[2 * i + 1] = percent;
+  }
+  return whole;
+}
+
 }  // namespace inversion

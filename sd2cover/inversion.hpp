@@ -85,4 +85,28 @@ int NearestRow(const double* M, int width, int j, double SD);
 void FineColumn(const model::SolarDay& solar, const model::ShapeTerms& terms, double shape,
                 double cloud_beta, model::CellValues& cell, double* M);
 
+// FineColumnFast: FineColumn, the same doubles to the bit, with most
+// percentages decided from the shape factor and a logarithm per cover
+// instead of the power and Simpson's sum.
+//   Given:    solar, terms, shape, cloud_beta  as FineColumn
+//   Given and returned:
+//             cell  CellValues  as FineColumn: returned as the cell of cover
+//                               0.99 leaves it
+//   Returned: M     double[2 kFineRows]  as FineColumn
+//             the number of rows whose percentage was computed whole, by
+//             EvaluateCell as FineColumn computes it (1 to kFineRows)
+//   Notes:
+//   1. The cell of the last cover is computed whole, for the shape factor E
+//      of the column; every other row's one-decimal text is that of 100 F'
+//      with F' = exp(E log(1 - cover)) wherever the error of that shortcut
+//      provably cannot reach a half tenth, and computed whole otherwise
+//      (next to a half tenth, a text of 0.0, an E that is not a number or
+//      gives more than about a million percent, a day length of 0 or not a
+//      number).  The argument is in inversion.cpp.
+//   2. Keeps one table of the fine grid's covers, labels and logarithms,
+//      formed on the first call (safely from several threads) and never
+//      changed.  Reads and writes only its arguments otherwise.
+int FineColumnFast(const model::SolarDay& solar, const model::ShapeTerms& terms, double shape,
+                   double cloud_beta, model::CellValues& cell, double* M);
+
 }  // namespace inversion
