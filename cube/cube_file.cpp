@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files.hpp"
+#include "number_text.hpp"
+
 namespace cube {
 namespace {
 
@@ -129,7 +132,7 @@ std::string Shortest(double value) {
 // The grids of the template and the other values that serve every station
 // and day, as global attributes named after the positions of input.txt.
 void DescribeTemplate(Writer& w, const Layout& layout) {
-  for (int i = 8; i < model::kParameterCount; ++i)
+  for (int i = batch::kFirstTemplatePosition; i < model::kParameterCount; ++i)
     w.Number(NC_GLOBAL, model::ParameterName(i), model::ParameterAt(layout.templ, i));
 }
 
@@ -144,9 +147,9 @@ struct Ids {
 void DefineDimensions(Writer& w, const Layout& layout, Ids& d) {
   d.station = w.Dim("station", NC_UNLIMITED);
   d.day = w.Dim("day", layout.dates.size());
-  d.N = layout.programs.forward ? w.Dim("N", layout.grids.N.size()) : -1;
+  d.N = layout.programs.cover2sd ? w.Dim("N", layout.grids.N.size()) : -1;
   d.beta = w.Dim("beta", layout.grids.beta.size());
-  d.SD = layout.programs.inverse ? w.Dim("SD", layout.grids.SD.size()) : -1;
+  d.SD = layout.programs.sd2cover ? w.Dim("SD", layout.grids.SD.size()) : -1;
 }
 
 struct StationVars {
@@ -229,7 +232,7 @@ GridVars DefineGrids(Writer& w, const Layout& layout, const Ids& d) {
   w.Text(v.beta, "comment", comment);
   w.Number(v.beta, "heading_cells", g.heading_cells);
   w.NoFill(v.beta);
-  if (layout.programs.forward) {
+  if (layout.programs.cover2sd) {
     v.N = w.Var("N", NC_DOUBLE, {d.N});
     w.Describe(v.N, "1", "cloud cover N, the rows of cover2sd's tables", "cloud_area_fraction");
     w.Text(v.N, "comment",
@@ -237,7 +240,7 @@ GridVars DefineGrids(Writer& w, const Layout& layout, const Ids& d) {
            "N_max >= N");
     w.NoFill(v.N);
   }
-  if (layout.programs.inverse) {
+  if (layout.programs.sd2cover) {
     v.SD = w.Var("SD", NC_DOUBLE, {d.SD});
     w.Describe(v.SD, "percent",
                "requested sunshine duration SD in percent of the day length, the lines of "
@@ -257,7 +260,7 @@ const char* kCoordinates = "station_name month day_of_month";
 void DefineValues(Writer& w, const Layout& layout, const Ids& d, CubeFile& file) {
   const std::size_t days = static_cast<std::size_t>(DaysPerChunk(layout));
   const std::size_t cells = layout.grids.beta.size();
-  if (layout.programs.forward) {
+  if (layout.programs.cover2sd) {
     const ChunkShape c = ChunkOf(days, layout.grids.N.size(), cells);
     file.percent = w.Var("sunshine_percent", NC_DOUBLE, {d.station, d.day, d.N, d.beta});
     w.Describe(file.percent, "percent", "sunshine duration in percent of the day length");
@@ -277,7 +280,7 @@ void DefineValues(Writer& w, const Layout& layout, const Ids& d, CubeFile& file)
       w.Text(var, "coordinates", kCoordinates);
     }
   }
-  if (layout.programs.inverse) {
+  if (layout.programs.sd2cover) {
     const ChunkShape c = ChunkOf(days, layout.grids.SD.size(), cells);
     file.cover = w.Var("cloud_cover", NC_DOUBLE, {d.station, d.day, d.SD, d.beta});
     w.Describe(file.cover, "1", "cloud cover that best explains the sunshine duration SD",
@@ -321,11 +324,11 @@ void DescribeFile(Writer& w, const Layout& layout) {
          "quorvane-cube (quorvane 1.0): per station and day, the values cover2sd and sd2cover "
          "compute for an input.txt made of the station's site, the date and the template");
   w.Text(NC_GLOBAL, "history", layout.history);
-  const Programs& p = layout.programs;
+  const batch::Programs& p = layout.programs;
   w.Text(NC_GLOBAL, "programs",
-         p.forward && p.inverse ? "cover2sd sd2cover"
-         : p.forward            ? "cover2sd"
-                                : "sd2cover");
+         p.cover2sd && p.sd2cover ? "cover2sd sd2cover"
+         : p.cover2sd             ? "cover2sd"
+                                  : "sd2cover");
   DescribeTemplate(w, layout);
   w.Text(NC_GLOBAL, "shape_comment", kShapeComment);
 }
@@ -381,7 +384,7 @@ void SizeBlock(const Layout& layout, int days, Block& block) {
 }
 
 bool CreateCube(const char* path, const std::string& name, const Layout& layout, CubeFile& file) {
-  file.name = name;
+  file.name = stations::Visible(name, std::string::npos);
   const int status = nc_create(path, NC_NETCDF4 | NC_CLOBBER, &file.ncid);
   if (status != NC_NOERR) {
     file.ncid = -1;
@@ -414,12 +417,12 @@ bool WriteBlock(const CubeFile& file, const Layout& layout, const Block& b) {
   const std::size_t s = static_cast<std::size_t>(b.station),
                     d0 = static_cast<std::size_t>(b.first_day),
                     nd = static_cast<std::size_t>(b.days), cells = layout.grids.beta.size();
-  if (layout.programs.forward) {
+  if (layout.programs.cover2sd) {
     const std::size_t rows = layout.grids.N.size();
     w.Put(file.percent, {s, d0, 0, 0}, {1, nd, rows, cells}, b.percent.data());
     w.Put(file.hours, {s, d0, 0, 0}, {1, nd, rows, cells}, b.hours.data());
   }
-  if (layout.programs.inverse) {
+  if (layout.programs.sd2cover) {
     const std::size_t rows = layout.grids.SD.size();
     w.Put(file.cover, {s, d0, 0, 0}, {1, nd, rows, cells}, b.cover.data());
   }

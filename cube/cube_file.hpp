@@ -17,7 +17,7 @@ struct Layout {
   std::vector<days::Date> dates;
   model::Parameters templ;  // the template; positions 8 to 18 serve every station and day
   Grids grids;
-  Programs programs;
+  batch::Programs programs;
   std::string history;  // time and command line
 };
 
@@ -44,7 +44,7 @@ struct CubeFile {
   int ncid = -1;
   int percent = -1, hours = -1, cover = -1;
   int sunrise = -1, sunset = -1, day_length = -1;
-  std::string name;  // for messages: the final name
+  std::string name;  // for messages: the final name, control characters made visible
 };
 
 // Creates the file at `path` (the temporary name of the output `name`),

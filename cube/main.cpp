@@ -1,12 +1,10 @@
 // quorvane-cube: what cover2sd and sd2cover compute for every station of a
 // station list and every day, in one NetCDF-4 file.  See quorvane-cube(1).
-#include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -21,15 +19,19 @@
 #include <utility>
 #include <vector>
 
+#include "batch_input.hpp"
 #include "cube_file.hpp"
+#include "files.hpp"
 #include "station_day.hpp"
+#include "station_list.hpp"
 
 namespace {
 
 using model::Fail;
 
+constexpr const char* kCommand = "quorvane-cube";
 constexpr const char* kUsage =
-    "usage: quorvane-cube [options] STATIONS TEMPLATE OUT.nc\n"
+    "usage: quorvane-cube [options] [--] STATIONS TEMPLATE OUT.nc\n"
     "Computes what cover2sd and sd2cover compute for every station of STATIONS\n"
     "and every day, each with an input.txt made from TEMPLATE, and writes it all\n"
     "into the NetCDF-4 file OUT.nc, replaced only when complete.\n"
@@ -37,12 +39,12 @@ constexpr const char* kUsage =
     "  --dates DD.MM,...     these dates instead\n"
     "  --programs P          cover2sd, sd2cover or both (default both)\n"
     "  -j N                  N threads (default: all cores)\n"
-    "  -h, --help            this text\n";
+    "  -h, --help            this text\n"
+    "  --                    ends the options (for paths starting with '-')\n";
 
-// Station names as quorvane-batch takes them (a folder name and its run
-// marks fit in a file name of 255 bytes).
-constexpr std::size_t kMaxStationName = 249;
-// More threads than this are no use to anyone.
+// -j as quorvane-batch takes it: 1 to 999999, no leading zero; more
+// threads than kMaxThreads (or than blocks of work) are not started.
+constexpr std::size_t kMostJobDigits = 6;
 constexpr int kMaxThreads = 4096;
 
 // Exit statuses.
@@ -115,19 +117,6 @@ bool ParseCommandLine(int argc, char** argv, Options& o, bool& help) {
   return true;
 }
 
-bool ParsePrograms(const std::string& text, cube::Programs& p) {
-  if (text == "cover2sd")
-    p = {true, false};
-  else if (text == "sd2cover")
-    p = {false, true};
-  else if (text == "both")
-    p = {true, true};
-  else
-    return Fail("--programs: \"%s\" is none of cover2sd, sd2cover, both",
-                stations::Visible(text).c_str());
-  return true;
-}
-
 int AvailableCores() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
@@ -139,62 +128,27 @@ bool ParseJobs(const Options& o, int& jobs) {
   jobs = AvailableCores();
   if (!o.have_jobs) return true;
   const std::string& t = o.jobs;
-  long n = 0;
-  bool digits = !t.empty() && t.size() <= 9;
+  bool digits = !t.empty() && t.size() <= kMostJobDigits && t[0] != '0';
   for (char c : t) digits = digits && c >= '0' && c <= '9';
-  if (digits) n = std::stol(t);
-  if (!digits || n < 1)
-    return Fail("-j: \"%s\" is no number of threads (1 or more)", stations::Visible(t).c_str());
+  if (!digits)
+    return Fail("-j: \"%s\" is no number of threads (1 to 999999)", stations::Visible(t).c_str());
+  const long n = std::stol(t);
   jobs = n > kMaxThreads ? kMaxThreads : static_cast<int>(n);
   return true;
 }
 
-// The template, read by the programs' own reader; it must be a regular
-// file (a FIFO would block, a device never end).
-bool ReadTemplate(const std::string& path, model::Parameters& templ) {
-  const char* name = path.c_str();
-  const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Fail("%s: cannot open: %s", name, std::strerror(errno));
-  struct stat info;
-  const int error = fstat(fd, &info) != 0 ? errno : 0;
-  if (error != 0 || !S_ISREG(info.st_mode)) {
-    const bool folder = error == 0 && S_ISDIR(info.st_mode);
-    close(fd);
-    return Fail("%s: cannot read: %s", name,
-                folder  ? std::strerror(EISDIR)
-                : error ? std::strerror(error)
-                        : "not a regular file");
-  }
-  std::FILE* inp = fdopen(fd, "r");
-  if (inp == nullptr) {
-    close(fd);
-    return Fail("%s: cannot read: %s", name, std::strerror(errno));
-  }
-  const bool ok = model::ReadParametersFrom(inp, name, templ);
-  std::fclose(inp);
-  return ok;
-}
-
-// The grid checks the programs make before they write, on the template;
-// their messages name input.txt, which the template stands for.
-bool CheckTemplateGrids(const std::string& path, const model::Parameters& templ, cube::Programs p) {
-  const std::string prefix = "quorvane-cube: " + path;
-  model::SetProgramName(prefix.c_str());
-  const bool ok = model::CheckGrids(templ, p.forward, p.inverse);
-  model::SetProgramName("quorvane-cube");
-  return ok;
-}
-
 // Refuses an output that is one of the inputs (the same file by any name),
 // which the finished cube would replace.
-bool DistinctOutput(const std::string& out, const std::string& stations, const std::string& templ) {
+bool DistinctOutput(const std::string& out, const std::string& station_list,
+                    const std::string& template_path) {
   struct stat o, i;
   if (stat(out.c_str(), &o) != 0) return true;
   for (const auto& input :
-       {std::make_pair(&stations, "station list"), std::make_pair(&templ, "template")})
+       {std::make_pair(&station_list, "station list"), std::make_pair(&template_path, "template")})
     if (stat(input.first->c_str(), &i) == 0 && i.st_dev == o.st_dev && i.st_ino == o.st_ino)
-      return Fail("%s: is the %s %s; give another OUT.nc", out.c_str(), input.second,
-                  input.first->c_str());
+      return Fail("%s: is the %s %s; give another OUT.nc",
+                  stations::Visible(out, std::string::npos).c_str(), input.second,
+                  stations::Visible(*input.first, std::string::npos).c_str());
   return true;
 }
 
@@ -260,35 +214,35 @@ struct Work {
   Queue free, done;  // empty blocks; computed blocks, and one null per thread that ends
 };
 
-void ComputeBlock(const cube::Layout& layout, const Unit& unit, cube::Block& b,
-                  cube::Scratch& scratch) {
+void ComputeBlock(const cube::Layout& layout, const Unit& unit, cube::Block& b) {
   const cube::Grids& g = layout.grids;
   const std::size_t forward = g.N.size() * g.beta.size(), inverse = g.SD.size() * g.beta.size();
   b.station = unit.station;
   b.first_day = unit.first_day;
   b.days = unit.days;
   for (int k = 0; k < unit.days; ++k) {
-    const model::Parameters P = cube::StationDayParameters(
+    const model::Parameters input = cube::StationDayParameters(
         layout.templ, layout.stations[static_cast<std::size_t>(unit.station)],
         layout.dates[static_cast<std::size_t>(unit.first_day + k)]);
     const std::size_t d = static_cast<std::size_t>(k);
-    const cube::Day day = cube::ComputeStationDay(
-        P, g, layout.programs, b.percent.data() + d * forward, b.hours.data() + d * forward,
-        b.cover.data() + d * inverse, scratch);
+    const cube::Day day =
+        cube::ComputeStationDay(input, g, layout.programs, b.percent.data() + d * forward,
+                                b.hours.data() + d * forward, b.cover.data() + d * inverse);
     b.sunrise[d] = day.sunrise;
     b.sunset[d] = day.sunset;
     b.day_length[d] = day.day_length;
   }
 }
 
+// A computing thread: its own values throughout (ComputeStationDay reads
+// and writes only its arguments); blocks come from and go to the queues.
 void Worker(Work& work) {
-  cube::Scratch scratch;
   for (;;) {
     if (work.stop) break;
     const std::size_t i = work.next++;
     if (i >= work.units.size()) break;
     cube::Block* block = work.free.Take();
-    ComputeBlock(*work.layout, work.units[i], *block, scratch);
+    ComputeBlock(*work.layout, work.units[i], *block);
     work.done.Put(block);
   }
   work.done.Put(nullptr);
@@ -334,8 +288,7 @@ bool ComputeAndWrite(const cube::Layout& layout, int jobs, std::vector<cube::Blo
 bool AllocateBlocks(const cube::Layout& layout, int jobs, std::vector<cube::Block>& blocks) {
   const int days = cube::DaysPerChunk(layout);
   const std::size_t count = 2 * static_cast<std::size_t>(jobs);
-  const double bytes =
-      count * cube::BlockBytes(layout, days) + jobs * cube::ScratchBytes(layout.grids);
+  const double bytes = count * cube::BlockBytes(layout, days);
   const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
   bool fits = !(pages > 0 && page_size > 0 && bytes > static_cast<double>(pages) * page_size);
   if (fits) {
@@ -361,7 +314,7 @@ bool AllocateBlocks(const cube::Layout& layout, int jobs, std::vector<cube::Bloc
 }
 
 int Run(int argc, char** argv) {
-  model::SetProgramName("quorvane-cube");
+  model::SetProgramName(kCommand);
   Options o;
   bool help;
   if (!ParseCommandLine(argc, argv, o, help)) return kBadCommandLine;
@@ -371,7 +324,8 @@ int Run(int argc, char** argv) {
   }
   cube::Layout layout;
   int jobs;
-  if (!ParsePrograms(o.programs, layout.programs) || !ParseJobs(o, jobs)) return kBadCommandLine;
+  if (!batch::ParsePrograms(o.programs, layout.programs) || !ParseJobs(o, jobs))
+    return kBadCommandLine;
   if (o.have_days && o.have_dates) {
     Fail("--days and --dates exclude each other");
     return kBadCommandLine;
@@ -380,9 +334,12 @@ int Run(int argc, char** argv) {
                    : !days::ParseDays(o.have_days ? o.days : "1-365", layout.dates))
     return kBadCommandLine;
   const std::string &station_path = o.args[0], &template_path = o.args[1], &out = o.args[2];
-  if (!stations::ReadStationList(station_path, kMaxStationName, layout.stations) ||
-      !ReadTemplate(template_path, layout.templ) ||
-      !CheckTemplateGrids(template_path, layout.templ, layout.programs))
+  if (out.empty()) {
+    Fail("OUT.nc is empty");
+    return kBadCommandLine;
+  }
+  if (!stations::ReadStationList(station_path, stations::kLongestStationName, layout.stations) ||
+      !batch::ReadTemplate(kCommand, template_path, layout.programs, layout.templ))
     return kBadInput;
   if (!DistinctOutput(out, station_path, template_path)) return kBadInput;
   layout.grids = cube::WalkGrids(layout.templ, layout.programs);

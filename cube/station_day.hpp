@@ -1,42 +1,48 @@
-// The cube's calls to the model core, all in this file: the grids walked as
-// the programs walk them, the input.txt of a station and day, and every
-// value the programs compute for it.
+// The cube's calls to the model core, all in this file: the grids walked by
+// the core's grid rules, the input.txt of a station and day, and every value
+// the programs compute for it, through the core's per-cell operations
+// (ComputeSolarDay, ShapeTermsOf, EvaluateCell, FineColumnFast, NearestRow),
+// which read and write only their arguments: each thread computes with
+// variables of its own.
 #pragma once
 
 #include <vector>
 
+#include "batch_input.hpp"
 #include "model.hpp"
 #include "station_list.hpp"
 
 namespace cube {
 
-// Which programs' values the cube holds.
-struct Programs {
-  bool forward;  // cover2sd: sunshine_percent, sunshine_hours over N and beta
-  bool inverse;  // sd2cover: cloud_cover over SD and beta
-};
-
 // The template's grids, as the programs accumulate them.
 struct Grids {
-  std::vector<double> N;               // cover2sd's rows (empty without cover2sd)
-  std::vector<double> beta;            // the cells of every table row
-  std::vector<double> SD;              // sd2cover's lines, percent (empty without sd2cover)
-  std::vector<double> fine_cover;      // the fine table's covers, 0 by 0.01 (100)
-  std::vector<double> fine_label;      // their "%1.2f" text read back, 0.00 to 0.99
-  std::vector<double> fine_log_clear;  // log(1 - cover) of each
-  double heading_cells;                // ncol, the cells of the text tables' heading row
+  std::vector<double> N;     // cover2sd's rows, fraction (empty without cover2sd)
+  std::vector<double> beta;  // the cells of every table row
+  std::vector<double> SD;    // sd2cover's lines, percent (empty without sd2cover)
+  double heading_cells;      // ncol, the cells of the text tables' heading row
 };
 
-// Walks the grids of `templ`, which CheckGrids has accepted for `programs`.
-Grids WalkGrids(const model::Parameters& templ, Programs programs);
+// WalkGrids: the grids of the template.
+//   Given:    templ     Parameters       beta_min, beta_max, beta_step and, for
+//                                        the programs chosen, the N and SD grids,
+//                                        as CheckGrids accepted them
+//             programs  batch::Programs  which grids to walk
+//   Returned: the values of each grid in the programs' order (NextBeta, NextN,
+//             NextSD from the first value on), and the heading's count
+//             (RoundedColumnCount)
+Grids WalkGrids(const model::Parameters& templ, const batch::Programs& programs);
 
-// The input.txt of one station and day: `templ` with the station's site
-// (positions 0 to 5, as the station list gives them) and the date (6, 7).
+// StationDayParameters: the input.txt of one station and day.
+//   Given:    templ    Parameters  positions 8 to 18
+//             station  Station     the site, positions 0 to 5 as read
+//             date     Date        day and month, positions 6 and 7
+//   Returned: the 19 values the programs read from the input.txt that
+//             quorvane-batch writes for that station and day (batch::RunInput)
 model::Parameters StationDayParameters(const model::Parameters& templ,
                                        const stations::Station& station, days::Date date);
 
-// The station's latitude (as the report header prints it) and longitude, in
-// decimal degrees.
+// SiteDegrees: the station's latitude and longitude in decimal degrees, as
+// the report header prints them (LatitudeDegrees, lambda).
 void SiteDegrees(const stations::Station& station, double& latitude, double& longitude);
 
 // The solar day of one station and day, in hours after the polar rule.
@@ -44,21 +50,26 @@ struct Day {
   double sunrise, sunset, day_length;
 };
 
-// Per-thread scratch of ComputeStationDay: the fine table as read back.
-struct Scratch {
-  std::vector<double> M;  // 100 rows of 1 + beta cells: label, then percentages
-};
-
-// Computes on the calling thread's working values what the programs compute
-// for the input.txt `P`: the solar day; with cover2sd, X_per into
-// percent[i * beta + j] and X2 (hours) into hours[i * beta + j] for N row i
-// and beta cell j; with sd2cover, the fine table's percentages written with
-// one decimal and read back, and for SD line k the cover label of the
-// nearest row into cover[k * beta + j].  Prints nothing.
-Day ComputeStationDay(const model::Parameters& P, const Grids& grids, Programs programs,
-                      double* percent, double* hours, double* cover, Scratch& scratch);
-
-// Bytes of Scratch for `grids`.
-double ScratchBytes(const Grids& grids);
+// ComputeStationDay: what the programs compute for one input.txt.
+//   Given:    input     Parameters       the station and day (StationDayParameters)
+//             grids     Grids            WalkGrids of the template
+//             programs  batch::Programs
+//   Returned: percent   double*  with cover2sd: X_per (percent) of N row i and
+//                                beta cell j at [i * cells + j], cells the
+//                                beta grid's size
+//             hours     double*  with cover2sd: X2 (hours), likewise
+//             cover     double*  with sd2cover: for SD line k and beta cell j,
+//                                at [k * cells + j], the label of the fine
+//                                table's row nearest to SD in that cell's
+//                                column, as sd2cover reads it back (0.00 to
+//                                0.99)
+//             the solar day's sunrise, sunset and day length
+//   Notes: every value the same double as the programs compute in a folder
+//   with that input.txt; each program's run starts with the shape factor 0
+//   that an unknown shape keeps.  Reads and writes only its arguments and
+//   variables of its own; prints nothing.
+Day ComputeStationDay(const model::Parameters& input, const Grids& grids,
+                      const batch::Programs& programs, double* percent, double* hours,
+                      double* cover);
 
 }  // namespace cube

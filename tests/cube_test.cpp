@@ -244,18 +244,18 @@ std::string NearestCover(const std::vector<std::string>& fine, std::size_t colum
 }
 
 // The cell the programs compute, here node by node with simpson instead of
-// the closed form: X, then X_per and X2 as the programs form them.
+// the closed form: the integrand F = (1 - CF)^E of the cell, X, then X_per
+// and X2 as the programs form them.
 double g_F;
 double Integrand(double) { return g_F; }
 void CellByNodes(const model::Parameters& P, double CF, double beta, double& X_per, double& X2) {
-  model::P = P;
-  model::ComputeSolarDay(model::P, model::S);
-  model::CF = CF;
-  model::beta = beta;
-  model::ComputeIntegrand();
-  g_F = model::F;
-  const double X = model::simpson(Integrand, model::S.T1, model::S.T2, 10000);
-  X_per = 100 - ((model::S.DAY - X) * 100) / model::S.DAY;
+  model::SolarDay S{};
+  model::ComputeSolarDay(P, S);
+  model::CellValues cell{};
+  model::EvaluateCell(S, model::ShapeTermsOf(S), P.shape, CF, beta, cell);
+  g_F = cell.F;
+  const double X = model::simpson(Integrand, S.T1, S.T2, 10000);
+  X_per = 100 - ((S.DAY - X) * 100) / S.DAY;
   X2 = ((X * 180) / 3.141592653589793) / 15;
 }
 
@@ -537,8 +537,15 @@ TEST(Cube, PartsJoinedWithNCOAreTheWhole) {
 
 // ---------------------------------------------------------------- refusals
 
-TEST(Cube, BadInputIsRefusedAndCreatesNothing) {
+// Bad input as a table: the cube's message and status, and nothing created
+// or changed.  The station list, the template, --days, --dates and
+// --programs are quorvane-batch's, so the batch, run on the same input (with
+// OUTDIR "out"), refuses each of those with the same status and the same
+// message but for the command's name.  -j is the cube's own (threads, not
+// runs at a time).
+TEST(Cube, BadInputIsRefusedAndCreatesNothingAsInTheBatch) {
   const std::string ok = "a 46 3 0 14 30 0\n", tpl = TemplateText(kExampleGrids);
+  const std::string long_name(256, 'n');
   const struct {
     const char* what;
     std::string stations, template_text, args, message;
@@ -552,7 +559,18 @@ TEST(Cube, BadInputIsRefusedAndCreatesNothing) {
        "quorvane-cube: stations.txt: line 1: field 5 (lon_deg): \"14,5\" is no number\n", 1},
       {"an unsafe name", "../x 46 3 0 14 30 0\n", tpl, "",
        "quorvane-cube: stations.txt: line 1: field 1 (name): \"../x\" is not a name of letters, "
-       "digits, '.', '-' and '_' of at most 249 bytes\n",
+       "digits, '.', '-' and '_' of at most 255 bytes\n",
+       1},
+      {"a name of 256 bytes", long_name + " 46 3 0 14 30 0\n", tpl, "",
+       "quorvane-cube: stations.txt: line 1: field 1 (name): \"" + long_name.substr(0, 60) +
+           "...\" is not a name of letters, digits, '.', '-' and '_' of at most 255 bytes\n",
+       1},
+      {"a control character in a name",
+       "a\x01"
+       "b 46 3 0 14 30 0\n",
+       tpl, "",
+       "quorvane-cube: stations.txt: line 1: field 1 (name): \"a\\x01b\" is not a name of "
+       "letters, digits, '.', '-' and '_' of at most 255 bytes\n",
        1},
       {"a duplicate name", ok + ok, tpl, "",
        "quorvane-cube: stations.txt: line 2: field 1 (name): \"a\" is the name of line 1 too\n", 1},
@@ -561,15 +579,19 @@ TEST(Cube, BadInputIsRefusedAndCreatesNothing) {
        "quorvane-cube: template.txt: position 18 (shape): no number (end of file)\n", 1},
       {"a template with a decimal comma", ok, "46 3 0 14 30 0 21 6 0 1 0,1\n", "",
        "quorvane-cube: template.txt: position 11 (N_min): no number (found \",1\")\n", 1},
+      {"a template with a control character", ok, "46 3 0 14 30 0 21 6 0 1 0.1 0 1 \x01\n", "",
+       "quorvane-cube: template.txt: position 13 (N_step): no number (found \"?\")\n", 1},
       {"a template whose beta grid never ends", ok,
        "46 3 0 14 30 0 21 6 0 1 0 0 1 0.1 0 100 10 2014 1\n", "",
-       "quorvane-cube: template.txt: input.txt: beta grid (position 8 beta_min 0, position 9 "
+       "quorvane-cube: template.txt: cover2sd: input.txt: beta grid (position 8 beta_min 0, "
+       "position 9 "
        "beta_max 1, position 10 beta_step 0): the step is not above zero, so the grid never "
        "ends\n",
        1},
       {"an SD grid that never ends, for sd2cover", ok,
        "46 3 0 14 30 0 21 6 0 1 0.1 0 1 0.1 0 100 -10 2014 1\n", "--programs sd2cover",
-       "quorvane-cube: template.txt: input.txt: SD grid (position 14 SD_min 0, position 15 "
+       "quorvane-cube: template.txt: sd2cover: input.txt: SD grid (position 14 SD_min 0, "
+       "position 15 "
        "SD_max 100, position 16 SD_step -10): the step is not above zero, so the grid never "
        "ends\n",
        1},
@@ -590,10 +612,11 @@ TEST(Cube, BadInputIsRefusedAndCreatesNothing) {
       {"an unknown program", ok, tpl, "--programs both2",
        "quorvane-cube: --programs: \"both2\" is none of cover2sd, sd2cover, both\n", 2},
       {"no threads", ok, tpl, "-j 0",
-       "quorvane-cube: -j: \"0\" is no number of threads (1 or more)\n", 2},
+       "quorvane-cube: -j: \"0\" is no number of threads (1 to 999999)\n", 2},
       {"threads that are no number", ok, tpl, "-jx",
-       "quorvane-cube: -j: \"x\" is no number of threads (1 or more)\n", 2},
+       "quorvane-cube: -j: \"x\" is no number of threads (1 to 999999)\n", 2},
   };
+  const std::string cube = "quorvane-cube: ", batch = "quorvane-batch: ";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
@@ -605,11 +628,18 @@ TEST(Cube, BadInputIsRefusedAndCreatesNothing) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.error, c.message);
     EXPECT_EQ(Snapshot(dir.path()), before) << "nothing is created or changed";
+    if (c.args.rfind("-j", 0) == 0) continue;
+    const auto by_batch =
+        support::RunIn(dir.path(), BATCH_COMMAND, c.args + " stations.txt template.txt out");
+    EXPECT_EQ(by_batch.status, c.status);
+    ASSERT_EQ(c.message.rfind(cube, 0), 0u);
+    EXPECT_EQ(by_batch.error, batch + c.message.substr(cube.size()));
+    EXPECT_EQ(Snapshot(dir.path()), before) << "the batch creates nothing either";
   }
 }
 
 TEST(Cube, CommandLineAndFilesThatCannotServe) {
-  const std::string usage = "usage: quorvane-cube [options] STATIONS TEMPLATE OUT.nc\n";
+  const std::string usage = "usage: quorvane-cube [options] [--] STATIONS TEMPLATE OUT.nc\n";
   const struct {
     const char* what;
     std::string args, message_start;
@@ -630,6 +660,7 @@ TEST(Cube, CommandLineAndFilesThatCannotServe) {
        "quorvane-cube: folder: cannot read: Is a directory\n", 1},
       {"a folder at the output's name", "s.txt t.txt folder",
        "quorvane-cube: folder: cannot open for writing: Is a directory\n", 1},
+      {"an empty output name", "s.txt t.txt ''", "quorvane-cube: OUT.nc is empty\n", 2},
       {"an output in no folder", "s.txt t.txt none/out.nc",
        "quorvane-cube: none/out.nc: cannot open for writing: No such file or directory\n", 1},
       {"the station list as the output", "s.txt t.txt ./s.txt",
