@@ -42,6 +42,9 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=ON -DQUORVANE_BE
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" | tee build/ctest.log
 
+echo "== a cube opened with xarray (Debian's /usr/bin/python3)"
+bash tools/cube_xarray.sh build/bin/quorvane-cube
+
 echo "== installed commands, and the Debian package (lintian) unpacked"
 rm -rf build/stage build/unpacked build/quorvane_*.deb
 cmake --install build --prefix "$PWD/build/stage" >/dev/null

@@ -11,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "installed_test: $*" >&2; exit 1; }
 
 for page in cover2sd sd2cover quorvane-csv quorvane-plot quorvane-batch quorvane-series \
-  quorvane-import; do
+  quorvane-import quorvane-cube; do
   [ -x "$prefix/bin/$page" ] || fail "$prefix/bin/$page is not installed"
   [ -f "$prefix/share/man/man1/$page.1.gz" ] || fail "no man page $page.1.gz"
 done
@@ -59,4 +59,20 @@ cmp -s <(PATH=$prefix/bin:$PATH quorvane-series "${series_args[@]}" "$work/serie
 printf '# STN,YYYYMMDD,   SQ,   NG\n  260,20140621,  153,    5\n' >"$work/etmgeg_260.txt"
 cmp -s <(PATH=$prefix/bin:$PATH quorvane-import knmi "$work/etmgeg_260.txt" 2>/dev/null) \
   <("$build_bin/quorvane-import" knmi "$work/etmgeg_260.txt" 2>/dev/null) || fail "quorvane-import"
+# The cube of two days, by the installed command and the build's: the same
+# file but for its history (the time and the command line).
+mkdir "$work/cube-installed" "$work/cube-built"
+for d in installed built; do
+  echo 'ljubljana 46 3 0 14 30 0' >"$work/cube-$d/stations.txt"
+  cp "$prefix/share/doc/quorvane/input.txt" "$work/cube-$d/"
+done
+(cd "$work/cube-installed" && PATH=$prefix/bin:/usr/bin:/bin &&
+  quorvane-cube --dates 21.06,21.12 stations.txt input.txt cube.nc) || fail "quorvane-cube"
+(cd "$work/cube-built" && "$build_bin/quorvane-cube" --dates 21.06,21.12 stations.txt input.txt cube.nc)
+command -v ncdump >/dev/null || fail "ncdump (Debian package netcdf-bin) is not installed"
+cmp -s <(ncdump "$work/cube-installed/cube.nc" | grep -v ':history = ') \
+  <(ncdump "$work/cube-built/cube.nc" | grep -v ':history = ') || fail "quorvane-cube: the cubes differ"
+# N 0: 100 % whatever beta (the values follow the line "sunshine_percent =").
+ncdump -v sunshine_percent "$work/cube-installed/cube.nc" | grep -q '^  100, 100, 100, 100' ||
+  fail "quorvane-cube: no sunshine_percent of 100 at N 0"
 echo "installed_test: every installed command under $prefix works and matches the build"

@@ -13,19 +13,31 @@ NeedList() {
   Need parallel cmd parallel                                  # quorvane-batch
   Need dpkg-dev cmd dpkg-shlibdeps                            # the Debian package's dependencies
   Need lintian cmd lintian                                    # the Debian package checked
+  Need libnetcdf-dev file /usr/include/netcdf.h               # quorvane-cube: the NetCDF C library
+  Need pkgconf cmd pkg-config                                 #   found by pkg-config (only recommended)
+  Need netcdf-bin cmd ncdump                                  # quorvane-cube's tests: ncdump
+  Need nco cmd ncrcat                                         # quorvane-cube's tests: joining parts
+  Need python3-xarray pyimport xarray                         # tools/check.sh: a cube in xarray
+  Need python3-netcdf4 pyimport netCDF4                       #   (its NetCDF engine)
 }
 
 # Need PACKAGE KIND WHAT: adds PACKAGE to `missing` (and its test to
 # `missing_what`) unless the command WHAT is on the PATH (cmd), the file WHAT
-# exists (file) or a file matches the pattern WHAT (glob).
+# exists (file), a file matches the pattern WHAT (glob) or Debian's Python
+# imports the module WHAT (pyimport).
 Need() {
   case $2 in
     cmd) command -v "$3" >/dev/null 2>&1 && return ;;
     file) [ -e "$3" ] && return ;;
     glob) compgen -G "$3" >/dev/null && return ;;
+    pyimport) /usr/bin/python3 -c "import $3" >/dev/null 2>&1 && return ;;
   esac
   missing+=("$1")
-  if [ "$2" = cmd ]; then missing_what+=("$1 (no $3 on the PATH)"); else missing_what+=("$1 (no $3)"); fi
+  case $2 in
+    cmd) missing_what+=("$1 (no $3 on the PATH)") ;;
+    pyimport) missing_what+=("$1 (no module $3 in /usr/bin/python3)") ;;
+    *) missing_what+=("$1 (no $3)") ;;
+  esac
 }
 
 # Sets `missing` to the packages whose test fails.
