@@ -5,14 +5,16 @@
 # quorvane-batch on the same work (BATCH=0 skips it: it takes minutes;
 # BATCH_STATIONS=N runs it on the first N stations only and scales its time
 # to all of them).
-# Prints wall and CPU times and the file's size.
+# Prints wall and CPU times, the file's size, and the load average before
+# each run (the machine may be shared).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 stations=${STATIONS:-100} jobs=${JOBS:-2} rounds=${ROUNDS:-3} batch=${BATCH:-1}
 batch_stations=${BATCH_STATIONS:-$stations}
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BENCH=ON -DQUORVANE_TESTS=OFF >/dev/null
-cmake --build build-bench -j"$(nproc)" --target quorvane-cube cover2sd sd2cover >/dev/null
+cmake --build build-bench -j"$(nproc)" --target quorvane-cube cover2sd sd2cover \
+  quorvane-batch-helper >/dev/null
 bin=$root/build-bench/bin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -23,9 +25,10 @@ awk -v n="$stations" 'BEGIN { for (i = 0; i < n; i++)
 echo "== quorvane-cube, $stations stations x 365 days, -j $jobs, fastest of $rounds"
 best=""
 for ((r = 0; r < rounds; r++)); do
+  load=$(cut -d' ' -f1 /proc/loadavg)
   line=$( { /usr/bin/time -f "%e %U %S %M" "$bin/quorvane-cube" -j "$jobs" "$work/stations.txt" \
     examples/input.txt "$work/cube.nc"; } 2>&1 | tail -1)
-  echo "  run $((r + 1)): wall ${line%% *} s (user, system, peak KiB: ${line#* })"
+  echo "  run $((r + 1)), load $load: wall ${line%% *} s (user, system, peak KiB: ${line#* })"
   if [ -z "$best" ] || awk -v a="${line%% *}" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then
     best=$line
   fi
@@ -34,10 +37,10 @@ echo "quorvane-cube: ${best%% *} s wall; $(du -m "$work/cube.nc" | cut -f1) MB"
 
 if [ "$batch" != 0 ]; then
   command -v parallel >/dev/null || { echo "GNU parallel is not installed"; exit 1; }
-  echo "== quorvane-batch on the same work, $batch_stations stations, -j $jobs"
+  echo "== quorvane-batch on the same work, $batch_stations stations, -j $jobs, load $(cut -d' ' -f1 /proc/loadavg)"
   head -n "$batch_stations" "$work/stations.txt" >"$work/batch-stations.txt"
   start=$(date +%s.%N)
-  PATH=$bin:$PATH /usr/bin/time -f "%e s wall, %U s user, %S s system" batch/quorvane-batch \
+  PATH=$bin:$PATH /usr/bin/time -f "%e s wall, %U s user, %S s system" "$bin/quorvane-batch" \
     -j "$jobs" "$work/batch-stations.txt" examples/input.txt "$work/batch" >/dev/null
   wall=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }')
   echo "quorvane-batch: $wall s wall; $(du -sm "$work/batch" | cut -f1) MB in" \
