@@ -207,9 +207,9 @@ void FineColumn(const model::SolarDay& solar, const model::ShapeTerms& terms, do
 // ---------------------------------------------------------------- FineColumnFast
 //
 // Why the shortcut gives the text of the whole cell.  Let u = 2^-53, the
-// unit roundoff, and g(n) = n u / (1 - n u).  Take a cell of cover c = 1 -
-// cover (a double, the same in pow and in the logarithm) and shape factor E
-// on a day with DAY (radians) in [2^-600, 16].
+// unit roundoff, and g(n) = n u / (1 - n u).  Take a cell of clear fraction
+// c = 1 - cover (a double, the same in pow and in the logarithm) and shape
+// factor E on a day with DAY (radians) in [2^-600, 16].
 //
 // 1. The integral.  EvaluateCell's F = pow(c, E) is the same at every node,
 //    and SimpsonOfConstant forms t = 4F + 2F, 4999 additions of t from 0,
@@ -242,8 +242,9 @@ void FineColumn(const model::SolarDay& solar, const model::ShapeTerms& terms, do
 //    X_per rounds to the same whole number k as tenths; "%1.1f" prints the
 //    decimal k / 10 (no tie can arise), and "%lf" reads it back as the double
 //    nearest k / 10, which the division k / 10 gives (k below 2^31 is exact).
-//    The test's own roundings (the fraction is exact; the margin's product
-//    errs by 2u) are nothing against the factor of a hundred.
+//    The test's own roundings are nothing against the factor of a hundred:
+//    tenths - floor(tenths) is exact, its distance from one half errs by at
+//    most u / 4, the margin's product by 2u relative.
 // 5. The range.  tenths in [0.5, 2^30] gives F' in [5e-4, 1.1e6], so F in
 //    [2^-12, 2^21] and |E log(c)| <= 14 with room.  k >= 1 there, so the text
 //    is positive: at 0 the sign of "-0.0" or "0.0" follows the roundings.
@@ -303,7 +304,8 @@ int FineColumnFast(const model::SolarDay& solar, const model::ShapeTerms& terms,
                    double cloud_beta, model::CellValues& cell, double* M) {
   const FineGrid& grid = TheFineGrid();
   constexpr int last = kFineRows - 1;
-  // The last cover whole: its row, and the column's shape factor.
+  // The last cover whole: its row, and the column's shape factor (E does
+  // not depend on the cover).
   model::EvaluateCell(solar, terms, shape, grid.cover[last], cloud_beta, cell);
   M[2 * last] = grid.label[last];
   M[2 * last + 1] = ReadBack(cell.X_per, 1);
