@@ -198,15 +198,15 @@ std::string Visible(const std::string& text, std::size_t max_length) {
 }  // namespace stations
 
 namespace days {
-namespace {
 
-using model::Fail;
-
-// Days of `month` (1 to 12) in the common year, from the model's month table.
 int DaysInMonth(int month) {
   const int next = month == 12 ? kDaysOfYear : model::DaysBeforeMonth(month + 1);
   return next - model::DaysBeforeMonth(month);
 }
+
+namespace {
+
+using model::Fail;
 
 // A whole number of at most 9 digits from text[i..]; false when there is none.
 bool TakeNumber(const std::string& text, std::size_t& i, int& value) {

@@ -74,6 +74,9 @@ constexpr int kDaysOfYear = 365;
 Date DateOfDay(int n);
 // Day of the common year of `date`, 1 to 365.
 int DayOfYear(Date date);
+// Days of `month` (1 to 12) in the common year, from the model's month table
+// (28 for February).
+int DaysInMonth(int month);
 
 // "FIRST-LAST", days of the common year, 1 <= FIRST <= LAST <= 365, into
 // `dates` in order.  False after one message starting "--days: ".

@@ -64,9 +64,9 @@ struct Layout {
 };
 
 // An observation of a row.
-enum class Presence { kNoColumn, kMissing, kValue };
+enum class Presence { kAbsent, kMissing, kValue };  // no such column; missing; a value
 struct Observation {
-  Presence presence = Presence::kNoColumn;
+  Presence presence = Presence::kAbsent;
   double value = 0;  // in the column's unit
 };
 
