@@ -47,6 +47,12 @@ bool IsPlainNumber(const std::string& text);
 bool ReadStationList(const std::string& path, std::size_t max_name_length,
                      std::vector<Station>& list);
 
+// Reads the whole of the regular file at `path` into `text`.  Refuses, after
+// one line "<path>: cannot open: <reason>" or "<path>: cannot read: <reason>"
+// (path with control characters shown visibly), anything but a regular
+// file: a FIFO would block the reader, a device such as /dev/zero never end.
+bool ReadRegularFile(const std::string& path, std::string& text);
+
 // The line of a station list for `name` and the six numbers of `site`, each
 // as the shortest text that reads back as the same double, with a line end.
 std::string StationLine(const std::string& name, const double (&site)[kSiteFields]);
