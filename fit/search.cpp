@@ -9,8 +9,10 @@
 namespace fit {
 namespace {
 
-// Sums that differ by less than this (relative) are the same to the search.
-double Slack(double value) { return 1e-9 * std::fabs(value) + DBL_MIN; }
+// Sums that differ by less than this are the same to the search: a
+// relative 1e-9, and what the approximate model's error (below 1e-10
+// percent a row) may make of a sum near 0, as in data made by the model.
+double Slack(double value, double rows) { return 1e-9 * std::fabs(value) + rows * 1e-18; }
 
 // How far `mean` lies outside [lo, hi].
 double Distance(double mean, double lo, double hi) {
@@ -88,6 +90,7 @@ BetaSearch::BetaSearch(const PeriodData& data, int shape, double lo, double hi)
   cell_begin_.assign(groups + 1, 0);
   for (const YearCell& cell : data.cells) ++cell_begin_[static_cast<std::size_t>(cell.group) + 1];
   for (std::size_t g = 0; g < groups; ++g) cell_begin_[g + 1] += cell_begin_[g];
+  for (const Group& group : data.groups) rows_ += group.n;
   const int points = kCoarse + 1;
   for (int j = 0; j < points; ++j) betas_.push_back(GridBeta(lo, hi, j * kStride));
   E0_.resize(days);
@@ -300,17 +303,17 @@ std::vector<Candidate> BetaSearch::Minimise(int variant) {
   // grid betas lower it.
   std::vector<int> order;
   for (int j = 0; j < kCoarse; ++j)
-    if (bound_.Of(j, variant) <= best + Slack(best)) order.push_back(j);
+    if (bound_.Of(j, variant) <= best + Slack(best, rows_)) order.push_back(j);
   std::sort(order.begin(), order.end(),
             [&](int i, int j) { return bound_.Of(i, variant) < bound_.Of(j, variant); });
   for (int j : order) {
-    if (bound_.Of(j, variant) > best + Slack(best)) break;
+    if (bound_.Of(j, variant) > best + Slack(best, rows_)) break;
     const Fine& fine = FineOf(j);
     for (int i = 0; i < kStride - 1; ++i) best = std::min(best, fine.sums.Of(i, variant));
   }
   std::vector<bool> open(kCoarse, false);
   for (int j : order)
-    open[static_cast<std::size_t>(j)] = bound_.Of(j, variant) <= best + Slack(best);
+    open[static_cast<std::size_t>(j)] = bound_.Of(j, variant) <= best + Slack(best, rows_);
   // The grid's local minima in each run of open intervals.
   std::vector<Candidate> minima;
   std::vector<int> minima_k;
@@ -359,7 +362,8 @@ std::vector<Candidate> BetaSearch::Minimise(int variant) {
     if (refined == kMaxRefinements) continue;
     const double a = GridBeta(lo_, hi_, std::max(k - 1, 0));
     const double b = GridBeta(lo_, hi_, std::min(k + 1, kGridSteps));
-    if (minima[i].value > best + Slack(best) && Bound(a, b) > best + Slack(best)) continue;
+    if (minima[i].value > best + Slack(best, rows_) && Bound(a, b) > best + Slack(best, rows_))
+      continue;
     const Candidate c = Refine(a, b, minima[i]);
     ++refined;
     found.push_back(c);
@@ -370,7 +374,7 @@ std::vector<Candidate> BetaSearch::Minimise(int variant) {
                    [](const Candidate& x, const Candidate& y) { return x.value < y.value; });
   std::vector<Candidate> result;
   for (const Candidate& c : found) {
-    if (c.value > found.front().value + Slack(found.front().value)) break;
+    if (c.value > found.front().value + Slack(found.front().value, rows_)) break;
     bool seen = false;
     for (const Candidate& r : result) seen = seen || r.beta == c.beta;
     if (!seen) result.push_back(c);

@@ -98,6 +98,7 @@ class BetaSearch {
   int shape_;
   double lo_, hi_;
   int years_;
+  double rows_ = 0;
   std::vector<int> cell_begin_;  // cells of group g: cell_begin_[g] to cell_begin_[g + 1]
   std::vector<double> betas_;    // scanned
   std::vector<double> E0_;       // shape factor of each day at beta 0
