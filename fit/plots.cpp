@@ -22,8 +22,10 @@ std::string ShapeTitle(int shape) {
   return "shape " + std::to_string(shape) + " (" + kShapeNames[shape] + ")";
 }
 
+// Each picture starts from gnuplot's defaults (no log scale or range of the
+// one before).
 std::string Terminal(int width, int height) {
-  return "set terminal pngcairo noenhanced size " + std::to_string(width) + "," +
+  return "reset\nset terminal pngcairo noenhanced size " + std::to_string(width) + "," +
          std::to_string(height) + " font 'sans,10'\n";
 }
 

@@ -71,17 +71,17 @@ bool ReadRecords(const std::string& path, const series::InputOptions& input, Rec
   records.file = series_input.name();
   series::Layout layout;
   if (!series_input.ReadHeader({}, layout)) return false;
-  const char* file = records.file.c_str();
+  const std::string where = series_input.Where(layout.line, -1);
   if (layout.cloud == series::kNoColumn)
     return Fail(
         "%s: no cloud column: give cloud_cover, cloud_oktas or cloud_percent (--rename OLD=NEW "
         "renames one)",
-        file);
+        where.c_str());
   if (layout.sunshine == series::kNoColumn)
     return Fail(
         "%s: no sunshine column: give sunshine_hours, sunshine_minutes or sunshine_percent "
         "(--rename OLD=NEW renames one)",
-        file);
+        where.c_str());
   records.has_station_column = layout.station != series::kNoColumn;
   if (!records.has_station_column) records.stations.push_back("");
   std::unordered_map<std::string, int> station_index;

@@ -179,6 +179,7 @@ bool SeriesInput::ReadHeader(const std::vector<std::string>& taken, Layout& layo
   const long line = header.line;
   header_text_.assign(header.raw, header.raw_size);
   layout = Layout();
+  layout.line = line;
   for (const Field& f : header.fields) layout.names.push_back(f.text());
   for (const auto& rename : options_.renames) {
     bool found = false;
