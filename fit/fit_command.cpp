@@ -352,21 +352,28 @@ bool Run(const CommandLine& line) {
       for (std::size_t i = 0; i < period.fits.size(); ++i) {
         const ShapeFit& f = period.fits[i];
         AppendFit(station, period.name, f, static_cast<int>(i) == period.best, out);
-        if (!f.at_edge) continue;
+        if (!f.fitted || (!f.at_edge && std::isfinite(f.figures.rmse))) continue;
         series::NumberText beta;
         const std::string where =
             records.has_station_column ? "station \"" + stations::Visible(station) + "\", " : "";
-        Fail("%s: %speriod %s, shape %d: beta %s at the edge of the range: widen --beta-range",
-             records.file.c_str(), where.c_str(), period.name.c_str(), f.shape,
-             series::ShortestText(f.beta, beta));
+        if (!std::isfinite(f.figures.rmse))
+          Fail("%s: %speriod %s, shape %d: no beta of the range gives a finite RMSE",
+               records.file.c_str(), where.c_str(), period.name.c_str(), f.shape);
+        else
+          Fail("%s: %speriod %s, shape %d: beta %s at the edge of the range: widen --beta-range",
+               records.file.c_str(), where.c_str(), period.name.c_str(), f.shape,
+               series::ShortestText(f.beta, beta));
       }
       if (!plot) period.fits.clear();
       fits.push_back(std::move(period));
     }
     if (!plot) continue;
     if (!any_rows) {
-      Fail("%s: station \"%s\" has no rows to fit: no pictures", records.file.c_str(),
-           stations::Visible(station).c_str());
+      if (records.has_station_column)
+        Fail("%s: station \"%s\" has no rows to fit: no pictures", records.file.c_str(),
+             stations::Visible(station).c_str());
+      else
+        Fail("%s: no rows to fit: no pictures", records.file.c_str());
       continue;
     }
     StationPictures drawn{PictureStem(records, s, stems), {}};

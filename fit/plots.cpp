@@ -67,7 +67,7 @@ std::string RmseScript(const std::string& title, const std::vector<PeriodFits>& 
                   GnuplotText(title + "RMSE against beta (the search's scan)") + "\nset xrange [" +
                   Number(lo) + ":" + Number(hi) +
                   "]\nset xlabel 'beta'\nset ylabel 'RMSE (% of the day length)'\nset grid\n"
-                  "set key top right\n";
+                  "set key bottom right\n";
   int block = 0;
   for (int p = 0; p < count; ++p) {
     const PeriodFits& period = periods[static_cast<std::size_t>(p)];

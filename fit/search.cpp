@@ -195,7 +195,7 @@ double BetaSearch::Value(double beta, int variant) {
     const double t = m - mean_[g];
     sum += n_[g] * t * t;
   }
-  return sum;
+  return std::isnan(sum) ? INFINITY : sum;  // observations so large that sums overflow
 }
 
 double BetaSearch::Bound(double a, double b) {
@@ -223,7 +223,7 @@ double BetaSearch::Bound(double a, double b) {
     const double t = Distance(mean_[g], lo, hi);
     sum += n_[g] * t * t;
   }
-  return sum;
+  return std::isnan(sum) ? INFINITY : sum;
 }
 
 // Brent's minimisation without derivatives (golden sections, and parabolas
@@ -296,9 +296,14 @@ Candidate BetaSearch::Refine(double a, double b, Candidate start) {
 std::vector<Candidate> BetaSearch::Minimise(int variant) {
   UseVariant(variant);
   // The smallest scanned sum bounds the minimum from above.
+  // (A sum may be not-a-number where observations near 1e300 overflow its
+  // terms: no comparison takes it.)
   double best = INFINITY;
-  for (int j = 0; j <= kCoarse; ++j) best = std::min(best, scan_.Of(j, variant));
+  int best_j = 0;
+  for (int j = 0; j <= kCoarse; ++j)
+    if (scan_.Of(j, variant) < best) best = scan_.Of(j, variant), best_j = j;
   if (!(best < INFINITY)) return {{lo_, INFINITY}};
+  const Candidate scanned = {betas_[static_cast<std::size_t>(best_j)], best};
   // Intervals whose bound does not exceed it, the lowest bound first; their
   // grid betas lower it.
   std::vector<int> order;
@@ -355,6 +360,7 @@ std::vector<Candidate> BetaSearch::Minimise(int variant) {
   // smallest (it grows with |beta|): where the minimum lies there, beta 0
   // is found first and wins the tie with the betas around it.
   if (lo_ <= 0 && 0 <= hi_) found.push_back({0, Value(0, variant)});
+  found.push_back(scanned);
   int refined = 0;
   for (std::size_t i : by_value) {
     const int k = minima_k[i];
