@@ -40,7 +40,8 @@ if [ "$fuzz_seconds" -gt 0 ]; then
     -DQUORVANE_FUZZ=ON -DQUORVANE_SANITIZE=address,undefined,float-cast-overflow
   cmake --build build-fuzz -j"$jobs" --target parameters_fuzz fine_table_fuzz simpson_fuzz station_list_fuzz
   cmake --build build-fuzz -j"$jobs" --target series_csv_fuzz
-  for target in parameters fine_table simpson station_list series_csv; do
+  cmake --build build-fuzz -j"$jobs" --target fit_fuzz
+  for target in parameters fine_table simpson station_list series_csv fit; do
     mkdir -p "build-fuzz/corpus/$target"
     "build-fuzz/bin/${target}_fuzz" -max_total_time="$fuzz_seconds" -close_fd_mask=2 \
       -print_final_stats=1 "build-fuzz/corpus/$target" "fuzz/corpus/$target"
