@@ -48,4 +48,9 @@ series_args=(--site "46 3 0 14 30 0" --beta 0.5 --shape 1)
 printf 'date,cloud_cover,sunshine_hours\n2014-06-21,0.5,7.5\n' >"$work/series.csv"
 cmp -s <(PATH=$prefix/bin:$PATH quorvane-series "${series_args[@]}" "$work/series.csv") \
   <("$build_bin/quorvane-series" "${series_args[@]}" "$work/series.csv") || fail "quorvane-series"
+[ -x "$prefix/bin/quorvane-fit" ] && [ -f "$prefix/share/man/man1/quorvane-fit.1" ] ||
+  fail "quorvane-fit is not installed with its man page"
+printf 'date,cloud_oktas,sunshine_hours\n2014-06-21,4,7.5\n2015-06-21,2,11\n' >"$work/fit.csv"
+cmp -s <(PATH=$prefix/bin:$PATH quorvane-fit --site "46 3 0 14 30 0" "$work/fit.csv") \
+  <("$build_bin/quorvane-fit" --site "46 3 0 14 30 0" "$work/fit.csv") || fail "quorvane-fit"
 echo "installed_test: every installed command under $prefix works and matches the build"
