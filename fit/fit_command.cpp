@@ -317,6 +317,9 @@ bool WriteOutput(const std::string& path, const std::string& text) {
 }
 
 bool Run(const CommandLine& line) {
+  struct stat info;
+  if (!line.plot.empty() && stat(line.plot.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+    return Fail("%s: is no folder", line.plot.c_str());
   Records records;
   if (!ReadRecords(line.path, line.input, records)) return false;
   ReportLeftOut(records);

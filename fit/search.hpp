@@ -50,9 +50,11 @@ class BetaSearch {
 
   // The minimum for `variant` (kAllYears or a year index of data.years):
   // first the beta with the smallest sum found, then any other beta found
-  // whose sum is within a relative 1e-9 of it (a grid beta, or a minimum
-  // of its neighbourhood), for the caller to decide by the exact model; at
-  // most kMaxCandidates.  Where every beta gives an infinite sum, lo.
+  // (a grid beta, beta 0, or a minimum of a grid neighbourhood) whose sum
+  // the approximate model cannot tell from it (within a relative 1e-9, or
+  // rows x 1e-18 near a sum of 0), for the caller to decide by the exact
+  // model; at most kMaxCandidates.  Where every beta gives an infinite
+  // sum, lo.
   std::vector<Candidate> Minimise(int variant);
 
   // The sum for `variant` at `beta`: over the groups with rows in it, the

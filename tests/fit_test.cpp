@@ -290,6 +290,8 @@ TEST(Fit, LeaveOneYearOutNeedsTwoYears) {
   EXPECT_NE(two[0].at("loyo_rmse_percent"), "");
 }
 
+const std::string kHeadOktas = "date,cloud_oktas,sunshine_hours\n";
+
 TEST(Fit, AMinimumAtTheEdgeIsNoted) {
   const std::string csv = ModelRecord("52 6 0 5 11 0", 1, "3", false, 0, 9);
   const support::Run run =
@@ -299,6 +301,19 @@ TEST(Fit, AMinimumAtTheEdgeIsNoted) {
             "quorvane-fit: in.csv: period all, shape 1: beta 2 at the edge of the range: widen "
             "--beta-range\n");
   EXPECT_EQ(ParseCsv(run.output)[0].at("beta"), "2");
+}
+
+TEST(Fit, NoFiniteRmseIsNoted) {
+  // Overcast winter days: shape 1 at beta below -1 has a negative shape
+  // factor, and the model's sunshine of cover 1 is infinite.
+  const std::string csv = kHeadOktas + "2001-01-08,8,0\n2001-01-09,4,2\n";
+  const support::Run run =
+      RunOn(FIT_COMMAND, "--site '52 6 0 5 11 0' --shape 1 --beta-range -5:-3", csv);
+  ASSERT_EQ(run.status, 0) << run.error;
+  EXPECT_EQ(
+      run.error,
+      "quorvane-fit: in.csv: period all, shape 1: no beta of the range gives a finite RMSE\n");
+  EXPECT_EQ(ParseCsv(run.output)[0].at("rmse_percent"), "inf");
 }
 
 struct Refusal {
@@ -343,6 +358,8 @@ const Refusal kRefusals[] = {
     {"no site", "", kHead + "2001-06-01,4,5\n", 1,
      kP + "in.csv: line 1: no site: give --site, or --stations with a \"station\" column, or "
           "latitude and longitude columns\n"},
+    {"a picture folder that is a file", kSite + "--plot in.csv ", kHead + "2001-06-01,4,5\n", 1,
+     kP + "in.csv: is no folder\n"},
     {"a sunshine that is no number", kSite, kHead + "2001-06-01,4,five\n", 1,
      kP + "in.csv: line 2: column 3 (sunshine_hours): \"five\" is no number (missing values: "
           "empty, NA, nan)\n"},
