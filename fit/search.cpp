@@ -293,19 +293,19 @@ Candidate BetaSearch::Refine(double a, double b, Candidate start) {
   return {x, fx};
 }
 
-std::vector<Candidate> BetaSearch::Minimise(int variant) {
-  UseVariant(variant);
-  // The smallest scanned sum bounds the minimum from above.
+Candidate BetaSearch::BestScanned(int variant) const {
   // (A sum may be not-a-number where observations near 1e300 overflow its
   // terms: no comparison takes it.)
-  double best = INFINITY;
-  int best_j = 0;
+  Candidate best = {lo_, INFINITY};
   for (int j = 0; j <= kCoarse; ++j)
-    if (scan_.Of(j, variant) < best) best = scan_.Of(j, variant), best_j = j;
-  if (!(best < INFINITY)) return {{lo_, INFINITY}};
-  const Candidate scanned = {betas_[static_cast<std::size_t>(best_j)], best};
-  // Intervals whose bound does not exceed it, the lowest bound first; their
-  // grid betas lower it.
+    if (scan_.Of(j, variant) < best.value)
+      best = {betas_[static_cast<std::size_t>(j)], scan_.Of(j, variant)};
+  return best;
+}
+
+double BetaSearch::EvaluateOpenIntervals(int variant, double best, std::vector<bool>& open) {
+  // The lowest bound first, so that the grid betas of the likeliest
+  // intervals lower `best` before the others are looked at.
   std::vector<int> order;
   for (int j = 0; j < kCoarse; ++j)
     if (bound_.Of(j, variant) <= best + Slack(best, rows_)) order.push_back(j);
@@ -316,66 +316,63 @@ std::vector<Candidate> BetaSearch::Minimise(int variant) {
     const Fine& fine = FineOf(j);
     for (int i = 0; i < kStride - 1; ++i) best = std::min(best, fine.sums.Of(i, variant));
   }
-  std::vector<bool> open(kCoarse, false);
+  open.assign(kCoarse, false);
   for (int j : order)
     open[static_cast<std::size_t>(j)] = bound_.Of(j, variant) <= best + Slack(best, rows_);
-  // The grid's local minima in each run of open intervals.
-  std::vector<Candidate> minima;
-  std::vector<int> minima_k;
+  return best;
+}
+
+std::vector<BetaSearch::GridMinimum> BetaSearch::GridMinima(int variant,
+                                                            const std::vector<bool>& open) {
+  std::vector<GridMinimum> minima;
   for (int j = 0; j < kCoarse;) {
     if (!open[static_cast<std::size_t>(j)]) {
       ++j;
       continue;
     }
-    std::vector<int> ks;
-    std::vector<double> values;
+    // A run of open intervals: its grid betas, ends included.
+    std::vector<GridMinimum> run;
     for (; j < kCoarse && open[static_cast<std::size_t>(j)]; ++j) {
-      ks.push_back(j * kStride);
-      values.push_back(scan_.Of(j, variant));
+      run.push_back({j * kStride, scan_.Of(j, variant)});
       const Fine& fine = FineOf(j);
-      for (int i = 0; i < kStride - 1; ++i) {
-        ks.push_back(j * kStride + 1 + i);
-        values.push_back(fine.sums.Of(i, variant));
-      }
+      for (int i = 0; i < kStride - 1; ++i)
+        run.push_back({j * kStride + 1 + i, fine.sums.Of(i, variant)});
     }
-    ks.push_back(j * kStride);
-    values.push_back(scan_.Of(j, variant));
-    const std::size_t last = values.size() - 1;
+    run.push_back({j * kStride, scan_.Of(j, variant)});
+    const std::size_t last = run.size() - 1;
     for (std::size_t i = 0; i <= last; ++i) {
-      if (!(values[i] < INFINITY)) continue;
-      if ((i == 0 || values[i] < values[i - 1]) && (i == last || values[i] <= values[i + 1])) {
-        minima.push_back({GridBeta(lo_, hi_, ks[i]), values[i]});
-        minima_k.push_back(ks[i]);
-      }
+      const double v = run[i].value;
+      if (!(v < INFINITY)) continue;
+      if ((i == 0 || v < run[i - 1].value) && (i == last || v <= run[i + 1].value))
+        minima.push_back(run[i]);
     }
   }
-  std::vector<std::size_t> by_value(minima.size());
-  for (std::size_t i = 0; i < by_value.size(); ++i) by_value[i] = i;
-  std::sort(by_value.begin(), by_value.end(),
-            [&](std::size_t i, std::size_t j) { return minima[i].value < minima[j].value; });
-  // Refine each where a smaller sum may lie between its grid neighbours.
+  std::stable_sort(minima.begin(), minima.end(),
+                   [](const GridMinimum& x, const GridMinimum& y) { return x.value < y.value; });
+  return minima;
+}
+
+void BetaSearch::RefineMinima(const std::vector<GridMinimum>& minima, double best,
+                              std::vector<Candidate>& found) {
   constexpr int kMaxRefinements = 16;
-  std::vector<Candidate> found;
-  // Beta 0 gives the shape factor 1 for every shape, and shape 3 its
-  // smallest (it grows with |beta|): where the minimum lies there, beta 0
-  // is found first and wins the tie with the betas around it.
-  if (lo_ <= 0 && 0 <= hi_) found.push_back({0, Value(0, variant)});
-  found.push_back(scanned);
   int refined = 0;
-  for (std::size_t i : by_value) {
-    const int k = minima_k[i];
-    found.push_back(minima[i]);
+  for (const GridMinimum& minimum : minima) {
+    const Candidate grid = {GridBeta(lo_, hi_, minimum.k), minimum.value};
+    found.push_back(grid);
     if (refined == kMaxRefinements) continue;
-    const double a = GridBeta(lo_, hi_, std::max(k - 1, 0));
-    const double b = GridBeta(lo_, hi_, std::min(k + 1, kGridSteps));
-    if (minima[i].value > best + Slack(best, rows_) && Bound(a, b) > best + Slack(best, rows_))
+    const double a = GridBeta(lo_, hi_, std::max(minimum.k - 1, 0));
+    const double b = GridBeta(lo_, hi_, std::min(minimum.k + 1, kGridSteps));
+    // Between the neighbours no sum below `best` may lie: nothing to find.
+    if (minimum.value > best + Slack(best, rows_) && Bound(a, b) > best + Slack(best, rows_))
       continue;
-    const Candidate c = Refine(a, b, minima[i]);
+    const Candidate c = Refine(a, b, grid);
     ++refined;
     found.push_back(c);
     best = std::min(best, c.value);
   }
-  // The best, and those too near it for the approximate sums to decide.
+}
+
+std::vector<Candidate> BetaSearch::Nearest(std::vector<Candidate> found) const {
   std::stable_sort(found.begin(), found.end(),
                    [](const Candidate& x, const Candidate& y) { return x.value < y.value; });
   std::vector<Candidate> result;
@@ -387,6 +384,24 @@ std::vector<Candidate> BetaSearch::Minimise(int variant) {
     if (static_cast<int>(result.size()) == kMaxCandidates) break;
   }
   return result;
+}
+
+std::vector<Candidate> BetaSearch::Minimise(int variant) {
+  UseVariant(variant);
+  // The smallest scanned sum bounds the minimum from above.
+  const Candidate scanned = BestScanned(variant);
+  if (!(scanned.value < INFINITY)) return {scanned};
+  std::vector<bool> open;
+  const double best = EvaluateOpenIntervals(variant, scanned.value, open);
+  std::vector<Candidate> found;
+  // Beta 0 gives the shape factor 1 for every shape, and shape 3 its
+  // smallest (it grows with |beta|): where the minimum lies there, beta 0
+  // is found first and wins the tie with the betas around it.
+  if (lo_ <= 0 && 0 <= hi_) found.push_back({0, Value(0, variant)});
+  found.push_back(scanned);
+  RefineMinima(GridMinima(variant, open), best, found);
+  // The best, and those too near it for the approximate sums to decide.
+  return Nearest(found);
 }
 
 }  // namespace fit

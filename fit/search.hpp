@@ -95,6 +95,24 @@ class BetaSearch {
   double Bound(double a, double b);  // for the current variant, over [a, b]
   Candidate Refine(double a, double b, Candidate start);
   void UseVariant(int variant);
+  // The steps of Minimise.
+  struct GridMinimum {
+    int k;  // grid index
+    double value;
+  };
+  Candidate BestScanned(int variant) const;
+  // Marks the intervals whose bound does not exceed the smallest sum found
+  // (`best` at first), evaluating their grid betas; returns that sum.
+  double EvaluateOpenIntervals(int variant, double best, std::vector<bool>& open);
+  // The local minima of the grid in the runs of open intervals, smallest
+  // first.
+  std::vector<GridMinimum> GridMinima(int variant, const std::vector<bool>& open);
+  // Adds each minimum and, where a smaller sum may lie between its grid
+  // neighbours, Brent's minimum there.
+  void RefineMinima(const std::vector<GridMinimum>& minima, double best,
+                    std::vector<Candidate>& found);
+  // The smallest of `found`, and those the search cannot tell from it.
+  std::vector<Candidate> Nearest(std::vector<Candidate> found) const;
 
   const PeriodData& data_;
   int shape_;
