@@ -17,7 +17,6 @@ using model::SetProgramName;
 // SIGTERM, SIGHUP and SIGXFSZ.
 using model::CommitOutputs;
 using model::DiscardOutputs;
-using model::kMaxOutputs;
 using model::OpenOutputs;
 using model::Output;
 
