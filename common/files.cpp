@@ -33,20 +33,11 @@ volatile std::sig_atomic_t temp_live[kMaxStagedOutputs];
 
 constexpr std::size_t kOutputBufferSize = std::size_t{1} << 16;
 
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
-
 extern "C" void RemoveTempFilesAndDie(int signal_number) {
   for (int i = 0; i < kMaxStagedOutputs; ++i)
     if (temp_live[i]) unlink(temp_paths[i]);
   std::signal(signal_number, SIG_DFL);
   raise(signal_number);  // delivered, with its default action, on return
-}
-
-sigset_t CleanupSignalSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int s : kCleanupSignals) sigaddset(&set, s);
-  return set;
 }
 
 // Signals that were ignored when the program started stay ignored.
@@ -64,21 +55,6 @@ void InstallCleanupHandlers() {
       sigaction(s, &action, nullptr);
   }
 }
-
-// Holds the cleanup signals back while the set of temporary files changes.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    const sigset_t set = CleanupSignalSet();
-    sigprocmask(SIG_BLOCK, &set, &old_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t old_;
-};
 
 mode_t DefaultMode() {
   const mode_t mask = umask(0);
@@ -137,6 +113,13 @@ void RemoveTemp(Output& output) {
 }
 
 }  // namespace
+
+sigset_t CleanupSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kCleanupSignals) sigaddset(&set, s);
+  return set;
+}
 
 void SetProgramName(const char* name) { program_name = name; }
 

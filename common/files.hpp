@@ -2,6 +2,8 @@
 // (files.cpp).
 #pragma once
 
+#include <signal.h>
+
 #include <cstdio>
 
 namespace model {
@@ -13,6 +15,33 @@ void SetProgramName(const char* name);
 // formatted as printf formats it; returns false, so that a check can end in
 // "return Fail(...)".
 bool Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The signals on which a run removes its unfinished files and then ends by
+// that same signal: Ctrl-C, kill, a closed terminal, a file-size limit.
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+constexpr int kCleanupSignalCount = sizeof kCleanupSignals / sizeof kCleanupSignals[0];
+
+// CleanupSignalSet: kCleanupSignals as a signal set.
+sigset_t CleanupSignalSet();
+
+// SignalsHeld: holds the cleanup signals back for its lifetime (while a set
+// of files that a handler removes, or a child it ends, comes or goes), and
+// lets them through, pending ones included, when it ends.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    const sigset_t set = CleanupSignalSet();
+    sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+  // The mask before it held them, for a child that is to start without.
+  const sigset_t& old() const { return old_; }
+
+ private:
+  sigset_t old_;
+};
 
 // An output file of a run: written under a temporary name beside its final
 // name ("<name>.unfinished-XXXXXX.tmp", created new, never through a link)

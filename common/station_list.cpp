@@ -39,32 +39,6 @@ std::vector<std::string> Fields(const std::string& line) {
   return fields;
 }
 
-// The whole file; refuses anything but a regular file (a FIFO would block,
-// a device never end).  `shown` is the path as messages show it.
-bool ReadWhole(const std::string& path, const std::string& shown, std::string& text) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Fail("%s: cannot open: %s", shown.c_str(), std::strerror(errno));
-  struct stat info;
-  if (fstat(fd, &info) != 0) {
-    const int error = errno;
-    close(fd);
-    return Fail("%s: cannot read: %s", shown.c_str(), std::strerror(error));
-  }
-  if (!S_ISREG(info.st_mode)) {
-    close(fd);
-    return Fail("%s: cannot read: %s", shown.c_str(),
-                S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file");
-  }
-  char buffer[1 << 16];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0)
-    text.append(buffer, static_cast<std::size_t>(n));
-  const int error = errno;
-  close(fd);
-  if (n < 0) return Fail("%s: cannot read: %s", shown.c_str(), std::strerror(error));
-  return true;
-}
-
 // One station line, already split; false after a message.
 bool ParseStation(const std::string& path, long line, const std::vector<std::string>& f,
                   std::size_t max_name_length, Station& station) {
@@ -130,11 +104,37 @@ bool IsPlainNumber(const std::string& text) {
   return i == text.size();
 }
 
+bool ReadRegularFile(const std::string& path, std::string& text) {
+  // O_NONBLOCK: a FIFO given by mistake is refused below, not waited on.
+  const std::string shown = Visible(path, std::string::npos);
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Fail("%s: cannot open: %s", shown.c_str(), std::strerror(errno));
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    const int error = errno;
+    close(fd);
+    return Fail("%s: cannot read: %s", shown.c_str(), std::strerror(error));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    close(fd);
+    return Fail("%s: cannot read: %s", shown.c_str(),
+                S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+  }
+  char buffer[1 << 16];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
+  const int error = errno;
+  close(fd);
+  if (n < 0) return Fail("%s: cannot read: %s", shown.c_str(), std::strerror(error));
+  return true;
+}
+
 bool ReadStationList(const std::string& path, std::size_t max_name_length,
                      std::vector<Station>& list) {
   const std::string shown = Visible(path, std::string::npos);
   std::string text;
-  if (!ReadWhole(path, shown, text)) return false;
+  if (!ReadRegularFile(path, text)) return false;
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   std::set<std::string> names;
   std::vector<Station> read;
@@ -198,15 +198,15 @@ std::string Visible(const std::string& text, std::size_t max_length) {
 }  // namespace stations
 
 namespace days {
-namespace {
 
-using model::Fail;
-
-// Days of `month` (1 to 12) in the common year, from the model's month table.
 int DaysInMonth(int month) {
   const int next = month == 12 ? kDaysOfYear : model::DaysBeforeMonth(month + 1);
   return next - model::DaysBeforeMonth(month);
 }
+
+namespace {
+
+using model::Fail;
 
 // A whole number of at most 9 digits from text[i..]; false when there is none.
 bool TakeNumber(const std::string& text, std::size_t& i, int& value) {

@@ -56,6 +56,12 @@ bool IsPlainNumber(const std::string& text);
 bool ReadStationList(const std::string& path, std::size_t max_name_length,
                      std::vector<Station>& list);
 
+// Reads the whole of the regular file at `path` into `text`.  Refuses, after
+// one line "<path>: cannot open: <reason>" or "<path>: cannot read: <reason>"
+// (path with control characters shown visibly), anything but a regular
+// file: a FIFO would block the reader, a device such as /dev/zero never end.
+bool ReadRegularFile(const std::string& path, std::string& text);
+
 // The line of a station list for `name` and the six numbers of `site`, each
 // as the shortest text that reads back as the same double, with a line end.
 std::string StationLine(const std::string& name, const double (&site)[kSiteFields]);
@@ -83,6 +89,9 @@ constexpr int kDaysOfYear = 365;
 Date DateOfDay(int n);
 // Day of the common year of `date`, 1 to 365.
 int DayOfYear(Date date);
+// Days of `month` (1 to 12) in the common year, from the model's month table
+// (28 for February).
+int DaysInMonth(int month);
 
 // "FIRST-LAST", days of the common year, 1 <= FIRST <= LAST <= 365, into
 // `dates` in order.  False after one message starting "--days: ".

@@ -48,7 +48,7 @@ void BetaRow(std::FILE* out, const model::Parameters& P, bool hours, const char*
   do {
     model::ComputeCell();
     model::PutFixed(out, hours ? model::X2 : model::X_per, 1, separator);
-  } while (model::NextBeta(P));
+  } while (model::NextBeta(model::beta, P));
   std::fputc('\n', out);
 }
 

@@ -62,30 +62,8 @@ bool ParseSite(const std::string& text, Site& site) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& text) {
-  // O_NONBLOCK: a FIFO given by mistake is refused below, not waited on.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return model::Fail("%s: cannot open: %s", path.c_str(), std::strerror(errno));
-  struct stat info;
-  if (fstat(fd, &info) != 0) {
-    const int error = errno;
-    close(fd);
-    return model::Fail("%s: cannot read: %s", path.c_str(), std::strerror(error));
-  }
-  if (!S_ISREG(info.st_mode)) {
-    close(fd);
-    return model::Fail("%s: cannot read: %s", path.c_str(),
-                       S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file");
-  }
   text.clear();
-  text.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[1 << 16];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0)
-    text.append(buffer, static_cast<std::size_t>(n));
-  const int error = errno;
-  close(fd);
-  if (n < 0) return model::Fail("%s: cannot read: %s", path.c_str(), std::strerror(error));
-  return true;
+  return stations::ReadRegularFile(path, text);
 }
 
 }  // namespace importer

@@ -1,7 +1,6 @@
-// The one place where the series library calls the core.  To be switched
-// to the core's per-cell operations when it has them: a cell for given
-// arguments instead of the working values CF, beta, P and S, and the
-// fine-table cover walk instead of the loop written here.
+// The one place where the series library calls the core: the solar day,
+// the cell for given arguments (EvaluateCell, which touches no working
+// value) and sd2cover's fine column as read back (inversion::FineColumn).
 #include "core_calls.hpp"
 
 #include <cstring>
@@ -21,42 +20,34 @@ model::SolarDay SolarDayOf(const Site& site, double day, double month) {
   return S;
 }
 
+namespace {
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The day's terms of the shape factors, formed again only when the day
+// changes in any bit (rows of one day follow each other, and the fine
+// columns of a day are built together).
+const model::ShapeTerms& TermsOf(const model::SolarDay& day) {
+  static model::SolarDay last{};
+  static model::ShapeTerms terms = model::ShapeTermsOf(last);
+  if (!SameBits(last.A, day.A) || !SameBits(last.B, day.B) || !SameBits(last.C2, day.C2)) {
+    last = day;
+    terms = model::ShapeTermsOf(day);
+  }
+  return terms;
+}
+
+}  // namespace
+
 Cell CellOf(const model::SolarDay& day, double shape, double beta, double cover) {
-  // ComputeCell reads the run's working values: the solar day, the shape
-  // of the parameters, CF and beta.
-  model::S = day;
-  model::P.shape = shape;
-  model::CF = cover;
-  model::beta = beta;
-  model::ComputeCell();
-  return {model::E, model::X_per, model::X2};
+  model::CellValues cell{};
+  model::EvaluateCell(day, TermsOf(day), shape, cover, beta, cell);
+  return {cell.E, cell.X_per, cell.X2};
 }
 
 void BuildFineColumn(const model::SolarDay& day, double shape, double beta, FineColumn& fine) {
-  // sd2cover's cover walk: from 0 by accumulated additions of 0.01 while
-  // the sum is <= 1, which gives the kFineRows lines 0.00 to 0.99.  Each
-  // label and percentage goes through its text, as the file holds it; the
-  // labels are the same for every table and are read back once.
-  static double labels[inversion::kFineRows];
-  static bool have_labels = false;
-  char text[model::kFixedTextSize];
-  double cover = 0;
-  int i = 0;
-  do {
-    const Cell cell = CellOf(day, shape, beta, cover);
-    if (i < inversion::kFineRows) {
-      double* row = fine.M + FineColumn::kWidth * i;
-      if (!have_labels)
-        model::ScanNumber(text, static_cast<std::size_t>(model::FixedText(text, cover, 2) - text),
-                          labels[i]);
-      row[0] = labels[i];
-      model::ScanNumber(
-          text, static_cast<std::size_t>(model::FixedText(text, cell.X_per, 1) - text), row[1]);
-    }
-    ++i;
-    cover = cover + 0.01;
-  } while (cover <= 1);
-  have_labels = true;
+  model::CellValues cell{};
+  inversion::FineColumn(day, TermsOf(day), shape, beta, cell, fine.M);
 }
 
 int NearestCover(const FineColumn& fine, double SD) {
@@ -79,17 +70,6 @@ bool ReadNumber(const char* text, std::size_t size, double& value) {
 
 const char* ShortestText(double value, NumberText text) { return model::ShortestText(value, text); }
 
-int DaysInCommonMonth(int month) {
-  // From the month table, once.
-  static const struct Lengths {
-    int days[13];
-    Lengths() : days() {
-      for (int m = 1; m <= 12; ++m)
-        days[m] = days::DayOfYear({0, m % 12 + 1}) + (m == 12 ? days::kDaysOfYear : 0) -
-                  days::DayOfYear({0, m});
-    }
-  } lengths;
-  return lengths.days[month];
-}
+int DaysInCommonMonth(int month) { return days::DaysInMonth(month); }
 
 }  // namespace series

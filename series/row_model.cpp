@@ -130,8 +130,8 @@ void RowModel::Evaluate(const RowInput& row, CloudUnit cloud_unit, SunshineUnit 
   values = RowValues();
   values.day = &d;
   values.forward_slot = values.inverse_slot = -1;
-  if (row.cloud.presence != Presence::kNoColumn) Forward(row, cloud_unit, d, values);
-  if (row.sunshine.presence != Presence::kNoColumn) Inverse(row, sunshine_unit, d, values);
+  if (row.cloud.presence != Presence::kAbsent) Forward(row, cloud_unit, d, values);
+  if (row.sunshine.presence != Presence::kAbsent) Inverse(row, sunshine_unit, d, values);
 }
 
 }  // namespace series

@@ -191,6 +191,7 @@ bool SeriesInput::ReadColumns(const std::vector<std::string>& taken, Layout& lay
   const long line = header.line;
   header_text_.assign(header.raw, header.raw_size);
   layout = Layout();
+  layout.line = line;
   for (const Field& f : header.fields) layout.names.push_back(f.text());
   for (const auto& rename : options_.renames) {
     bool found = false;

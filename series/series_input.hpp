@@ -54,6 +54,7 @@ constexpr int kNoColumn = -1;
 
 // Where the columns stand (0-based), from the header.
 struct Layout {
+  long line = 0;                   // of the header
   std::vector<std::string> names;  // the header, after renaming
   bool renamed = false;            // some name was renamed
   int date = kNoColumn, station = kNoColumn, latitude = kNoColumn, longitude = kNoColumn;
@@ -64,9 +65,9 @@ struct Layout {
 };
 
 // An observation of a row.
-enum class Presence { kNoColumn, kMissing, kValue };
+enum class Presence { kAbsent, kMissing, kValue };  // no such column; missing; a value
 struct Observation {
-  Presence presence = Presence::kNoColumn;
+  Presence presence = Presence::kAbsent;
   double value = 0;  // in the column's unit
 };
 

@@ -359,15 +359,11 @@ char scratch_path[PATH_MAX + 1];
 volatile sig_atomic_t scratch_fd = -1;
 volatile sig_atomic_t gnuplot_pid = 0;
 
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
-struct sigaction previous_actions[sizeof kCleanupSignals / sizeof kCleanupSignals[0]];
-
-sigset_t CleanupSignalSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int s : kCleanupSignals) sigaddset(&set, s);
-  return set;
-}
+using model::CleanupSignalSet;
+using model::kCleanupSignalCount;
+using model::kCleanupSignals;
+using model::SignalsHeld;
+struct sigaction previous_actions[kCleanupSignalCount];
 
 // Ends gnuplot and removes the private folder; safe in a signal handler.
 void EndGnuplotAndRemoveFolder() {
@@ -394,7 +390,7 @@ extern "C" void OnCleanupSignal(int signal_number) {
   const int saved = errno;
   EndGnuplotAndRemoveFolder();
   errno = saved;
-  for (std::size_t i = 0; i < sizeof kCleanupSignals / sizeof kCleanupSignals[0]; ++i) {
+  for (int i = 0; i < kCleanupSignalCount; ++i) {
     if (kCleanupSignals[i] != signal_number) continue;
     const auto handler = previous_actions[i].sa_handler;
     if (handler != SIG_DFL && handler != SIG_IGN) {
@@ -405,22 +401,6 @@ extern "C" void OnCleanupSignal(int signal_number) {
   signal(signal_number, SIG_DFL);
   raise(signal_number);  // delivered, with its default action, on return
 }
-
-// Holds the cleanup signals back while gnuplot or its folder come or go.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    const sigset_t set = CleanupSignalSet();
-    sigprocmask(SIG_BLOCK, &set, &old_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-  const sigset_t& old() const { return old_; }
-
- private:
-  sigset_t old_;
-};
 
 // Creates the private folder in $TMPDIR (else /tmp) and installs the
 // handlers that remove it, after those of the staged outputs, whose
@@ -448,7 +428,7 @@ bool CreateScratchFolder() {
   std::memset(&action, 0, sizeof action);
   action.sa_handler = OnCleanupSignal;
   action.sa_mask = CleanupSignalSet();
-  for (std::size_t i = 0; i < sizeof kCleanupSignals / sizeof kCleanupSignals[0]; ++i) {
+  for (int i = 0; i < kCleanupSignalCount; ++i) {
     struct sigaction old;
     if (sigaction(kCleanupSignals[i], nullptr, &old) != 0 || old.sa_handler == SIG_IGN ||
         old.sa_handler == OnCleanupSignal)

@@ -81,6 +81,7 @@ if [ "$fuzz_seconds" -gt 0 ]; then
     dwd
     knmi
     series_csv
+    fit
   )
   cmake --build build-fuzz -j"$jobs" --target "${fuzz_targets[@]/%/_fuzz}"
   for target in "${fuzz_targets[@]}"; do

@@ -10,7 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "installed_test: $*" >&2; exit 1; }
 
-for page in cover2sd sd2cover quorvane-csv quorvane-plot quorvane-batch quorvane-series \
+for page in cover2sd sd2cover quorvane-csv quorvane-plot quorvane-batch quorvane-series quorvane-fit \
   quorvane-import quorvane-cube; do
   [ -x "$prefix/bin/$page" ] || fail "$prefix/bin/$page is not installed"
   [ -f "$prefix/share/man/man1/$page.1.gz" ] || fail "no man page $page.1.gz"
@@ -59,6 +59,9 @@ cmp -s <(PATH=$prefix/bin:$PATH quorvane-series "${series_args[@]}" "$work/serie
 printf '# STN,YYYYMMDD,   SQ,   NG\n  260,20140621,  153,    5\n' >"$work/etmgeg_260.txt"
 cmp -s <(PATH=$prefix/bin:$PATH quorvane-import knmi "$work/etmgeg_260.txt" 2>/dev/null) \
   <("$build_bin/quorvane-import" knmi "$work/etmgeg_260.txt" 2>/dev/null) || fail "quorvane-import"
+printf 'date,cloud_oktas,sunshine_hours\n2014-06-21,4,7.5\n2015-06-21,2,11\n' >"$work/fit.csv"
+cmp -s <(PATH=$prefix/bin:$PATH quorvane-fit --site "46 3 0 14 30 0" "$work/fit.csv") \
+  <("$build_bin/quorvane-fit" --site "46 3 0 14 30 0" "$work/fit.csv") || fail "quorvane-fit"
 # The cube of two days, by the installed command and the build's: the same
 # file but for its history (the time and the command line).
 mkdir "$work/cube-installed" "$work/cube-built"

@@ -1,0 +1,354 @@
+// quorvane-fit's search and figures on records made by the model itself,
+// checked against values computed here from the model's cells (the series
+// library's CellOf, one per row): the grid of 10,001 betas, a golden-section
+// refinement of its best point, the figures summed in row order, and the
+// fits that leave one year out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "core_calls.hpp"
+#include "fitting.hpp"
+#include "period.hpp"
+#include "records.hpp"
+#include "search.hpp"
+
+namespace {
+
+const double kLo = -2, kHi = 10;
+
+struct Observed {
+  int year, month, day;
+  double N;
+  double observed;
+};
+
+// The test's own grid: lo + (hi - lo) k / 10000, hi at the end.
+double GridPoint(double lo, double hi, int k) {
+  return k == 10000 ? hi : lo + ((hi - lo) * k) / 10000;
+}
+
+// A record of one site, every row's model day computed here.
+struct Record {
+  series::Site site;
+  std::vector<Observed> rows;
+  fit::Records records;
+  fit::PeriodData data;
+
+  void Build() {
+    records = fit::Records();
+    records.stations = {""};
+    std::map<int, int> days;
+    for (const Observed& r : rows) {
+      const auto d = days.emplace(r.month * 100 + r.day, static_cast<int>(records.days.size()));
+      if (d.second) records.days.push_back(series::SolarDayOf(site, r.day, r.month));
+      records.rows.push_back({0, d.first->second, r.year, r.month, r.N, r.observed});
+    }
+    std::vector<int> all;
+    for (std::size_t i = 0; i < rows.size(); ++i) all.push_back(static_cast<int>(i));
+    fit::BuildPeriod(records, all, data);
+  }
+
+  // The model's percentage for row i, straight from the cell.
+  double Model(std::size_t i, int shape, double beta) const {
+    const Observed& r = rows[i];
+    return series::CellOf(series::SolarDayOf(site, r.day, r.month), shape, beta, r.N).X_per;
+  }
+};
+
+// The sum of squares of the rows (all, or without `skip_year`), in order,
+// with the cells of each day and cover computed once per beta.
+class Squares {
+ public:
+  Squares(const Record& record, int shape) : record_(record), shape_(shape) {
+    for (const Observed& r : record.rows) {
+      const auto key = std::make_pair(r.month * 100 + r.day, r.N);
+      if (index_.emplace(key, static_cast<int>(days_.size())).second) {
+        days_.push_back(series::SolarDayOf(record.site, r.day, r.month));
+        covers_.push_back(r.N);
+      }
+      row_key_.push_back(index_[key]);
+    }
+  }
+  double Sum(double beta, int skip_year = -1) const {
+    std::vector<double> m(days_.size());
+    for (std::size_t k = 0; k < days_.size(); ++k)
+      m[k] = series::CellOf(days_[k], shape_, beta, covers_[k]).X_per;
+    double sse = 0;
+    for (std::size_t i = 0; i < record_.rows.size(); ++i) {
+      if (record_.rows[i].year == skip_year) continue;
+      const double d = m[static_cast<std::size_t>(row_key_[i])] - record_.rows[i].observed;
+      sse += d * d;
+    }
+    return sse;
+  }
+  // The sums at the grid's betas.
+  std::vector<double> Grid(double lo, double hi, int skip_year = -1) const {
+    std::vector<double> sums;
+    for (int k = 0; k <= 10000; ++k) sums.push_back(Sum(GridPoint(lo, hi, k), skip_year));
+    return sums;
+  }
+  // The minimiser on [lo, hi]: the best grid beta, then golden sections
+  // between its neighbours.
+  double Minimiser(double lo, double hi, const std::vector<double>& grid,
+                   int skip_year = -1) const {
+    int best = 0;
+    double best_sum = INFINITY;
+    for (int k = 0; k <= 10000; ++k)
+      if (grid[static_cast<std::size_t>(k)] < best_sum)
+        best_sum = grid[static_cast<std::size_t>(k)], best = k;
+    double a = GridPoint(lo, hi, std::max(best - 1, 0));
+    double b = GridPoint(lo, hi, std::min(best + 1, 10000));
+    const double r = (std::sqrt(5.0) - 1) / 2;
+    for (int i = 0; i < 120; ++i) {
+      const double c = b - r * (b - a), d = a + r * (b - a);
+      if (Sum(c, skip_year) < Sum(d, skip_year))
+        b = d;
+      else
+        a = c;
+    }
+    const double x = (a + b) / 2;
+    return Sum(x, skip_year) < best_sum ? x : GridPoint(lo, hi, best);
+  }
+
+ private:
+  const Record& record_;
+  int shape_;
+  std::map<std::pair<int, double>, int> index_;
+  std::vector<model::SolarDay> days_;
+  std::vector<double> covers_;
+  std::vector<int> row_key_;
+};
+
+// Rows on the 8th and 22nd of each month of 2001 and the 8th of 2002,
+// covers in eighths
+// from a seeded generator; observations from the model at (shape, beta),
+// plus Gaussian noise of `noise` percent.
+Record MakeRecord(const series::Site& site, int shape, double beta, double noise, unsigned seed) {
+  Record record;
+  record.site = site;
+  std::mt19937 random(seed);
+  std::normal_distribution<double> error(0, noise);
+  for (int year = 2001; year <= 2002; ++year)
+    for (int month = 1; month <= 12; ++month)
+      for (int day : {8, 22}) {
+        if (year == 2002 && day == 22) continue;
+        const double N = static_cast<double>(random() % 9) / 8;
+        record.rows.push_back({year, month, day, N, 0});
+      }
+  for (std::size_t i = 0; i < record.rows.size(); ++i) {
+    record.rows[i].observed = record.Model(i, shape, beta);
+    if (noise > 0) record.rows[i].observed += error(random);
+  }
+  record.Build();
+  return record;
+}
+
+// The figures of the rows at beta, computed here in row order.
+fit::Figures ExpectedFigures(const Record& record, int shape, double beta) {
+  fit::Figures f;
+  const std::size_t n = record.rows.size();
+  f.n = n;
+  double sse = 0, sum = 0, sum_abs = 0, sum_o = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double o = record.rows[i].observed, d = record.Model(i, shape, beta) - o;
+    sse += d * d, sum += d, sum_abs += std::fabs(d), sum_o += o;
+  }
+  double sst = 0;
+  for (const Observed& r : record.rows) {
+    const double t = r.observed - sum_o / static_cast<double>(n);
+    sst += t * t;
+  }
+  f.rmse = std::sqrt(sse / static_cast<double>(n));
+  f.mbe = sum / static_cast<double>(n);
+  f.mae = sum_abs / static_cast<double>(n);
+  f.has_r2 = sst > 0;
+  if (f.has_r2) f.r2 = 1 - sse / sst;
+  return f;
+}
+
+// What every fit must show: no grid beta with a smaller RMSE, the
+// minimiser found (where it is no end of the range), the figures as
+// computed here.
+void CheckFit(const Record& record, const fit::ShapeFit& f) {
+  SCOPED_TRACE("shape " + std::to_string(f.shape));
+  ASSERT_TRUE(f.fitted);
+  const Squares squares(record, f.shape);
+  const double n = static_cast<double>(record.rows.size());
+  const std::vector<double> grid = squares.Grid(kLo, kHi);
+  for (int k = 0; k <= 10000; ++k)
+    ASSERT_LE(f.figures.rmse, std::sqrt(grid[static_cast<std::size_t>(k)] / n))
+        << "grid beta " << k;
+  // Shape 3's model sees beta^2 only: -beta fits as well as beta.
+  const double truth = squares.Minimiser(kLo, kHi, grid);
+  const double beta = f.shape == 3 ? std::fabs(f.beta) : f.beta;
+  const double expected = f.shape == 3 ? std::fabs(truth) : truth;
+  EXPECT_NEAR(beta, expected, 1e-6 * (kHi - kLo));
+  const fit::Figures e = ExpectedFigures(record, f.shape, f.beta);
+  EXPECT_EQ(f.figures.n, e.n);
+  EXPECT_EQ(f.figures.rmse, e.rmse);
+  EXPECT_EQ(f.figures.mbe, e.mbe);
+  EXPECT_EQ(f.figures.mae, e.mae);
+  EXPECT_EQ(f.figures.has_r2, e.has_r2);
+  EXPECT_EQ(f.figures.r2, e.r2);
+  for (std::size_t i = 0; i < record.rows.size(); ++i)
+    ASSERT_EQ(f.model[i], record.Model(i, f.shape, f.beta)) << "row " << i;
+}
+
+const series::Site kDeBilt{52, 6, 0, 5, 11, 0};
+const series::Site kSydney{-33, 52, 0, 151, 12, 0};
+
+struct SyntheticCase {
+  const char* what;
+  series::Site site;
+  int shape;
+  double beta, noise;
+  std::vector<int> best;  // the shapes that may come out best
+};
+
+const SyntheticCase kCases[] = {
+    {"cuboidal, exact", kDeBilt, 1, 0.8, 0, {1, 2}},  // shape 2 at 0.8 pi / 4 is the same model
+    {"cylindrical beyond the cuboidal's range", kDeBilt, 2, 9.5, 0, {2}},
+    {"semi-ellipsoidal, exact", kDeBilt, 3, 1.7, 0, {3}},
+    {"south, cylindrical, negative beta", kSydney, 2, -0.4, 0, {1, 2}},
+    {"cuboidal with noise of 3 %", kDeBilt, 1, -0.6, 3, {1, 2}},
+    {"semi-ellipsoidal with noise of 2 %", kSydney, 3, 2.5, 2, {3}},
+};
+
+TEST(FitSearch, SyntheticRecordsFitBackToTheirShapeAndBeta) {
+  unsigned seed = 1;
+  for (const SyntheticCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const Record record = MakeRecord(c.site, c.shape, c.beta, c.noise, seed++);
+    std::vector<fit::ShapeFit> fits;
+    for (int shape = 1; shape <= 3; ++shape) {
+      fits.push_back(fit::FitShape(record.data, shape, kLo, kHi, false, false));
+      CheckFit(record, fits.back());
+    }
+    const fit::ShapeFit& own = fits[static_cast<std::size_t>(c.shape - 1)];
+    if (c.noise == 0) {
+      EXPECT_NEAR(own.beta, c.beta, 1e-6 * (kHi - kLo));
+      EXPECT_LT(own.figures.rmse, 1e-9);
+    } else {
+      // No more than the noise itself (the RMSE at the beta that made the
+      // data), and not much less.
+      const double noise =
+          std::sqrt(Squares(record, c.shape).Sum(c.beta) / static_cast<double>(record.rows.size()));
+      EXPECT_LE(own.figures.rmse, noise);
+      EXPECT_GT(own.figures.rmse, 0.9 * noise);
+      EXPECT_NEAR(own.beta, c.beta, 0.3);
+    }
+    int best = 0;
+    for (int s = 1; s < 3; ++s)
+      if (fits[static_cast<std::size_t>(s)].figures.rmse <
+          fits[static_cast<std::size_t>(best)].figures.rmse)
+        best = s;
+    EXPECT_NE(std::find(c.best.begin(), c.best.end(), best + 1), c.best.end())
+        << "best " << best + 1;
+  }
+}
+
+// One day (21 June at 52 N): one row of cover 0.3 that beta 5 explains and
+// eight of cover 0.97 that beta -1.5 explains.  Near beta 0 the sum falls
+// towards -0.98, a local minimum; the global one lies at 4.81.
+TEST(FitSearch, TheGlobalOfTwoMinimaIsFound) {
+  Record record;
+  record.site = {52, 0, 0, 5, 0, 0};
+  const auto day = series::SolarDayOf(record.site, 21, 6);
+  record.rows.push_back({2000, 6, 21, 0.3, series::CellOf(day, 1, 5, 0.3).X_per});
+  for (int year = 2001; year <= 2008; ++year)
+    record.rows.push_back({year, 6, 21, 0.97, series::CellOf(day, 1, -1.5, 0.97).X_per});
+  record.Build();
+  // The grid has exactly two local minima, inside the range.
+  const std::vector<double> sums = Squares(record, 1).Grid(kLo, kHi);
+  std::vector<int> minima;
+  for (int k = 1; k < 10000; ++k)
+    if (sums[k] < sums[k - 1] && sums[k] <= sums[k + 1]) minima.push_back(k);
+  ASSERT_EQ(minima.size(), 2U);
+  const double local = GridPoint(kLo, kHi, minima[0]), global = GridPoint(kLo, kHi, minima[1]);
+  EXPECT_NEAR(local, -0.98, 0.01);
+  EXPECT_NEAR(global, 4.81, 0.01);
+  EXPECT_GT(sums[minima[0]], sums[minima[1]] * 1.1);
+  EXPECT_GT(sums[0], sums[minima[0]]);  // the range's ends are no minima
+  const fit::ShapeFit f = fit::FitShape(record.data, 1, kLo, kHi, false, false);
+  CheckFit(record, f);
+  EXPECT_NEAR(f.beta, 4.81, 0.01);
+  EXPECT_FALSE(f.at_edge);
+}
+
+TEST(FitSearch, AMinimumBeyondTheRangeEndsAtItsEdge) {
+  // Shape 1 at beta 12: within -2 to 10 the sum falls all the way to 10.
+  const Record record = MakeRecord(kDeBilt, 1, 12, 0, 7);
+  const fit::ShapeFit f = fit::FitShape(record.data, 1, kLo, kHi, false, false);
+  EXPECT_EQ(f.beta, kHi);
+  EXPECT_TRUE(f.at_edge);
+  CheckFit(record, f);
+  const fit::ShapeFit inside = fit::FitShape(record.data, 1, kLo, 20, false, false);
+  EXPECT_NEAR(inside.beta, 12, 1e-6 * 22);
+  EXPECT_FALSE(inside.at_edge);
+}
+
+TEST(FitSearch, LeavingEachYearOutRefitsOnTheOthers) {
+  // Three years, the third with its own beta: its prediction is poor.
+  Record record;
+  record.site = kDeBilt;
+  std::mt19937 random(11);
+  for (int year = 2001; year <= 2003; ++year)
+    for (int month = 1; month <= 12; ++month) {
+      const double N = static_cast<double>(random() % 9) / 8;
+      record.rows.push_back({year, month, 15, N, 0});
+      record.rows.back().observed = record.Model(record.rows.size() - 1, 1, year == 2003 ? 2 : 0.5);
+    }
+  record.Build();
+  const fit::ShapeFit f = fit::FitShape(record.data, 1, kLo, kHi, true, false);
+  ASSERT_TRUE(f.has_loyo);
+  // Here: each year's rows at the minimiser of the other years' sum.
+  const Squares squares(record, 1);
+  double sse = 0;
+  for (int year = 2001; year <= 2003; ++year) {
+    const double beta = squares.Minimiser(kLo, kHi, squares.Grid(kLo, kHi, year), year);
+    for (std::size_t i = 0; i < record.rows.size(); ++i)
+      if (record.rows[i].year == year) {
+        const double d = record.Model(i, 1, beta) - record.rows[i].observed;
+        sse += d * d;
+      }
+  }
+  const double expected = std::sqrt(sse / static_cast<double>(record.rows.size()));
+  EXPECT_NEAR(f.loyo_rmse, expected, 1e-6 * expected);
+  EXPECT_GT(f.loyo_rmse, f.figures.rmse);
+  // One year: no figure.
+  Record one = MakeRecord(kDeBilt, 1, 0.5, 1, 3);
+  one.rows.resize(24);  // 2001 only
+  one.Build();
+  EXPECT_FALSE(fit::FitShape(one.data, 1, kLo, kHi, true, false).has_loyo);
+}
+
+TEST(FitSearch, FiguresOfAWorkedExample) {
+  // Differences 1, 0, -1 around observations 1, 3, 5 (mean 3, SST 8).
+  const fit::Figures f = fit::FiguresOf({2, 3, 4}, {1, 3, 5});
+  EXPECT_EQ(f.n, 3U);
+  EXPECT_EQ(f.rmse, std::sqrt(2.0 / 3));
+  EXPECT_EQ(f.mbe, 0);
+  EXPECT_EQ(f.mae, 2.0 / 3);
+  EXPECT_TRUE(f.has_r2);
+  EXPECT_EQ(f.r2, 0.75);
+  // Observations that do not vary have no r2.
+  const fit::Figures flat = fit::FiguresOf({1, 2}, {2, 2});
+  EXPECT_FALSE(flat.has_r2);
+  EXPECT_EQ(flat.mbe, -0.5);
+}
+
+TEST(FitSearch, TheGridHasBothEndsAndEqualSteps) {
+  EXPECT_EQ(fit::GridBeta(-2, 10, 0), -2);
+  EXPECT_EQ(fit::GridBeta(-2, 10, 10000), 10);
+  EXPECT_EQ(fit::GridBeta(-2, 10, 5000), 4);
+  EXPECT_EQ(fit::GridBeta(0.1, 0.3, 10000), 0.3);
+  for (int k = 0; k <= 10000; k += 97) EXPECT_EQ(fit::GridBeta(-2, 10, k), GridPoint(-2, 10, k));
+}
+
+}  // namespace

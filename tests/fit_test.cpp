@@ -1,0 +1,490 @@
+// quorvane-fit end to end, in fresh folders: records made by the model
+// (quorvane-series writes their sunshine) fitted back; the figures of the
+// reported beta recomputed here from quorvane-series's values for it; the
+// periods, stations and rows left out; the refusals; the staged output;
+// the pictures in a folder whose name gnuplot must never see, and what an
+// interrupted drawing leaves.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support.hpp"
+
+namespace {
+
+using support::ReadFile;
+using support::Snapshot;
+using support::TempDir;
+using support::WriteFile;
+
+// A CSV without quoted fields, as rows of named fields.
+using CsvRow = std::map<std::string, std::string>;
+
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> fields;
+  std::string field;
+  std::istringstream in(line);
+  while (std::getline(in, field, ',')) fields.push_back(field);
+  if (!line.empty() && line.back() == ',') fields.push_back("");
+  return fields;
+}
+
+std::vector<CsvRow> ParseCsv(const std::string& text) {
+  const auto lines = support::Lines(text);
+  std::vector<CsvRow> rows;
+  if (lines.empty()) return rows;
+  const auto names = Split(lines[0]);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const auto fields = Split(lines[i]);
+    EXPECT_EQ(fields.size(), names.size()) << lines[i];
+    CsvRow row;
+    for (std::size_t j = 0; j < fields.size() && j < names.size(); ++j) row[names[j]] = fields[j];
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// Runs `program` in a fresh folder on `csv` (in.csv) with `args`.
+support::Run RunOn(const char* program, const std::string& args, const std::string& csv) {
+  TempDir dir;
+  WriteFile(dir / "in.csv", csv);
+  return support::RunIn(dir.path(), program, args + " in.csv");
+}
+
+std::vector<CsvRow> Fit(const std::string& args, const std::string& csv) {
+  const support::Run run = RunOn(FIT_COMMAND, args, csv);
+  EXPECT_EQ(run.status, 0) << run.error;
+  return ParseCsv(run.output);
+}
+
+std::vector<CsvRow> Series(const std::string& args, const std::string& csv) {
+  const support::Run run = RunOn(SERIES_COMMAND, args, csv);
+  EXPECT_EQ(run.status, 0) << run.error;
+  return ParseCsv(run.output);
+}
+
+std::string Exact(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+double Number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+const CsvRow* Line(const std::vector<CsvRow>& lines, const std::string& period, int shape,
+                   const std::string& station = "") {
+  for (const CsvRow& row : lines)
+    if (row.at("station") == station && row.at("period") == period &&
+        row.at("shape") == std::to_string(shape))
+      return &row;
+  return nullptr;
+}
+
+// Dates of two years, the 8th and 22nd of each month, with covers in
+// eighths from a seeded generator: "date,cloud_oktas" rows.
+std::string Covers(unsigned seed) {
+  std::mt19937 random(seed);
+  std::string csv = "date,cloud_oktas\n";
+  char line[64];
+  for (int year = 2001; year <= 2002; ++year)
+    for (int month = 1; month <= 12; ++month)
+      for (int day : {8, 22}) {
+        std::snprintf(line, sizeof line, "%d-%02d-%02d,%d\n", year, month, day,
+                      static_cast<int>(random() % 9));
+        csv += line;
+      }
+  return csv;
+}
+
+// The covers with the model's sunshine at (shape, beta) added, in percent
+// (exactly the model's doubles) or hours, plus Gaussian noise of `noise`
+// percent of the day length.
+std::string ModelRecord(const std::string& site, int shape, const std::string& beta, bool hours,
+                        double noise, unsigned seed) {
+  const std::string covers = Covers(seed);
+  const auto model =
+      Series("--site '" + site + "' --beta " + beta + " --shape " + std::to_string(shape), covers);
+  std::mt19937 random(seed + 100);
+  std::normal_distribution<double> error(0, noise);
+  std::string csv =
+      hours ? "date,cloud_oktas,sunshine_hours\n" : "date,cloud_oktas,sunshine_percent\n";
+  for (const CsvRow& row : model) {
+    // At cover 1 the model's 100 - (DAY 100) / DAY may be -1.4e-14: no
+    // observation is below 0.
+    double percent = std::fmax(0, Number(row.at("model_sunshine_percent")));
+    if (noise > 0) percent = std::fmax(0, percent + error(random));
+    std::string value = row.at("model_sunshine_percent");
+    if (hours)
+      value = Exact(percent * Number(row.at("day_length_hours")) / 100);
+    else if (noise > 0 || percent == 0)
+      value = Exact(percent);
+    csv += row.at("date") + "," + row.at("cloud_oktas") + "," + value + "\n";
+  }
+  return csv;
+}
+
+// The figures here, from quorvane-series's values at the reported beta:
+// sums in row order over the rows with both values.
+struct Figures {
+  double n = 0, rmse, mbe, mae, r2;
+};
+
+Figures FiguresFromSeries(const std::string& args, const std::string& csv) {
+  const auto rows = Series(args, csv);
+  std::vector<double> m, o;
+  for (const CsvRow& row : rows) {
+    if (row.at("model_sunshine_percent").empty() || row.at("relative_sunshine_percent").empty())
+      continue;
+    m.push_back(Number(row.at("model_sunshine_percent")));
+    o.push_back(Number(row.at("relative_sunshine_percent")));
+  }
+  Figures f;
+  f.n = static_cast<double>(m.size());
+  double sse = 0, sum = 0, sum_abs = 0, sum_o = 0, sst = 0;
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    const double d = m[i] - o[i];
+    sse += d * d, sum += d, sum_abs += std::fabs(d), sum_o += o[i];
+  }
+  for (double v : o) sst += (v - sum_o / f.n) * (v - sum_o / f.n);
+  f.rmse = std::sqrt(sse / f.n), f.mbe = sum / f.n, f.mae = sum_abs / f.n, f.r2 = 1 - sse / sst;
+  return f;
+}
+
+struct ModelCase {
+  const char* what;
+  const char* site;
+  int shape;
+  const char* beta;
+  bool hours;
+  double noise;
+  std::vector<int> best;  // shapes that may be best (1 and 2 are one model, beta scaled by 4/pi)
+};
+
+const ModelCase kModelCases[] = {
+    {"cuboidal, percent", "52 6 0 5 11 0", 1, "0.8", false, 0, {1, 2}},
+    {"cylindrical beyond the cuboidal's range, hours", "52 6 0 5 11 0", 2, "9.5", true, 0, {2}},
+    {"semi-ellipsoidal, south", "-33 52 0 151 12 0", 3, "1.25", false, 0, {3}},
+    {"cuboidal, noise", "46 3 0 14 30 0", 1, "-0.7", false, 4, {1, 2}},
+    {"semi-ellipsoidal, noise, hours", "46 3 0 14 30 0", 3, "4.5", true, 1.5, {3}},
+};
+
+TEST(Fit, RecordsOfTheModelFitBackAndTheFiguresAreTheSeriesValues) {
+  unsigned seed = 5;
+  for (const ModelCase& c : kModelCases) {
+    SCOPED_TRACE(c.what);
+    const std::string csv = ModelRecord(c.site, c.shape, c.beta, c.hours, c.noise, seed++);
+    const std::string site = std::string("--site '") + c.site + "'";
+    const auto lines = Fit(site, csv);
+    ASSERT_EQ(lines.size(), 3U);
+    const CsvRow& own = *Line(lines, "all", c.shape);
+    EXPECT_EQ(own.at("n"), "48");
+    const double beta = Number(own.at("beta"));
+    if (c.noise == 0) {
+      EXPECT_NEAR(beta, Number(c.beta), 1e-6 * 12);
+      EXPECT_LT(Number(own.at("rmse_percent")), 1e-9);
+    } else {
+      EXPECT_NEAR(beta, Number(c.beta), 0.3);
+      EXPECT_GT(Number(own.at("rmse_percent")), 0.5 * c.noise);
+    }
+    std::string rmse;  // for a message
+    for (const CsvRow& line : lines) rmse += " " + line.at("beta") + ":" + line.at("rmse_percent");
+    int yes = 0;
+    for (const CsvRow& line : lines)
+      if (line.at("best") == "yes") {
+        ++yes;
+        EXPECT_NE(std::find(c.best.begin(), c.best.end(), std::stoi(line.at("shape"))),
+                  c.best.end())
+            << "best " << line.at("shape") << ", beta:rmse" << rmse;
+      } else {
+        EXPECT_EQ(line.at("best"), "no");
+      }
+    EXPECT_EQ(yes, 1);
+    // Every shape's figures, from quorvane-series at its reported beta.
+    for (const CsvRow& line : lines) {
+      SCOPED_TRACE("shape " + line.at("shape"));
+      const Figures f = FiguresFromSeries(
+          site + " --beta " + line.at("beta") + " --shape " + line.at("shape"), csv);
+      EXPECT_EQ(Number(line.at("n")), f.n);
+      EXPECT_EQ(Number(line.at("rmse_percent")), f.rmse);
+      EXPECT_EQ(Number(line.at("mbe_percent")), f.mbe);
+      EXPECT_EQ(Number(line.at("mae_percent")), f.mae);
+      EXPECT_EQ(Number(line.at("r2")), f.r2);
+      EXPECT_FALSE(line.at("loyo_rmse_percent").empty());  // two years
+    }
+  }
+}
+
+TEST(Fit, PeriodsStationsAndRowsLeftOut) {
+  TempDir dir;
+  WriteFile(dir / "st.txt", "north 78 55 0 11 56 0\nmid 46 3 0 14 30 0\n");
+  // Two stations, interleaved; one row of each reason to leave a row out.
+  std::string csv = "station,date,cloud_oktas,sunshine_hours\n";
+  csv += "mid,2001-01-10,4,3.1\n";
+  csv += "north,2001-06-10,2,15\n";
+  csv += "mid,2001-02-10,NA,4\n";    // missing cover
+  csv += "north,2001-12-10,3,0\n";   // polar night
+  csv += "mid,2001-03-10,9,1\n";     // sky obscured
+  csv += "mid,2001-04-10,5,-0.1\n";  // negative sunshine
+  csv += "mid,2001-12-31,6,1.5\n";   // December: season DJF
+  csv += "mid,2002-07-10,1,12.5\n";
+  WriteFile(dir / "in.csv", csv);
+  const support::Run run =
+      support::RunIn(dir.path(), FIT_COMMAND, "--stations st.txt --by season --shape 2 in.csv");
+  ASSERT_EQ(run.status, 0) << run.error;
+  EXPECT_EQ(run.error,
+            "quorvane-fit: in.csv: 4 of 8 rows left out: 1 with a missing observation, 1 in polar "
+            "night, 1 with a cover outside 0 to 1, 1 with a negative sunshine\n");
+  const auto lines = ParseCsv(run.output);
+  ASSERT_EQ(lines.size(), 8U);  // 2 stations x 4 seasons x 1 shape, the first met first
+  const char* order[][2] = {{"mid", "DJF"},   {"mid", "MAM"},   {"mid", "JJA"},   {"mid", "SON"},
+                            {"north", "DJF"}, {"north", "MAM"}, {"north", "JJA"}, {"north", "SON"}};
+  const char* n[] = {"2", "0", "1", "0", "0", "0", "1", "0"};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lines[i].at("station"), order[i][0]);
+    EXPECT_EQ(lines[i].at("period"), order[i][1]);
+    EXPECT_EQ(lines[i].at("shape"), "2");
+    EXPECT_EQ(lines[i].at("n"), n[i]);
+    if (lines[i].at("n") == "0") {
+      for (const char* empty : {"beta", "rmse_percent", "mbe_percent", "mae_percent", "r2",
+                                "loyo_rmse_percent", "best"})
+        EXPECT_EQ(lines[i].at(empty), "") << empty;
+    } else {
+      EXPECT_EQ(lines[i].at("best"), "yes");
+    }
+  }
+  EXPECT_EQ(lines[0].at("loyo_rmse_percent"), "");  // 2001-01-10 and 2001-12-31: one year
+  // With --by month: twelve lines per station and shape, 1 to 12.
+  const support::Run months =
+      support::RunIn(dir.path(), FIT_COMMAND, "--stations st.txt --by month in.csv");
+  ASSERT_EQ(months.status, 0) << months.error;
+  const auto month_lines = ParseCsv(months.output);
+  ASSERT_EQ(month_lines.size(), 2U * 12 * 3);
+  EXPECT_EQ(month_lines[0].at("period"), "1");
+  EXPECT_EQ(month_lines[3].at("period"), "2");
+  EXPECT_EQ(month_lines[35].at("period"), "12");
+  EXPECT_EQ(month_lines[35].at("n"), "1");
+}
+
+TEST(Fit, LeaveOneYearOutNeedsTwoYears) {
+  const std::string one =
+      "date,cloud_cover,sunshine_percent\n2001-06-01,0.5,40\n2001-06-02,0.25,70\n";
+  const auto lines = Fit("--site '46 3 0 14 30 0' --shape 1", one);
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_EQ(lines[0].at("loyo_rmse_percent"), "");
+  const auto two = Fit("--site '46 3 0 14 30 0' --shape 1", one + "2002-06-03,0.75,20\n");
+  EXPECT_NE(two[0].at("loyo_rmse_percent"), "");
+}
+
+const std::string kHeadOktas = "date,cloud_oktas,sunshine_hours\n";
+
+TEST(Fit, AMinimumAtTheEdgeIsNoted) {
+  const std::string csv = ModelRecord("52 6 0 5 11 0", 1, "3", false, 0, 9);
+  const support::Run run =
+      RunOn(FIT_COMMAND, "--site '52 6 0 5 11 0' --shape 1 --beta-range -1:2", csv);
+  ASSERT_EQ(run.status, 0) << run.error;
+  EXPECT_EQ(run.error,
+            "quorvane-fit: in.csv: period all, shape 1: beta 2 at the edge of the range: widen "
+            "--beta-range\n");
+  EXPECT_EQ(ParseCsv(run.output)[0].at("beta"), "2");
+}
+
+TEST(Fit, NoFiniteRmseIsNoted) {
+  // Overcast winter days: shape 1 at beta below -1 has a negative shape
+  // factor, and the model's sunshine of cover 1 is infinite.
+  const std::string csv = kHeadOktas + "2001-01-08,8,0\n2001-01-09,4,2\n";
+  const support::Run run =
+      RunOn(FIT_COMMAND, "--site '52 6 0 5 11 0' --shape 1 --beta-range -5:-3", csv);
+  ASSERT_EQ(run.status, 0) << run.error;
+  EXPECT_EQ(
+      run.error,
+      "quorvane-fit: in.csv: period all, shape 1: no beta of the range gives a finite RMSE\n");
+  EXPECT_EQ(ParseCsv(run.output)[0].at("rmse_percent"), "inf");
+}
+
+struct Refusal {
+  const char* what;
+  std::string args;  // before "-o out.csv in.csv"
+  std::string csv;
+  int status;
+  std::string message;  // the whole of standard error
+};
+
+const std::string kSite = "--site '46 3 0 14 30 0' ";
+const std::string kHead = "date,cloud_oktas,sunshine_hours\n";
+const std::string kP = "quorvane-fit: ";
+const std::string kTry = "\nTry 'quorvane-fit --help'.\n";
+
+const Refusal kRefusals[] = {
+    {"no cloud column", kSite, "date,sunshine_hours\n2001-06-01,5\n", 1,
+     kP + "in.csv: line 1: no cloud column: give cloud_cover, cloud_oktas or cloud_percent "
+          "(--rename OLD=NEW renames one)\n"},
+    {"no sunshine column", kSite, "date,cloud_cover\n2001-06-01,0.5\n", 1,
+     kP + "in.csv: line 1: no sunshine column: give sunshine_hours, sunshine_minutes or "
+          "sunshine_percent (--rename OLD=NEW renames one)\n"},
+    {"an empty range", kSite + "--beta-range 1:1 ", kHead, 2,
+     kP + "--beta-range: \"1:1\" is empty: MIN must be below MAX" + kTry},
+    {"an inverted range", kSite + "--beta-range 10:-2 ", kHead, 2,
+     kP + "--beta-range: \"10:-2\" is inverted: MIN must be below MAX" + kTry},
+    {"a range that is no range", kSite + "--beta-range 0..1 ", kHead, 2,
+     kP + "--beta-range: \"0..1\" is not MIN:MAX (two numbers)" + kTry},
+    {"a range without end", kSite + "--beta-range 0:inf ", kHead, 2,
+     kP + "--beta-range: \"0:inf\" is not MIN:MAX (two numbers)" + kTry},
+    {"a range too wide", kSite + "--beta-range -1e308:1e308 ", kHead, 2,
+     kP + "--beta-range: \"-1e308:1e308\" is too wide" + kTry},
+    {"no such period", kSite + "--by week ", kHead, 2,
+     kP + "--by: \"week\" is neither month nor season" + kTry},
+    {"no such shape", kSite + "--shape 4 ", kHead, 2,
+     kP + "--shape: \"4\" is no cloud shape: give 1 (cuboidal), 2 (cylindrical) or 3 "
+          "(semi-ellipsoidal)\n"},
+    {"beta is what is fitted (--beta abbreviates --beta-range)", kSite + "--beta 0.5 ", kHead, 2,
+     kP + "--beta-range: \"0.5\" is not MIN:MAX (two numbers)" + kTry},
+    {"a bad date, as quorvane-series", kSite, kHead + "2014-02-30,4,5\n", 1,
+     kP + "in.csv: line 2: column 1 (date): \"2014-02-30\" is no day of the calendar\n"},
+    {"no site", "", kHead + "2001-06-01,4,5\n", 1,
+     kP + "in.csv: line 1: no site: give --site, or --stations with a \"station\" column, or "
+          "latitude and longitude columns\n"},
+    {"a picture folder that is a file", kSite + "--plot in.csv ", kHead + "2001-06-01,4,5\n", 1,
+     kP + "in.csv: is no folder\n"},
+    {"a sunshine that is no number", kSite, kHead + "2001-06-01,4,five\n", 1,
+     kP + "in.csv: line 2: column 3 (sunshine_hours): \"five\" is no number (missing values: "
+          "empty, NA, nan)\n"},
+};
+
+TEST(Fit, RefusalsLeaveTheOutputAlone) {
+  for (const Refusal& r : kRefusals) {
+    SCOPED_TRACE(r.what);
+    TempDir dir;
+    WriteFile(dir / "in.csv", r.csv);
+    WriteFile(dir / "out.csv", "earlier\n");
+    const auto before = Snapshot(dir.path());
+    const support::Run run = support::RunIn(dir.path(), FIT_COMMAND, r.args + "-o out.csv in.csv");
+    EXPECT_EQ(run.status, r.status);
+    EXPECT_EQ(run.error, r.message);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(Snapshot(dir.path()), before);
+  }
+}
+
+TEST(Fit, OutputReplacedWholeHelpAndTheEndOfOptions) {
+  TempDir dir;
+  const std::string csv = kHead + "2001-06-01,4,5\n2001-06-02,2,9.5\n";
+  WriteFile(dir / "-in.csv", csv);
+  WriteFile(dir / "out.csv", "earlier\n");
+  const support::Run run = support::RunIn(dir.path(), FIT_COMMAND, kSite + "-o out.csv -- -in.csv");
+  ASSERT_EQ(run.status, 0) << run.error;
+  EXPECT_EQ(run.output, "");
+  const support::Run plain = support::RunIn(dir.path(), FIT_COMMAND, kSite + "-- -in.csv");
+  EXPECT_EQ(ReadFile(dir / "out.csv"), plain.output);
+  EXPECT_EQ(plain.output.substr(0, plain.output.find('\n')),
+            "station,period,shape,beta,n,rmse_percent,mbe_percent,mae_percent,r2,loyo_rmse_"
+            "percent,best");
+  EXPECT_EQ(Snapshot(dir.path()).size(), 2U);  // no temporary file left
+  const support::Run help = support::RunIn(dir.path(), FIT_COMMAND, "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.output.rfind("usage: quorvane-fit [options] [FILE]\n", 0), 0U);
+}
+
+bool HaveGnuplot() { return std::system("command -v gnuplot >/dev/null 2>&1") == 0; }
+
+bool IsPng(const std::string& bytes) { return bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0; }
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+TEST(Fit, PicturesGoIntoAFolderGnuplotNeverSees) {
+  if (!HaveGnuplot()) GTEST_SKIP() << "gnuplot (Debian package gnuplot-nox) is not installed";
+  TempDir dir, tmp;
+  // Station names that are no file names, one that gnuplot would run.
+  std::string csv = "station,latitude,longitude,date,cloud_oktas,sunshine_hours\n";
+  for (int m = 1; m <= 12; ++m)
+    for (const char* s : {"a/b,46.05,14.5", "q'`touch STATION`',52.1,5.18"})
+      csv += std::string(s) + ",2001-" + (m < 10 ? "0" : "") + std::to_string(m) + "-15," +
+             std::to_string(m % 9) + "," + std::to_string(12 - m % 9) + ".5\n";
+  WriteFile(dir / "in.csv", csv);
+  // A folder whose name gnuplot would expand inside double quotes.
+  const std::string folder = "pics `touch PLOTTED` $(touch SUBST) \"q\" 'a'";
+  const support::Run run =
+      support::RunIn(dir.path(), "env",
+                     "TMPDIR=" + ShellQuoted(tmp.path()) + " " + FIT_COMMAND +
+                         " --by season -o fits.csv --plot " + ShellQuoted(folder) + " in.csv");
+  ASSERT_EQ(run.status, 0) << run.error;
+  EXPECT_EQ(run.error, "");
+  EXPECT_FALSE(support::Exists(dir / "PLOTTED"));
+  EXPECT_FALSE(support::Exists(dir / "SUBST"));
+  EXPECT_FALSE(support::Exists(dir / "STATION"));
+  const auto pictures = Snapshot(dir / folder);
+  ASSERT_EQ(pictures.size(), 6U);
+  for (const char* name :
+       {"a_b_observed.png", "a_b_rmse.png", "a_b_beta.png", "q__touch_STATION___observed.png",
+        "q__touch_STATION___rmse.png", "q__touch_STATION___beta.png"}) {
+    ASSERT_EQ(pictures.count(name), 1U) << name;
+    EXPECT_TRUE(IsPng(pictures.at(name))) << name;
+  }
+  EXPECT_TRUE(Snapshot(tmp.path()).empty());  // gnuplot's folder is gone
+  // The same fits as without pictures.
+  const support::Run plain = support::RunIn(dir.path(), FIT_COMMAND, "--by season in.csv");
+  EXPECT_EQ(ReadFile(dir / "fits.csv"), plain.output);
+}
+
+// A stand-in for gnuplot that notes its pid and working folder and waits.
+void WriteSlowGnuplot(const TempDir& bin, const std::string& mark) {
+  WriteFile(bin / "gnuplot", "#!/bin/sh\npwd > '" + mark + ".dir'\necho $$ > '" + mark +
+                                 ".tmp'\nmv '" + mark + ".tmp' '" + mark + "'\nexec sleep 60\n");
+  chmod((bin / "gnuplot").c_str(), 0755);
+}
+
+bool Alive(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
+
+TEST(Fit, AnInterruptedDrawingEndsGnuplotAndLeavesNothing) {
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    TempDir dir, tmp, bin, marks;
+    const std::string mark = marks / "gnuplot";
+    WriteSlowGnuplot(bin, mark);
+    WriteFile(dir / "in.csv", kHead + "2001-06-01,4,5\n2001-06-02,2,9.5\n");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir.path().c_str()) != 0) _exit(126);
+      setenv("PATH", (bin.path() + ":" + std::getenv("PATH")).c_str(), 1);
+      setenv("TMPDIR", tmp.path().c_str(), 1);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execl(FIT_COMMAND, FIT_COMMAND, "--site", "46 3 0 14 30 0", "--plot", "pics", "-o", "out.csv",
+            "in.csv", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 2000 && !support::Exists(mark); ++i) usleep(5000);
+    ASSERT_TRUE(support::Exists(mark)) << "gnuplot was not started";
+    const pid_t gnuplot = static_cast<pid_t>(std::stol(ReadFile(mark)));
+    const std::string folder = ReadFile(mark + ".dir");
+    EXPECT_EQ(folder.rfind(tmp.path() + "/quorvane-fit-", 0), 0U) << folder;
+    kill(pid, signal_number);
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal_number);
+    EXPECT_FALSE(Alive(gnuplot));
+    EXPECT_TRUE(Snapshot(tmp.path()).empty());
+    EXPECT_EQ(Snapshot(dir.path()).size(), 1U);  // in.csv alone
+  }
+}
+
+}  // namespace
