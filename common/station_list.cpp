@@ -200,8 +200,16 @@ std::string Visible(const std::string& text, std::size_t max_length) {
 namespace days {
 
 int DaysInMonth(int month) {
-  const int next = month == 12 ? kDaysOfYear : model::DaysBeforeMonth(month + 1);
-  return next - model::DaysBeforeMonth(month);
+  // From the model's month table, once: commands ask for every row.
+  static const struct Lengths {
+    int days[13];
+    Lengths() : days() {
+      for (int m = 1; m <= 12; ++m)
+        days[m] = (m == 12 ? kDaysOfYear : model::DaysBeforeMonth(m + 1)) -
+                  model::DaysBeforeMonth(m);
+    }
+  } lengths;
+  return month >= 1 && month <= 12 ? lengths.days[month] : 0;
 }
 
 namespace {

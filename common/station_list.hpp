@@ -90,7 +90,7 @@ Date DateOfDay(int n);
 // Day of the common year of `date`, 1 to 365.
 int DayOfYear(Date date);
 // Days of `month` (1 to 12) in the common year, from the model's month table
-// (28 for February).
+// (28 for February); 0 for any other month.
 int DaysInMonth(int month);
 
 // "FIRST-LAST", days of the common year, 1 <= FIRST <= LAST <= 365, into

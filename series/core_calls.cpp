@@ -1,6 +1,7 @@
 // The one place where the series library calls the core: the solar day,
 // the cell for given arguments (EvaluateCell, which touches no working
-// value) and sd2cover's fine column as read back (inversion::FineColumn).
+// value) and sd2cover's fine column as read back (inversion::FineColumnFast,
+// the same doubles as FineColumn).
 #include "core_calls.hpp"
 
 #include <cstring>
@@ -47,7 +48,7 @@ Cell CellOf(const model::SolarDay& day, double shape, double beta, double cover)
 
 void BuildFineColumn(const model::SolarDay& day, double shape, double beta, FineColumn& fine) {
   model::CellValues cell{};
-  inversion::FineColumn(day, TermsOf(day), shape, beta, cell, fine.M);
+  inversion::FineColumnFast(day, TermsOf(day), shape, beta, cell, fine.M);
 }
 
 int NearestCover(const FineColumn& fine, double SD) {

@@ -158,7 +158,7 @@ bool SeriesInput::Open(const std::string& path, const InputOptions& options) {
 bool SeriesInput::ReadStations() {
   if (options_.stations.empty()) return true;
   std::vector<stations::Station> list;
-  if (!stations::ReadStationList(options_.stations, 255, list)) return false;
+  if (!stations::ReadStationList(options_.stations, stations::kLongestStationName, list)) return false;
   for (const stations::Station& s : list)
     stations_[s.name] = {s.site[0], s.site[1], s.site[2], s.site[3], s.site[4], s.site[5]};
   return true;
