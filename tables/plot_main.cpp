@@ -13,8 +13,8 @@
 // rows and 1000 of its columns, evenly spread, the first and last included.
 //
 // gnuplot never sees a name of the user's: it runs in a private temporary
-// folder and reads and writes fixed names there; the pictures are copied
-// into the staged outputs beside the tables.
+// folder and reads and writes fixed names there (plotting/gnuplot_run.hpp);
+// the pictures are copied into the staged outputs beside the tables.
 #include <sys/stat.h>
 
 #include <algorithm>
