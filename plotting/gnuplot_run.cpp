@@ -275,14 +275,21 @@ bool GnuplotFolder::Run(const char* script, const std::string& what) {
   if (spawned != 0)
     return Fail("%s: cannot run gnuplot (Debian package gnuplot-nox): %s", what.c_str(),
                 std::strerror(spawned));
-  int status = 0;
-  pid_t waited;
-  while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  // gnuplot is waited for but left a zombie, whose pid no other process
+  // can take, until the handlers have forgotten it.
+  siginfo_t ended;
+  int waited;
+  while ((waited = waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT)) < 0 &&
+         errno == EINTR) {
   }
-  const int error = errno;
+  int error = errno, status = 0;
   {
     SignalsHeld held;
     child = 0;
+    if (waited == 0 && waitpid(pid, &status, 0) < 0) {
+      waited = -1;
+      error = errno;
+    }
   }
   if (waited < 0) return Fail("%s: gnuplot: %s", what.c_str(), std::strerror(error));
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
@@ -328,9 +335,9 @@ void GnuplotFolder::Clear() {
 void GnuplotFolder::Remove() {
   if (!created_) return;
   created_ = false;
-  RemoveEveryFile();
   {
     SignalsHeld held;
+    RemoveEveryFile();
     EndGnuplotAndRemoveFolder();
     RestoreHandlers();
   }
