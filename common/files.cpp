@@ -40,6 +40,8 @@ extern "C" void RemoveTempFilesAndDie(int signal_number) {
   raise(signal_number);  // delivered, with its default action, on return
 }
 
+}  // namespace
+
 // Signals that were ignored when the program started stay ignored.
 void InstallCleanupHandlers() {
   static bool installed = false;
@@ -55,6 +57,8 @@ void InstallCleanupHandlers() {
       sigaction(s, &action, nullptr);
   }
 }
+
+namespace {
 
 mode_t DefaultMode() {
   const mode_t mask = umask(0);

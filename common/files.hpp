@@ -43,6 +43,14 @@ class SignalsHeld {
   sigset_t old_;
 };
 
+// InstallCleanupHandlers: installs, once per process, the handlers that
+// remove the staged outputs' temporary files on the cleanup signals and then
+// end the process by that signal (OpenOutputs calls it; later calls do
+// nothing).  A module with cleanup of its own (a child, a private folder)
+// calls it before it installs handlers that pass each signal on to these,
+// so that outputs opened afterwards never replace its handlers.
+void InstallCleanupHandlers();
+
 // An output file of a run: written under a temporary name beside its final
 // name ("<name>.unfinished-XXXXXX.tmp", created new, never through a link)
 // and renamed over the final name only when the whole run has succeeded.

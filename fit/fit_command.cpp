@@ -335,7 +335,7 @@ bool Run(const CommandLine& line) {
   if (line.shape != 0) shapes = {line.shape};
   const bool plot = !line.plot.empty();
   plotting::GnuplotFolder folder;
-  if (plot && !folder.Create()) return false;
+  if (plot && !folder.Create("quorvane-fit")) return false;
   std::vector<StationPictures> pictures;
   std::unordered_set<std::string> stems;
   std::string out = kHeader;
@@ -386,7 +386,7 @@ bool Run(const CommandLine& line) {
     pictures.push_back(std::move(drawn));
   }
   if (plot) {
-    folder.Remove();  // before the staged outputs install their handlers
+    folder.Remove();  // $TMPDIR is freed before the pictures are written
     if (!CommitPictures(line.plot, pictures)) return false;
   }
   return WriteOutput(line.output, out);

@@ -148,6 +148,7 @@ bool DrawStation(plotting::GnuplotFolder& folder, const std::string& station,
   if (by != By::kNone) script += BetaScript(title, periods, by, lo, hi, betas);
   std::vector<std::string> names = {"observed.png", "rmse.png"};
   if (by != By::kNone) names.push_back("beta.png");
+  folder.Clear();  // no picture of the station before is taken for one of this
   for (const std::string& name : names)
     if (!folder.Register(name.c_str())) return false;
   if (!folder.Write("observed.dat", observed) || !folder.Write("curves.dat", curves) ||
@@ -157,7 +158,7 @@ bool DrawStation(plotting::GnuplotFolder& folder, const std::string& station,
   pictures.clear();
   for (const std::string& name : names) {
     pictures.push_back({name, ""});
-    if (!folder.Read(name.c_str(), pictures.back().bytes, what)) return false;
+    if (!folder.ReadPicture(name.c_str(), pictures.back().bytes, what + ", " + name)) return false;
   }
   return true;
 }

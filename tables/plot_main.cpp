@@ -13,19 +13,13 @@
 // rows and 1000 of its columns, evenly spread, the first and last included.
 //
 // gnuplot never sees a name of the user's: it runs in a private temporary
-// folder and reads and writes fixed names there; the pictures are copied
-// into the staged outputs beside the tables.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
+// folder and reads and writes fixed names there (plotting/gnuplot_run.hpp);
+// the pictures are copied into the staged outputs beside the tables.
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,15 +30,15 @@
 #include <vector>
 
 #include "files.hpp"
+#include "gnuplot_run.hpp"
 #include "model.hpp"
 #include "number_text.hpp"
 #include "table_reader.hpp"
 
-extern char** environ;
-
 namespace {
 
 using model::Fail;
+using plotting::GnuplotText;
 using tables::Kind;
 using tables::Shown;
 using tables::Table;
@@ -118,19 +112,6 @@ class Sampler : public tables::CellVisitor {
 };
 
 // ---------------------------------------------------------------- the script
-
-// A text as a gnuplot string expression: single-quoted pieces, in which
-// nothing is expanded (a quote doubled), joined by line ends.
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\n')
-      quoted += "'.\"\\n\".'";
-    else
-      quoted += c == '\'' ? std::string("''") : std::string(1, c);
-  }
-  return quoted + "'";
-}
 
 // A grid value for a legend or an axis: six significant digits.
 std::string Short(double value) {
@@ -207,12 +188,10 @@ std::string ViridisPalette() {
 
 // The files gnuplot reads and writes, in its private folder.
 constexpr const char* kScript = "script.gp";
-constexpr const char* kMessages = "messages.txt";
 constexpr const char* kCurves = "curves.txt";
 constexpr const char* kGrid = "grid.txt";
 constexpr const char* kPng = "picture.png";
 constexpr const char* kSvg = "picture.svg";
-constexpr const char* kScratchFiles[] = {kScript, kMessages, kCurves, kGrid, kPng, kSvg};
 
 // A picture's commands and the data file they read.
 struct Plot {
@@ -224,10 +203,10 @@ struct Plot {
 // A picture that holds only a message in its middle.
 void MessageOnly(const Drawing& d, const Axes& axes, const std::string& message, Plot& plot) {
   std::ostringstream s;
-  s << "set ylabel " << Quote(axes.value) << "\nset yrange [0:1]\n";
+  s << "set ylabel " << GnuplotText(axes.value) << "\nset yrange [0:1]\n";
   if (!d.rows.empty() && d.rows.front() < d.rows.back())
     s << "set xrange [" << Number(d.rows.front()) << ":" << Number(d.rows.back()) << "]\n";
-  s << "set label 1 " << Quote(message) << " at graph 0.5,0.5 center font ',18'\n";
+  s << "set label 1 " << GnuplotText(message) << " at graph 0.5,0.5 center font ',18'\n";
   s << "plot NaN notitle\n";
   plot.commands += s.str();
 }
@@ -236,7 +215,7 @@ void MessageOnly(const Drawing& d, const Axes& axes, const std::string& message,
 void Curves(const Drawing& d, const Axes& axes, Plot& plot) {
   const Table& t = d.table;
   std::ostringstream s;
-  s << "set ylabel " << Quote(axes.value) << "\n";
+  s << "set ylabel " << GnuplotText(axes.value) << "\n";
   if (t.kind == Kind::kForwardHours)
     s << "set yrange [0:" << Number(std::fmax(t.day_length, d.largest)) << "]\n";
   else if (t.kind == Kind::kInverse)
@@ -248,9 +227,9 @@ void Curves(const Drawing& d, const Axes& axes, Plot& plot) {
     // Dark for the smallest beta, light for the largest, short of the map's
     // pale yellow end, which hardly shows on white.
     const double at = columns > 1 ? 0.9 * static_cast<double>(c) / (columns - 1) : 0;
-    s << (c ? ", " : "") << Quote(kCurves) << " using 1:" << c + 2
-      << " with linespoints pointsize 0.6 linewidth 1.5 linecolor rgb " << Quote(Viridis(at))
-      << " title " << Quote(Short(d.betas[c]));
+    s << (c ? ", " : "") << GnuplotText(kCurves) << " using 1:" << c + 2
+      << " with linespoints pointsize 0.6 linewidth 1.5 linecolor rgb " << GnuplotText(Viridis(at))
+      << " title " << GnuplotText(Short(d.betas[c]));
   }
   s << "\n";
   plot.commands += s.str();
@@ -281,8 +260,8 @@ void HeatMap(const Drawing& d, const Axes& axes, Plot& plot) {
   if (rows > 1)
     s << "set xrange [" << Number(d.rows.front()) << ":" << Number(d.rows.back()) << "]\n";
   s << "set yrange [" << Number(d.betas.front()) << ":" << Number(d.betas.back()) << "]\n";
-  s << "set ylabel 'beta'\nset cblabel " << Quote(axes.value) << "\n" << ViridisPalette();
-  const std::string source = Quote(kGrid) + " matrix nonuniform using 1:2:3";
+  s << "set ylabel 'beta'\nset cblabel " << GnuplotText(axes.value) << "\n" << ViridisPalette();
+  const std::string source = GnuplotText(kGrid) + " matrix nonuniform using 1:2:3";
   if (rows < 2) {  // one row: a line of coloured squares, no contours
     s << "plot " << source << " with points pointtype 5 pointsize 1.5 palette notitle\n";
   } else {
@@ -309,8 +288,8 @@ Plot PlotOf(const Drawing& d, bool svg) {
   const std::string size = std::to_string(kWidth) + "," + std::to_string(kHeight);
   Plot plot;
   plot.commands = "set terminal pngcairo noenhanced size " + size + " font 'sans,11'\n" +
-                  "set output " + Quote(kPng) + "\nset title " + Quote(Title(t)) + "\nset xlabel " +
-                  Quote(axes.x) + "\nset grid\n";
+                  "set output " + GnuplotText(kPng) + "\nset title " + GnuplotText(Title(t)) +
+                  "\nset xlabel " + GnuplotText(axes.x) + "\nset grid\n";
   if (t.day_length == 0) {  // polar night: every percentage is NaN
     MessageOnly(d, axes,
                 "Polar night: the sun does not rise on this day,\n"
@@ -324,8 +303,8 @@ Plot PlotOf(const Drawing& d, bool svg) {
   } else {
     if (d.missing > 0)
       plot.commands += "set label 2 " +
-                       Quote(std::to_string(d.missing) + " of " + std::to_string(d.cells) +
-                             " cells are NaN or infinite and left out") +
+                       GnuplotText(std::to_string(d.missing) + " of " + std::to_string(d.cells) +
+                                   " cells are NaN or infinite and left out") +
                        " at screen 0.01,0.02\n";
     std::string reduced;
     if (d.table.rows > d.rows.size())
@@ -334,7 +313,7 @@ Plot PlotOf(const Drawing& d, bool svg) {
       reduced += (reduced.empty() ? "" : ", ") + std::to_string(d.betas.size()) + " of " +
                  std::to_string(d.table.columns) + " columns";
     if (!reduced.empty())
-      plot.commands += "set label 3 " + Quote("drawn from " + reduced) +
+      plot.commands += "set label 3 " + GnuplotText("drawn from " + reduced) +
                        " at screen 0.99,0.02 right font ',9'\n";
     if (d.betas.size() <= kMostCurves) {
       if (d.rows.size() > 1 && d.rows.front() < d.rows.back())
@@ -347,214 +326,31 @@ Plot PlotOf(const Drawing& d, bool svg) {
   }
   if (svg)
     plot.commands += "set terminal svg noenhanced size " + size +
-                     " font 'sans,11' background 'white'\nset output " + Quote(kSvg) + "\nreplot\n";
+                     " font 'sans,11' background 'white'\nset output " + GnuplotText(kSvg) +
+                     "\nreplot\n";
   return plot;
 }
 
-// ---------------------------------------------------------------- gnuplot's folder
-
-// The private folder, for the signal handler: its path and an open
-// descriptor, and the gnuplot running in it.
-char scratch_path[PATH_MAX + 1];
-volatile sig_atomic_t scratch_fd = -1;
-volatile sig_atomic_t gnuplot_pid = 0;
-
-using model::CleanupSignalSet;
-using model::kCleanupSignalCount;
-using model::kCleanupSignals;
-using model::SignalsHeld;
-struct sigaction previous_actions[kCleanupSignalCount];
-
-// Ends gnuplot and removes the private folder; safe in a signal handler.
-void EndGnuplotAndRemoveFolder() {
-  const pid_t pid = gnuplot_pid;
-  if (pid > 0) {
-    kill(pid, SIGKILL);
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    gnuplot_pid = 0;
-  }
-  const int fd = scratch_fd;
-  if (fd >= 0) {
-    for (const char* name : kScratchFiles) unlinkat(fd, name, 0);
-    close(fd);
-    rmdir(scratch_path);
-    scratch_fd = -1;
-  }
-}
-
-// On SIGINT, SIGTERM, SIGHUP or SIGXFSZ: gnuplot is ended and its folder
-// removed, then the handler of the staged outputs (OpenOutputs) removes
-// their temporary files and ends the program by the signal.
-extern "C" void OnCleanupSignal(int signal_number) {
-  const int saved = errno;
-  EndGnuplotAndRemoveFolder();
-  errno = saved;
-  for (int i = 0; i < kCleanupSignalCount; ++i) {
-    if (kCleanupSignals[i] != signal_number) continue;
-    const auto handler = previous_actions[i].sa_handler;
-    if (handler != SIG_DFL && handler != SIG_IGN) {
-      handler(signal_number);
-      return;
-    }
-  }
-  signal(signal_number, SIG_DFL);
-  raise(signal_number);  // delivered, with its default action, on return
-}
-
-// Creates the private folder in $TMPDIR (else /tmp) and installs the
-// handlers that remove it, after those of the staged outputs, whose
-// handlers they call.  Signals that were ignored stay ignored.
-bool CreateScratchFolder() {
-  const char* base = std::getenv("TMPDIR");
-  const std::string folder = base != nullptr && *base != '\0' ? base : "/tmp";
-  const std::string pattern = folder + "/quorvane-plot-XXXXXX";
-  if (pattern.size() > PATH_MAX)
-    return Fail("%s: cannot create a temporary folder: %s", Shown(folder).c_str(),
-                std::strerror(ENAMETOOLONG));
-  SignalsHeld held;
-  std::memcpy(scratch_path, pattern.c_str(), pattern.size() + 1);
-  if (mkdtemp(scratch_path) == nullptr)
-    return Fail("%s: cannot create a temporary folder: %s", Shown(folder).c_str(),
-                std::strerror(errno));
-  const int fd = open(scratch_path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    rmdir(scratch_path);
-    return Fail("%s: cannot open: %s", Shown(scratch_path).c_str(), std::strerror(error));
-  }
-  scratch_fd = fd;
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = OnCleanupSignal;
-  action.sa_mask = CleanupSignalSet();
-  for (int i = 0; i < kCleanupSignalCount; ++i) {
-    struct sigaction old;
-    if (sigaction(kCleanupSignals[i], nullptr, &old) != 0 || old.sa_handler == SIG_IGN ||
-        old.sa_handler == OnCleanupSignal)
-      continue;
-    previous_actions[i] = old;
-    sigaction(kCleanupSignals[i], &action, nullptr);
-  }
-  return true;
-}
-
-void RemoveScratchFolder() {
-  SignalsHeld held;
-  EndGnuplotAndRemoveFolder();
-}
-
-std::string ScratchName(const char* name) { return Shown(std::string(scratch_path) + "/" + name); }
-
-// Writes `text` into the private folder's file `name`.
-bool WriteScratch(const char* name, const std::string& text) {
-  const int fd = openat(scratch_fd, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return Fail("%s: cannot create: %s", ScratchName(name).c_str(), std::strerror(errno));
-  std::size_t done = 0;
-  int error = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (close(fd) != 0 && error == 0) error = errno;
-  if (error != 0)
-    return Fail("%s: cannot write: %s", ScratchName(name).c_str(), std::strerror(error));
-  return true;
-}
-
-// The first line of gnuplot's messages that holds more than blanks.
-std::string FirstMessage() {
-  std::string text, line;
-  const int fd = openat(scratch_fd, kMessages, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "";
-  char buffer[4096];
-  ssize_t n;
-  while (text.size() < 65536 && (n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, n);
-  close(fd);
-  std::istringstream in(text);
-  while (std::getline(in, line))
-    if (line.find_first_not_of(" \t\r") != std::string::npos) return line;
-  return "";
-}
-
-// Runs gnuplot on the script in its folder; false after a message naming
-// `picture`.
-bool RunGnuplot(const char* picture) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, scratch_path);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, kMessages, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  char gnuplot[] = "gnuplot", script[] = "script.gp";
-  char* argv[] = {gnuplot, script, nullptr};
-  pid_t pid = 0;
-  int spawned;
-  {
-    // gnuplot is known to the handlers from the moment it exists; it
-    // starts with the signal mask the program had.
-    SignalsHeld held;
-    posix_spawnattr_setsigmask(&attributes, &held.old());
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    spawned = posix_spawnp(&pid, "gnuplot", &actions, &attributes, argv, environ);
-    if (spawned == 0) gnuplot_pid = pid;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (spawned != 0)
-    return Fail("cannot run gnuplot (Debian package gnuplot-nox): %s", std::strerror(spawned));
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  {
-    SignalsHeld held;
-    gnuplot_pid = 0;
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    const std::string message = FirstMessage();
-    return Fail("%s: gnuplot failed: %s", picture,
-                message.empty() ? "no message" : Shown(message, 200).c_str());
-  }
-  return true;
-}
+// ---------------------------------------------------------------- the pictures
 
 // Copies the picture gnuplot wrote as `name` into the staged output; false
 // after a message when there is none or it is incomplete.
-bool CopyPicture(const char* name, bool png, model::Output& output) {
-  const int fd = openat(scratch_fd, name, O_RDONLY | O_CLOEXEC);
+bool CopyPicture(plotting::GnuplotFolder& folder, const char* name, model::Output& output) {
   std::string picture;
-  if (fd >= 0) {
-    char buffer[1 << 16];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) picture.append(buffer, n);
-    close(fd);
-  }
-  // A PNG ends in its IEND chunk, an SVG in its closing tag: a picture cut
-  // short (a full disk) is refused.
-  const bool complete =
-      png ? picture.size() > 12 && picture.compare(picture.size() - 8, 4, "IEND") == 0
-          : picture.find("</svg>") != std::string::npos;
-  if (!complete)
-    return Fail("%s: gnuplot wrote %s picture", Shown(output.name).c_str(),
-                picture.empty() ? "no" : "an incomplete");
+  if (!folder.ReadPicture(name, picture, Shown(output.name))) return false;
   std::fwrite(picture.data(), 1, picture.size(), output.file);
   return model::CheckOutput(output);
 }
 
 // Draws one table into its staged pictures.
-bool Draw(const Drawing& d, model::Output& png, model::Output* svg) {
+bool Draw(plotting::GnuplotFolder& folder, const Drawing& d, model::Output& png,
+          model::Output* svg) {
   const Plot plot = PlotOf(d, svg != nullptr);
-  for (const char* name : kScratchFiles) unlinkat(scratch_fd, name, 0);
-  return (plot.data_name == nullptr || WriteScratch(plot.data_name, plot.data)) &&
-         WriteScratch(kScript, plot.commands) && RunGnuplot(Shown(png.name).c_str()) &&
-         CopyPicture(kPng, true, png) && (svg == nullptr || CopyPicture(kSvg, false, *svg));
+  folder.Clear();
+  return folder.Register(kPng) && (svg == nullptr || folder.Register(kSvg)) &&
+         (plot.data_name == nullptr || folder.Write(plot.data_name, plot.data)) &&
+         folder.Write(kScript, plot.commands) && folder.Run(kScript, Shown(png.name)) &&
+         CopyPicture(folder, kPng, png) && (svg == nullptr || CopyPicture(folder, kSvg, *svg));
 }
 
 // Draws every table into its pictures, each written under a temporary name
@@ -573,18 +369,19 @@ bool DrawAll(const std::vector<Drawing>& found, bool svg) {
   for (const std::string& name : names) outputs.push_back({name.c_str(), nullptr, -1});
   const int count = static_cast<int>(outputs.size());
   if (!model::OpenOutputs(outputs.data(), count)) return false;
-  bool ok = CreateScratchFolder();
+  plotting::GnuplotFolder folder;
+  bool ok = folder.Create("quorvane-plot");
   try {
     for (std::size_t k = 0; ok && k < found.size(); ++k) {
       model::Output* png = &outputs[k * per_table];
-      ok = Draw(found[k], *png, svg ? png + 1 : nullptr);
+      ok = Draw(folder, found[k], *png, svg ? png + 1 : nullptr);
     }
   } catch (const std::bad_alloc&) {
-    RemoveScratchFolder();
+    folder.Remove();
     model::DiscardOutputs(outputs.data(), count);
     throw;
   }
-  RemoveScratchFolder();
+  folder.Remove();
   if (!ok) {
     model::DiscardOutputs(outputs.data(), count);
     return false;
