@@ -104,17 +104,10 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
     const int c = getopt_long(argc, argv, ":o:h", kOptions, nullptr);
     if (c == -1) break;
     const std::string value = optarg != nullptr ? optarg : "";
+    const int taken = series::TakeInputOption(c, value, in, WrongCommandLine);
+    if (taken > 0) return taken;
+    if (taken < 0) continue;
     switch (c) {
-      case 's':
-        if (in.has_site) return WrongCommandLine("%s", "--site is given twice");
-        if (!series::ParseSiteOption(value, in.site)) return 2;
-        in.has_site = true;
-        break;
-      case 't':
-        if (!in.stations.empty()) return WrongCommandLine("%s", "--stations is given twice");
-        if (value.empty()) return WrongCommandLine("%s", "--stations: no file");
-        in.stations = value;
-        break;
       case 'S': {
         if (line.shape != 0) return WrongCommandLine("%s", "--shape is given twice");
         double shape;
@@ -146,15 +139,6 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
         line.plot = value;
         has_plot = true;
         break;
-      case 'm':
-        in.missing.push_back(value);
-        break;
-      case 'r': {
-        std::pair<std::string, std::string> rename;
-        if (!series::ParseRenameOption(value, rename)) return 2;
-        in.renames.push_back(rename);
-        break;
-      }
       case 'o':
         if (has_output) return WrongCommandLine("%s", "-o is given twice");
         if (value.empty()) return WrongCommandLine("%s", "-o: no file");
@@ -170,8 +154,8 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
         return WrongCommandLine("unknown option %s", stations::Visible(argv[optind - 1]));
     }
   }
-  if (in.has_site && !in.stations.empty())
-    return WrongCommandLine("%s", "the site is given twice: --site and --stations");
+  const int checked = series::CheckInputOptions(in, WrongCommandLine);
+  if (checked >= 0) return checked;
   if (argc - optind > 1)
     return WrongCommandLine("one FILE at most: \"%s\" is one too many",
                             stations::Visible(argv[optind + 1]));

@@ -49,9 +49,9 @@ struct CommandLine {
   std::string output;  // -o OUT, or empty
 };
 
-int WrongCommandLine(const char* format, const char* what) {
+int WrongCommandLine(const char* format, const std::string& what) {
   std::fprintf(stderr, "quorvane-series: ");
-  std::fprintf(stderr, format, what);
+  std::fprintf(stderr, format, what.c_str());
   std::fprintf(stderr, "\nTry 'quorvane-series --help'.\n");
   return 2;
 }
@@ -75,17 +75,10 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
     const int c = getopt_long(argc, argv, ":o:h", kOptions, nullptr);
     if (c == -1) break;
     const std::string value = optarg != nullptr ? optarg : "";
+    const int taken = TakeInputOption(c, value, in, WrongCommandLine);
+    if (taken > 0) return taken;
+    if (taken < 0) continue;
     switch (c) {
-      case 's':
-        if (in.has_site) return WrongCommandLine("%s", "--site is given twice");
-        if (!ParseSiteOption(value, in.site)) return 2;
-        in.has_site = true;
-        break;
-      case 't':
-        if (!in.stations.empty()) return WrongCommandLine("%s", "--stations is given twice");
-        if (value.empty()) return WrongCommandLine("%s", "--stations: no file");
-        in.stations = value;
-        break;
       case 'b':
         if (in.has_beta) return WrongCommandLine("%s", "--beta is given twice");
         if (!ParseBetaOption(value, in.beta)) return 2;
@@ -96,15 +89,6 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
         if (!ParseShapeOption(value, in.shape)) return 2;
         in.has_shape = true;
         break;
-      case 'm':
-        in.missing.push_back(value);
-        break;
-      case 'r': {
-        std::pair<std::string, std::string> rename;
-        if (!ParseRenameOption(value, rename)) return 2;
-        in.renames.push_back(rename);
-        break;
-      }
       case 'o':
         if (has_output) return WrongCommandLine("%s", "-o is given twice");
         if (value.empty()) return WrongCommandLine("%s", "-o: no file");
@@ -117,14 +101,14 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
       case ':':
         return WrongCommandLine("option %s needs a value", argv[optind - 1]);
       default:
-        return WrongCommandLine("unknown option %s", stations::Visible(argv[optind - 1]).c_str());
+        return WrongCommandLine("unknown option %s", stations::Visible(argv[optind - 1]));
     }
   }
-  if (in.has_site && !in.stations.empty())
-    return WrongCommandLine("%s", "the site is given twice: --site and --stations");
+  const int checked = CheckInputOptions(in, WrongCommandLine);
+  if (checked >= 0) return checked;
   if (argc - optind > 1)
     return WrongCommandLine("one FILE at most: \"%s\" is one too many",
-                            stations::Visible(argv[optind + 1]).c_str());
+                            stations::Visible(argv[optind + 1]));
   if (argc - optind == 1) line.path = argv[optind];
   return -1;
 }

@@ -60,6 +60,39 @@ bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 
 
 // ---------------------------------------------------------------- options
 
+int TakeInputOption(int code, const std::string& value, InputOptions& in,
+                    WrongCommandLineReport wrong) {
+  switch (code) {
+    case 's':
+      if (in.has_site) return wrong("%s", "--site is given twice");
+      if (!ParseSiteOption(value, in.site)) return 2;
+      in.has_site = true;
+      return -1;
+    case 't':
+      if (!in.stations.empty()) return wrong("%s", "--stations is given twice");
+      if (value.empty()) return wrong("%s", "--stations: no file");
+      in.stations = value;
+      return -1;
+    case 'm':
+      in.missing.push_back(value);
+      return -1;
+    case 'r': {
+      std::pair<std::string, std::string> rename;
+      if (!ParseRenameOption(value, rename)) return 2;
+      in.renames.push_back(rename);
+      return -1;
+    }
+    default:
+      return 0;
+  }
+}
+
+int CheckInputOptions(const InputOptions& in, WrongCommandLineReport wrong) {
+  if (in.has_site && !in.stations.empty())
+    return wrong("%s", "the site is given twice: --site and --stations");
+  return -1;
+}
+
 bool ParseSiteOption(const std::string& text, Site& site) {
   double values[6];
   int count = 0;
@@ -158,7 +191,8 @@ bool SeriesInput::Open(const std::string& path, const InputOptions& options) {
 bool SeriesInput::ReadStations() {
   if (options_.stations.empty()) return true;
   std::vector<stations::Station> list;
-  if (!stations::ReadStationList(options_.stations, stations::kLongestStationName, list)) return false;
+  if (!stations::ReadStationList(options_.stations, stations::kLongestStationName, list))
+    return false;
   for (const stations::Station& s : list)
     stations_[s.name] = {s.site[0], s.site[1], s.site[2], s.site[3], s.site[4], s.site[5]};
   return true;
