@@ -225,10 +225,15 @@ std::int64_t WholeSteps(const NormalSum& sum, const Binade& b, std::int64_t room
 }
 
 // Makes k additions of D spacings at once, and carries a last sum rounded up
-// to the binade's end into the next binade.
-void AddSteps(NormalSum& sum, std::int64_t D, std::uint64_t k) {
+// to the binade's end into the next binade; true when it did.  The sum is
+// then 2^52 spacings of the next binade, as if entered by a carry with
+// nothing left over, and the next addition rounds at the next binade's
+// spacing.
+bool AddSteps(NormalSum& sum, std::int64_t D, std::uint64_t k) {
   sum.m += static_cast<std::int64_t>(k) * D;
-  if (sum.m == kBinade) ++sum.exponent, sum.m >>= 1;
+  if (sum.m != kBinade) return false;
+  ++sum.exponent, sum.m >>= 1, sum.entered_by_carry = true;
+  return true;
 }
 
 // One addition by the rules of rounding: within the binade (a tie from an
@@ -266,9 +271,13 @@ double RepeatedNormalSum(std::uint64_t t_bits, std::uint64_t count) {
     if (b.D > 0 && room >= 0 && !tie_from_odd) {
       const std::uint64_t q = static_cast<std::uint64_t>(WholeSteps(sum, b, room, r, reciprocal));
       const std::uint64_t k = q + 1 < count ? q + 1 : count;
-      AddSteps(sum, b.D, k);
+      const bool carried = AddSteps(sum, b.D, k);
       count -= k;
       if (count == 0) break;
+      if (carried) {
+        if (sum.exponent >= 0x7ff) return INFINITY;
+        continue;  // the next addition belongs to the next binade
+      }
     }
     AddRounded(sum, b);
     --count;

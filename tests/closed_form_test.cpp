@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "accumulate.hpp"
 #include "model.hpp"
 #include "unit_support.hpp"
 
@@ -121,6 +122,31 @@ void Sweep(std::uint64_t seed, int count) {
         random() % 16 == 0 ? static_cast<unsigned int>(random() % 20000) : kSimpsonPanels;
     ASSERT_EQ(Compare({F, a, b, n}), "");
   }
+}
+
+// Sums that reach the end of a binade exactly after a run of whole steps
+// (t near 2^p / N): the next addition rounds at the next binade's spacing.
+// Once wrong there, every later sum is wrong, so the programs' 4999
+// additions show it; 630 of these constants did before the closed form
+// moved on to the next binade after such a run.
+TEST(RepeatedSum, SumsThatLandOnTheEndOfABinade) {
+  const std::uint64_t kAdditions = (kSimpsonPanels - 2) / 2;  // simpson's loop
+  for (int N = 2; N <= 200; ++N)
+    for (int p = -3; p <= 3; ++p)
+      for (int d = -8; d <= 8; ++d) {
+        const double t =
+            FromBits(support::Bits(std::ldexp(1.0, p) / N) + static_cast<std::uint64_t>(d));
+        double sum = 0;
+        for (std::uint64_t k = 0; k < kAdditions; ++k) sum = t + sum;
+        const double closed = model::RepeatedSum(t, kAdditions);
+        ASSERT_TRUE(SameBits(closed, sum)) << std::hexfloat << "t " << t << ": " << closed
+                                           << " where the additions give " << sum;
+      }
+  // As the fuzzer found it: t = 6F lands on 2^6 after 34 additions.
+  EXPECT_EQ(Compare({-0x1.414141414141p+1010, 0x1.977ff7fd4ff0ep-696, 0x1.4145114141014p-1022,
+                     2048}),
+            "");
+  EXPECT_EQ(Compare({0x1.414141414141p-2, kDayStart, kDayEnd, kSimpsonPanels}), "");
 }
 
 // A million cases in four parts of their own seed, which ctest can run side
