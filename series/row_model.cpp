@@ -106,13 +106,29 @@ std::size_t RowModel::KeyHash::operator()(const Key& key) const {
 }
 
 DayModel& RowModel::DayOf(const Site& site, int day, int month, double beta, double shape) {
+  const std::uint64_t context[8] = {Bits(site.lat_deg), Bits(site.lat_min), Bits(site.lat_sec),
+                                    Bits(site.lon_deg), Bits(site.lon_min), Bits(site.lon_sec),
+                                    Bits(beta),         Bits(shape)};
+  if (!have_context_ || std::memcmp(context, context_, sizeof context) != 0) {
+    std::memcpy(context_, context, sizeof context);
+    std::memset(by_date_, 0, sizeof by_date_);
+    have_context_ = true;
+  }
+  const bool dated = month >= 1 && month <= 12 && day >= 1 && day <= 31;
+  if (dated && by_date_[month][day] != nullptr) return *by_date_[month][day];
   const Key key{{Bits(site.lat_deg), Bits(site.lat_min), Bits(site.lat_sec), Bits(site.lon_deg),
                  Bits(site.lon_min), Bits(site.lon_sec),
                  static_cast<std::uint64_t>(day) << 8 | static_cast<std::uint64_t>(month),
                  Bits(beta), Bits(shape), 0}};
   const auto found = days_.find(key);
-  if (found != days_.end()) return *found->second;
-  if (days_.size() >= kMaxDays) days_.clear();
+  if (found != days_.end()) {
+    if (dated) by_date_[month][day] = found->second.get();
+    return *found->second;
+  }
+  if (days_.size() >= kMaxDays) {
+    days_.clear();
+    std::memset(by_date_, 0, sizeof by_date_);
+  }
   auto d = std::make_unique<DayModel>();
   d->day = SolarDayOf(site, day, month);
   d->E = CellOf(d->day, shape, beta, 0).E;
@@ -121,6 +137,7 @@ DayModel& RowModel::DayOf(const Site& site, int day, int month, double beta, dou
   d->inverse = Memo();
   DayModel& made = *d;
   days_.emplace(key, std::move(d));
+  if (dated) by_date_[month][day] = &made;
   return made;
 }
 

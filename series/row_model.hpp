@@ -98,6 +98,12 @@ class RowModel {
     std::size_t operator()(const Key& key) const;
   };
   std::unordered_map<Key, std::unique_ptr<DayModel>, KeyHash> days_;
+  // The days of the last site, beta and shape by month and day of the
+  // month: a station's rows follow each other, so most rows find their day
+  // here without the hash.  Emptied with days_ and when the context changes.
+  std::uint64_t context_[8] = {};
+  bool have_context_ = false;
+  DayModel* by_date_[13][32] = {};
 };
 
 }  // namespace series
