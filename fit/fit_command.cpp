@@ -11,8 +11,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core_calls.hpp"  // the series library: ShortestText
+#include "core_calls.hpp"  // the series library: ReadNumber
 #include "core_io.hpp"
+#include "csv_reader.hpp"  // the series library: CSV fields and numbers
 #include "fitting.hpp"
 #include "period.hpp"
 #include "plots.hpp"
@@ -163,45 +164,26 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
   return -1;
 }
 
-void AppendCsvField(std::string& out, const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) {
-    out += text;
-    return;
-  }
-  out += '"';
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
-void AppendNumber(std::string& out, double value) {
-  series::NumberText text;
-  out += ',';
-  out += series::ShortestText(value, text);
-}
-
 // One line of the output.
 void AppendFit(const std::string& station, const std::string& period, const ShapeFit& f, bool best,
                std::string& out) {
-  AppendCsvField(out, station);
+  series::AppendCsvField(out, station);
   out += ',' + period + ',' + std::to_string(f.shape);
   if (!f.fitted) {
     out += ",,0,,,,,,\n";
     return;
   }
-  AppendNumber(out, f.beta);
+  series::AppendCsvNumber(out, f.beta);
   out += ',' + std::to_string(f.figures.n);
-  AppendNumber(out, f.figures.rmse);
-  AppendNumber(out, f.figures.mbe);
-  AppendNumber(out, f.figures.mae);
+  series::AppendCsvNumber(out, f.figures.rmse);
+  series::AppendCsvNumber(out, f.figures.mbe);
+  series::AppendCsvNumber(out, f.figures.mae);
   if (f.figures.has_r2)
-    AppendNumber(out, f.figures.r2);
+    series::AppendCsvNumber(out, f.figures.r2);
   else
     out += ',';
   if (f.has_loyo)
-    AppendNumber(out, f.loyo_rmse);
+    series::AppendCsvNumber(out, f.loyo_rmse);
   else
     out += ',';
   out += best ? ",yes\n" : ",no\n";

@@ -1,10 +1,12 @@
 #include "csv_reader.hpp"
-#include "files.hpp"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "files.hpp"
+#include "number_text.hpp"
 
 namespace series {
 namespace {
@@ -155,6 +157,25 @@ CsvReader::Result CsvReader::ParseRecord(const char* base, std::size_t size, Rec
     line_ = line + 1;
     return kRecord;
   }
+}
+
+void AppendCsvField(std::string& out, const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void AppendCsvNumber(std::string& out, double value) {
+  model::NumberText text;
+  out += ',';
+  out += model::ShortestText(value, text);
 }
 
 }  // namespace series

@@ -70,4 +70,15 @@ class CsvReader {
   CsvError error_{0, 0, ""};
 };
 
+// Writing CSV, for the commands that write what they read (quorvane-series,
+// quorvane-fit).
+
+// AppendCsvField: `text` as one field, quoted (its quotes doubled) where it
+// holds a comma, a quote or a line end.
+void AppendCsvField(std::string& out, const std::string& text);
+
+// AppendCsvNumber: a comma, then `value` as the shortest text that reads
+// back as the same double ("0.1", "inf", "-nan").
+void AppendCsvNumber(std::string& out, double value);
+
 }  // namespace series

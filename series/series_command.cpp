@@ -161,25 +161,6 @@ class Sink {
   std::string text_;
 };
 
-void AppendCsvField(std::string& out, const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) {
-    out += text;
-    return;
-  }
-  out += '"';
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
-void AppendNumber(std::string& out, double value) {
-  NumberText text;
-  out += ',';
-  out += ShortestText(value, text);
-}
-
 // The header: the input's own when nothing was renamed, else its names.
 void AppendHeader(const std::string& header, const Layout& layout, std::string& out) {
   if (layout.renamed) {
@@ -223,11 +204,11 @@ void AppendNotes(unsigned notes, const Layout& layout, std::string& out) {
 // The forward columns of a row.
 void AppendForward(const RowValues& v, std::string& out) {
   if (v.has_X_per)
-    AppendNumber(out, v.X_per);
+    AppendCsvNumber(out, v.X_per);
   else
     out += ',';
   if (v.has_X2)
-    AppendNumber(out, v.X2);
+    AppendCsvNumber(out, v.X2);
   else
     out += ',';
 }
@@ -235,13 +216,13 @@ void AppendForward(const RowValues& v, std::string& out) {
 // The inverse columns of a row.
 void AppendInverse(const RowValues& v, std::string& out) {
   if (v.has_relative)
-    AppendNumber(out, v.relative);
+    AppendCsvNumber(out, v.relative);
   else
     out += ',';
   out += ',';
   if (v.has_cover) out.append(v.cover_text, v.cover_size);
   if (v.has_continuous)
-    AppendNumber(out, v.continuous);
+    AppendCsvNumber(out, v.continuous);
   else
     out += ',';
 }
@@ -272,11 +253,11 @@ void AppendRow(const Record& record, const Layout& layout, RowValues& v, std::st
   out.append(record.raw, record.raw_size);
   DayModel& d = *v.day;
   if (d.text.empty()) {
-    AppendNumber(d.text, d.day.J);
-    AppendNumber(d.text, d.day.T_sr);
-    AppendNumber(d.text, d.day.T_ss);
-    AppendNumber(d.text, d.day.DAY1);
-    AppendNumber(d.text, d.E);
+    AppendCsvNumber(d.text, d.day.J);
+    AppendCsvNumber(d.text, d.day.T_sr);
+    AppendCsvNumber(d.text, d.day.T_ss);
+    AppendCsvNumber(d.text, d.day.DAY1);
+    AppendCsvNumber(d.text, d.E);
   }
   out += d.text;
   if (layout.cloud != kNoColumn) AppendKept(d.forward, v.forward_slot, v, AppendForward, out);
