@@ -53,11 +53,7 @@ bool ReadKnmi(const std::string& path, std::string_view text, const Options&, Re
   while (lines.Next(line)) {
     const long n = lines.number();
     if (IsBlankLine(line)) continue;
-    Split(line, ',', f);
-    if (f.size() != count)
-      return LineError(path, n,
-                       std::to_string(f.size()) + " fields where the heading has " +
-                           std::to_string(count) + ": \"" + Shown(line) + "\"");
+    if (!SplitRow(path, n, line, ',', count, f)) return false;
     if (!StationId(f[id_column], true, id))
       return FieldError(path, n, id_column + 1, "STN", f[id_column],
                         "is not a station identifier (letters, digits, '.', '-', '_')");

@@ -48,6 +48,15 @@ void Split(std::string_view line, char separator, std::vector<std::string_view>&
   }
 }
 
+bool SplitRow(const std::string& path, long line_number, std::string_view line, char separator,
+              std::size_t count, std::vector<std::string_view>& fields) {
+  Split(line, separator, fields);
+  if (fields.size() == count) return true;
+  return LineError(path, line_number,
+                   std::to_string(fields.size()) + " fields where the heading has " +
+                       std::to_string(count) + ": \"" + Shown(line) + "\"");
+}
+
 bool ParseWhole(std::string_view text, long& value) {
   std::size_t i = 0;
   const bool negative = !text.empty() && text[0] == '-';

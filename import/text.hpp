@@ -33,6 +33,11 @@ std::string_view Trim(std::string_view text);
 bool IsBlankLine(std::string_view line);
 // The pieces of `line` between `separator`s, each trimmed.
 void Split(std::string_view line, char separator, std::vector<std::string_view>& fields);
+// SplitRow: Split of line `line_number` of `path`, which must have `count`
+// fields, as its heading has; false after one line "<path>: line L: N
+// fields where the heading has COUNT: \"LINE\"".
+bool SplitRow(const std::string& path, long line_number, std::string_view line, char separator,
+              std::size_t count, std::vector<std::string_view>& fields);
 
 // A whole number: an optional '-' or '+' and 1 to 9 digits.
 bool ParseWhole(std::string_view text, long& value);
