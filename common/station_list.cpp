@@ -205,11 +205,16 @@ int DaysInMonth(int month) {
     int days[13];
     Lengths() : days() {
       for (int m = 1; m <= 12; ++m)
-        days[m] = (m == 12 ? kDaysOfYear : model::DaysBeforeMonth(m + 1)) -
-                  model::DaysBeforeMonth(m);
+        days[m] =
+            (m == 12 ? kDaysOfYear : model::DaysBeforeMonth(m + 1)) - model::DaysBeforeMonth(m);
     }
   } lengths;
   return month >= 1 && month <= 12 ? lengths.days[month] : 0;
+}
+
+int DaysInCalendarMonth(int year, int month) {
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return DaysInMonth(month) + (month == 2 && leap ? 1 : 0);
 }
 
 namespace {

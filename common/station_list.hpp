@@ -92,6 +92,10 @@ int DayOfYear(Date date);
 // Days of `month` (1 to 12) in the common year, from the model's month table
 // (28 for February); 0 for any other month.
 int DaysInMonth(int month);
+// Days of `month` (1 to 12) of `year` in the Gregorian calendar, which the
+// dates of a record follow: DaysInMonth, and 29 for February of a leap year;
+// 0 for any other month.
+int DaysInCalendarMonth(int year, int month);
 
 // "FIRST-LAST", days of the common year, 1 <= FIRST <= LAST <= 365, into
 // `dates` in order.  False after one message starting "--days: ".

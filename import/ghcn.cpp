@@ -13,6 +13,7 @@
 #include "files.hpp"
 #include "importer.hpp"
 #include "model.hpp"
+#include "station_list.hpp"
 #include "text.hpp"
 
 namespace importer {
@@ -111,7 +112,7 @@ bool ReadGhcn(const std::string& path, std::string_view text, const Options& opt
     padded.resize(kLineLength, ' ');
     const std::string_view line = padded;
     const std::uint32_t station = StationOf(records, id);
-    const int days = DaysInMonth(year, month);
+    const int days = days::DaysInCalendarMonth(year, month);
     for (int d = 1; d <= 31; ++d) {
       const std::size_t at = kFirstValue + kDayColumns * static_cast<std::size_t>(d - 1);
       const std::string_view field = line.substr(at, 5);

@@ -77,12 +77,6 @@ bool ParseDecimal(std::string_view text, double& value) {
   return model::ScanNumber(copy.data(), copy.size(), value) == copy.size() && std::isfinite(value);
 }
 
-int DaysInMonth(int year, int month) {
-  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
 bool ParseDate(std::string_view text, std::int32_t& date) {
   if (text.size() != 8) return false;
   int n = 0;
@@ -91,7 +85,8 @@ bool ParseDate(std::string_view text, std::int32_t& date) {
     n = n * 10 + (c - '0');
   }
   const int year = n / 10000, month = n / 100 % 100, day = n % 100;
-  if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
+  if (year < 1 || month < 1 || month > 12 || day < 1 ||
+      day > days::DaysInCalendarMonth(year, month))
     return false;
   date = n;
   return true;

@@ -46,8 +46,6 @@ bool ParseWhole(std::string_view text, long& value);
 bool ParseDecimal(std::string_view text, double& value);
 // YYYYMMDD, a day of the Gregorian calendar from year 1.
 bool ParseDate(std::string_view text, std::int32_t& date);
-// Days of `month` in `year` of the Gregorian calendar.
-int DaysInMonth(int year, int month);
 
 // The provider's station identifier of `text` without its padding: blanks
 // around it and, where `numeric` and it is digits alone, leading zeros

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "number_text.hpp"
-#include "station_list.hpp"
 
 namespace series {
 
@@ -70,7 +69,5 @@ bool ReadNumber(const char* text, std::size_t size, double& value) {
 }
 
 const char* ShortestText(double value, NumberText text) { return model::ShortestText(value, text); }
-
-int DaysInCommonMonth(int month) { return days::DaysInMonth(month); }
 
 }  // namespace series

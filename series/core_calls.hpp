@@ -72,7 +72,4 @@ bool ReadNumber(const char* text, std::size_t size, double& value);
 using NumberText = model::NumberText;
 const char* ShortestText(double value, NumberText text);
 
-// Days of `month` (1 to 12) in the model's common year, by its month table.
-int DaysInCommonMonth(int month);
-
 }  // namespace series

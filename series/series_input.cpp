@@ -54,8 +54,6 @@ int Digits(const char* text, int count) {
   return value;
 }
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
 }  // namespace
 
 // ---------------------------------------------------------------- options
@@ -390,8 +388,7 @@ bool SeriesInput::Date(const Record& record, RowInput& row) const {
   if (year < 0 || month < 0 || day < 0)
     return Fail("%s: \"%s\" is no date: write YYYY-MM-DD or YYYYMMDD",
                 Where(f.line, layout_.date).c_str(), Visible(f.text()).c_str());
-  const int length =
-      month >= 1 && month <= 12 ? DaysInCommonMonth(month) + (month == 2 && IsLeapYear(year)) : 0;
+  const int length = days::DaysInCalendarMonth(year, month);
   if (day < 1 || day > length)
     return Fail("%s: \"%s\" is no day of the calendar", Where(f.line, layout_.date).c_str(),
                 Visible(f.text()).c_str());

@@ -150,6 +150,23 @@ TEST(Days, TheCommonYearAsTheCalendarOf2014Has) {
   }
 }
 
+TEST(Days, CalendarMonthsAsTheCLibraryCountsThem) {
+  // The day after the month's last is the first of the next month.
+  for (int year : {1900, 1999, 2000, 2023, 2024, 2100})
+    for (int month = 1; month <= 12; ++month) {
+      std::tm t{};
+      t.tm_year = year - 1900;
+      t.tm_mon = month - 1;
+      t.tm_mday = days::DaysInCalendarMonth(year, month) + 1;
+      t.tm_hour = 12;
+      std::mktime(&t);
+      EXPECT_EQ(t.tm_mday, 1) << year << "-" << month;
+      EXPECT_EQ(t.tm_mon, month % 12) << year << "-" << month;
+    }
+  EXPECT_EQ(days::DaysInCalendarMonth(2024, 0), 0);
+  EXPECT_EQ(days::DaysInCalendarMonth(2024, 13), 0);
+}
+
 TEST(Days, SelectionsAndRefusals) {
   std::vector<days::Date> dates;
   ASSERT_TRUE(days::ParseDays("59-60", dates));
