@@ -47,8 +47,6 @@ enum Reason {
   kNegativeSunshine,  // a sunshine duration below 0 after the conversion
   kReasons
 };
-// "missing", "suspect", ... as the summary names them.
-const char* ReasonName(int reason);
 
 // How the provider forms its daily cloud mean.
 enum class Window { k24h, kDaytime };

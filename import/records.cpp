@@ -57,8 +57,6 @@ bool ParseFormat(const std::string& text, Format& format) {
 
 const char* FormatName(Format format) { return kFormatNames[static_cast<int>(format)]; }
 
-const char* ReasonName(int reason) { return kReasonNames[reason]; }
-
 const char* WindowName(Window window) { return window == Window::kDaytime ? "daytime" : "24h"; }
 
 Window CloudWindow(Format format, const Options& options) {
