@@ -45,14 +45,15 @@
 #include <string>
 #include <vector>
 
-#include "batch_input.hpp"
+#include "template_file.hpp"
 #include "files.hpp"
 #include "model.hpp"
+#include "calendar.hpp"
 #include "station_list.hpp"
 
 namespace {
 
-using model::Fail;
+using support::Fail;
 
 constexpr const char* kCommand = "quorvane-batch";
 constexpr const char* kStateFolder = "quorvane-batch";
@@ -474,7 +475,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  model::SetProgramName(kCommand);
+  support::SetProgramName(kCommand);
   if (argc != 8 && !(argc == 7 && std::strcmp(argv[1], "summary") == 0)) return Usage();
   const std::string mode = argv[1];
   if (mode == "summary") return Summary(argv + 2);

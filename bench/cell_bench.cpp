@@ -11,6 +11,7 @@
 namespace {
 
 using namespace model;
+using namespace support;
 
 void ExampleCell() {
   P = Parameters{46, 3, 0, 14, 30, 0, 21, 6, 0, 1, 0.1, 0, 1, 0.1, 0, 100, 10, 2014, 1};

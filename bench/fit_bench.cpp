@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core_calls.hpp"
+#include "per_row.hpp"
 #include "fit_command.hpp"
 
 extern char** environ;
@@ -36,7 +36,7 @@ struct Files {
 // in winter to 0.7 in summer, plus noise, in tenths of an hour; 1 % missing.
 void WriteRecord(const std::string& path, bool tenths, long& rows) {
   static const int kLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const series::Site site = {52, 6, 0, 5, 11, 0};
+  const model::Site site = {52, 6, 0, 5, 11, 0};
   std::mt19937 random(1961);
   std::normal_distribution<double> noise(0, 8);
   std::FILE* out = std::fopen(path.c_str(), "w");
@@ -50,7 +50,7 @@ void WriteRecord(const std::string& path, bool tenths, long& rows) {
         const double oktas =
             tenths ? static_cast<double>(random() % 81) / 10 : static_cast<double>(random() % 9);
         const double E = 0.925 + 0.225 * std::cos((m - 1) * 3.141592653589793 / 6);
-        const double DAY1 = series::SolarDayOf(site, d, m).DAY1;
+        const double DAY1 = model::SolarDayOf(site, d, m).DAY1;
         double percent = 100 * std::pow(1 - oktas / 8, E) + noise(random);
         percent = std::fmin(100, std::fmax(0, percent));
         if (random() % 100 == 0)

@@ -1,6 +1,6 @@
 // The cell's integral as first written, for the benchmark's reference build
 // only: the power evaluated at each of the 10001 nodes and simpson's 4999
-// additions made one by one.  It takes the place of common/integral.cpp.
+// additions made one by one.  It takes the place of model/integral.cpp.
 #include <cmath>
 
 #include "model.hpp"

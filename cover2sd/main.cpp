@@ -6,6 +6,7 @@
 #include "number_text.hpp"
 
 using namespace model;
+using namespace support;
 
 namespace {
 

@@ -49,9 +49,9 @@ std::size_t WidestRows(const Layout& layout) {
 // library failed on one (a full disk), and the library's message.
 bool FailWrite(const std::string& name, int status, int error) {
   if (error != 0)
-    return model::Fail("%s: cannot write: %s (%s)", name.c_str(), std::strerror(error),
+    return support::Fail("%s: cannot write: %s (%s)", name.c_str(), std::strerror(error),
                        nc_strerror(status));
-  return model::Fail("%s: cannot write: %s", name.c_str(), nc_strerror(status));
+  return support::Fail("%s: cannot write: %s", name.c_str(), nc_strerror(status));
 }
 
 // Defines and writes, remembering the first failure.
@@ -125,8 +125,8 @@ class Writer {
 };
 
 std::string Shortest(double value) {
-  model::NumberText text;
-  return model::ShortestText(value, text);
+  support::NumberText text;
+  return support::ShortestText(value, text);
 }
 
 // The grids of the template and the other values that serve every station
@@ -388,7 +388,7 @@ bool CreateCube(const char* path, const std::string& name, const Layout& layout,
   const int status = nc_create(path, NC_NETCDF4 | NC_CLOBBER, &file.ncid);
   if (status != NC_NOERR) {
     file.ncid = -1;
-    return model::Fail("%s: cannot create: %s", name.c_str(), nc_strerror(status));
+    return support::Fail("%s: cannot create: %s", name.c_str(), nc_strerror(status));
   }
   Writer w(file.ncid, file.name);
   Ids d;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "station_day.hpp"
+#include "calendar.hpp"
 #include "station_list.hpp"
 
 namespace cube {

@@ -19,15 +19,16 @@
 #include <utility>
 #include <vector>
 
-#include "batch_input.hpp"
+#include "template_file.hpp"
 #include "cube_file.hpp"
 #include "files.hpp"
 #include "station_day.hpp"
+#include "calendar.hpp"
 #include "station_list.hpp"
 
 namespace {
 
-using model::Fail;
+using support::Fail;
 
 constexpr const char* kCommand = "quorvane-cube";
 constexpr const char* kUsage =
@@ -307,14 +308,14 @@ bool AllocateBlocks(const cube::Layout& layout, int jobs, std::vector<cube::Bloc
 // Ends a run whose file could not be written: removes it and exits at
 // once.  After a file that failed to close (a full disk), the HDF5 library
 // under NetCDF crashes in its own exit handler; none of them is needed.
-[[noreturn]] void EndFailed(model::Output& output) {
-  model::DiscardOutputs(&output, 1);
+[[noreturn]] void EndFailed(support::Output& output) {
+  support::DiscardOutputs(&output, 1);
   std::fflush(nullptr);
   _exit(kBadInput);
 }
 
 int Run(int argc, char** argv) {
-  model::SetProgramName(kCommand);
+  support::SetProgramName(kCommand);
   Options o;
   bool help;
   if (!ParseCommandLine(argc, argv, o, help)) return kBadCommandLine;
@@ -352,16 +353,16 @@ int Run(int argc, char** argv) {
   std::vector<cube::Block> blocks;
   if (!AllocateBlocks(layout, jobs, blocks)) return kBadInput;
 
-  model::Output output = {out.c_str(), nullptr, -1};
-  if (!model::OpenOutputs(&output, 1)) return kBadInput;
+  support::Output output = {out.c_str(), nullptr, -1};
+  if (!support::OpenOutputs(&output, 1)) return kBadInput;
   cube::CubeFile file;
-  if (!cube::CreateCube(model::TempName(output), out, layout, file)) EndFailed(output);
+  if (!cube::CreateCube(support::TempName(output), out, layout, file)) EndFailed(output);
   if (!ComputeAndWrite(layout, jobs, blocks, file)) {
     cube::AbandonCube(file);
     EndFailed(output);
   }
   if (!cube::CloseCube(file)) EndFailed(output);
-  return model::CommitOutputs(&output, 1) ? 0 : kBadInput;
+  return support::CommitOutputs(&output, 1) ? 0 : kBadInput;
 }
 
 }  // namespace

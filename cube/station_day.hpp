@@ -8,8 +8,9 @@
 
 #include <vector>
 
-#include "batch_input.hpp"
+#include "template_file.hpp"
 #include "model.hpp"
+#include "calendar.hpp"
 #include "station_list.hpp"
 
 namespace cube {

@@ -11,15 +11,16 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core_calls.hpp"  // the series library: ReadNumber
+#include "per_row.hpp"
 #include "core_io.hpp"
-#include "csv_reader.hpp"  // the series library: CSV fields and numbers
+#include "csv_reader.hpp"
 #include "fitting.hpp"
 #include "period.hpp"
 #include "plots.hpp"
-#include "records.hpp"
+#include "fit_rows.hpp"
 #include "series_input.hpp"
 #include "station_list.hpp"
+#include "number_text.hpp"
 
 namespace fit {
 namespace {
@@ -69,8 +70,8 @@ int ParseBetaRange(const std::string& text, CommandLine& line) {
   const std::string shown = stations::Visible(text);
   const std::size_t colon = text.find(':');
   double lo, hi;
-  if (colon == std::string::npos || !series::ReadNumber(text.data(), colon, lo) ||
-      !series::ReadNumber(text.data() + colon + 1, text.size() - colon - 1, hi) ||
+  if (colon == std::string::npos || !support::ReadNumber(text.data(), colon, lo) ||
+      !support::ReadNumber(text.data() + colon + 1, text.size() - colon - 1, hi) ||
       !std::isfinite(lo) || !std::isfinite(hi))
     return WrongCommandLine("--beta-range: \"%s\" is not MIN:MAX (two numbers)", shown);
   if (lo == hi)
@@ -167,23 +168,23 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
 // One line of the output.
 void AppendFit(const std::string& station, const std::string& period, const ShapeFit& f, bool best,
                std::string& out) {
-  series::AppendCsvField(out, station);
+  support::AppendCsvField(out, station);
   out += ',' + period + ',' + std::to_string(f.shape);
   if (!f.fitted) {
     out += ",,0,,,,,,\n";
     return;
   }
-  series::AppendCsvNumber(out, f.beta);
+  support::AppendCsvNumber(out, f.beta);
   out += ',' + std::to_string(f.figures.n);
-  series::AppendCsvNumber(out, f.figures.rmse);
-  series::AppendCsvNumber(out, f.figures.mbe);
-  series::AppendCsvNumber(out, f.figures.mae);
+  support::AppendCsvNumber(out, f.figures.rmse);
+  support::AppendCsvNumber(out, f.figures.mbe);
+  support::AppendCsvNumber(out, f.figures.mae);
   if (f.figures.has_r2)
-    series::AppendCsvNumber(out, f.figures.r2);
+    support::AppendCsvNumber(out, f.figures.r2);
   else
     out += ',';
   if (f.has_loyo)
-    series::AppendCsvNumber(out, f.loyo_rmse);
+    support::AppendCsvNumber(out, f.loyo_rmse);
   else
     out += ',';
   out += best ? ",yes\n" : ",no\n";
@@ -322,7 +323,7 @@ bool Run(const CommandLine& line) {
         const ShapeFit& f = period.fits[i];
         AppendFit(station, period.name, f, static_cast<int>(i) == period.best, out);
         if (!f.fitted || (!f.at_edge && std::isfinite(f.figures.rmse))) continue;
-        series::NumberText beta;
+        support::NumberText beta;
         const std::string where =
             records.has_station_column ? "station \"" + stations::Visible(station) + "\", " : "";
         if (!std::isfinite(f.figures.rmse))
@@ -331,7 +332,7 @@ bool Run(const CommandLine& line) {
         else
           Fail("%s: %speriod %s, shape %d: beta %s at the edge of the range: widen --beta-range",
                records.file.c_str(), where.c_str(), period.name.c_str(), f.shape,
-               series::ShortestText(f.beta, beta));
+               support::ShortestText(f.beta, beta));
       }
       if (!plot) period.fits.clear();
       fits.push_back(std::move(period));

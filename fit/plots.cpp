@@ -1,9 +1,10 @@
 #include "plots.hpp"
+#include "number_text.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core_calls.hpp"  // the series library: ShortestText
+#include "per_row.hpp"
 
 namespace fit {
 namespace {
@@ -14,8 +15,8 @@ const char* const kShapeNames[] = {"", "cuboidal", "cylindrical", "semi-ellipsoi
 
 std::string Number(double value) {
   if (!std::isfinite(value)) return "NaN";
-  series::NumberText text;
-  return series::ShortestText(value, text);
+  support::NumberText text;
+  return support::ShortestText(value, text);
 }
 
 std::string ShapeTitle(int shape) {

@@ -32,12 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     // Every record's fields lie within its raw text or the reader's own
     // copies, and lines only grow.
-    series::CsvReader reader(fd);
-    series::Record record;
+    support::CsvReader reader(fd);
+    support::Record record;
     long line = 0;
-    while (reader.Next(record) == series::CsvReader::kRecord) {
+    while (reader.Next(record) == support::CsvReader::kRecord) {
       if (record.line <= line || record.fields.empty()) __builtin_trap();
-      for (const series::Field& f : record.fields)
+      for (const support::Field& f : record.fields)
         if (f.line < record.line || (f.size > 0 && f.data == nullptr)) __builtin_trap();
       line = record.line;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model.hpp"
+#include "calendar.hpp"
 #include "station_list.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

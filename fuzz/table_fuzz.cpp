@@ -47,7 +47,7 @@ void BetaRow(std::FILE* out, const model::Parameters& P, bool hours, const char*
   model::beta = P.beta_min;
   do {
     model::ComputeCell();
-    model::PutFixed(out, hours ? model::X2 : model::X_per, 1, separator);
+    support::PutFixed(out, hours ? model::X2 : model::X_per, 1, separator);
   } while (model::NextBeta(model::beta, P));
   std::fputc('\n', out);
 }
@@ -56,7 +56,7 @@ std::string FineTable(const model::Parameters& P) {
   return Captured([&](std::FILE* calc) {
     model::CF = 0;
     do {
-      model::PutFixed(calc, model::CF, 2, "\t");
+      support::PutFixed(calc, model::CF, 2, "\t");
       BetaRow(calc, P, false, "\t");
       model::CF = model::CF + 0.01;
     } while (model::CF <= 1);
@@ -86,9 +86,9 @@ std::string Expected(Kind kind, const model::Parameters& P) {
     if (kind == Kind::kInverse) {
       double SD = P.SD_min;
       do {
-        model::PutFixed(out, SD, 2, "\t    ");
+        support::PutFixed(out, SD, 2, "\t    ");
         for (int j = 1; j < width; ++j)
-          model::PutFixed(out, M[inversion::NearestRow(M.data(), width, j, SD) * width], 2, "\t");
+          support::PutFixed(out, M[inversion::NearestRow(M.data(), width, j, SD) * width], 2, "\t");
         std::fputc('\n', out);
         SD = SD + P.SD_step;
       } while (P.SD_max >= SD);
@@ -96,7 +96,7 @@ std::string Expected(Kind kind, const model::Parameters& P) {
     }
     model::CF = P.N_min;
     do {
-      model::PutFixed(out, model::CF, 2, "     ");
+      support::PutFixed(out, model::CF, 2, "     ");
       BetaRow(out, P, kind == Kind::kForwardHours, " \t ");
       model::CF = model::CF + P.N_step;
     } while (P.N_max >= model::CF);
@@ -109,7 +109,7 @@ class Cells : public tables::CellVisitor {
   void Start(const tables::Table& t) override { table_ = &t; }
   void Visit(const tables::Cell& cell) override {
     if (table_ == nullptr || cell.row >= table_->rows || cell.column >= table_->columns ||
-        cell.size == 0 || cell.size > model::kFixedTextSize || cell.text == nullptr)
+        cell.size == 0 || cell.size > support::kFixedTextSize || cell.text == nullptr)
       std::abort();
     ++count;
   }

@@ -57,7 +57,7 @@ struct Command {
 
 // Writes one line and the usage hint to standard error; returns 2.
 int Usage(const char* format, const char* argument) {
-  model::Fail(format, argument);
+  support::Fail(format, argument);
   std::fputs("Try 'quorvane-import --help'.\n", stderr);
   return 2;
 }
@@ -139,7 +139,7 @@ int ParseCommandLine(int argc, char** argv, Command& command) {
     seen.push_back(name);
     for (const FormatOption& o : kFormatOptions)
       if (name == o.name && o.format != command.format) {
-        model::Fail("%s is an option of the format %s, not of %s", name.c_str(),
+        support::Fail("%s is an option of the format %s, not of %s", name.c_str(),
                     importer::FormatName(o.format), importer::FormatName(command.format));
         std::fputs("Try 'quorvane-import --help'.\n", stderr);
         return 2;
@@ -160,7 +160,7 @@ int ParseCommandLine(int argc, char** argv, Command& command) {
       command.options.cloud = value;
     } else {
       if (command.source != SiteSource::kNone) {
-        model::Fail("%s and %s both give coordinates: give one", command.source_option.c_str(),
+        support::Fail("%s and %s both give coordinates: give one", command.source_option.c_str(),
                     name.c_str());
         std::fputs("Try 'quorvane-import --help'.\n", stderr);
         return 2;
@@ -197,7 +197,7 @@ bool ReadSites(const Command& command, const importer::Records& records,
       importer::Site site;
       if (!importer::ParseSite(command.source_value, site)) return false;
       if (records.stations.size() > 1)
-        return model::Fail(
+        return support::Fail(
             "--site gives the coordinates of one station, and the files hold %zu "
             "(%s, %s, ...): give them with --stations",
             records.stations.size(), records.stations[0].c_str(), records.stations[1].c_str());
@@ -221,7 +221,7 @@ bool ReadSites(const Command& command, const importer::Records& records,
     case Format::kKnmi:
       break;
   }
-  return model::Fail("%s: KNMI files come with no station file of their own",
+  return support::Fail("%s: KNMI files come with no station file of their own",
                      command.source_option.c_str());
 }
 
@@ -235,7 +235,7 @@ std::string StationListText(const Command& command, const importer::Records& rec
     if (sites[s].known) {
       text += stations::StationLine(records.stations[s], sites[s].six);
     } else {
-      model::Fail("%s: station %s is missing: %s gives no coordinates for it",
+      support::Fail("%s: station %s is missing: %s gives no coordinates for it",
                   command.stations_out.c_str(), records.stations[s].c_str(),
                   stations::Visible(command.source_value).c_str());
     }
@@ -251,7 +251,7 @@ void CloudHint(const Command& command, const importer::Records& records,
     for (long n : t.count[importer::kCloud])
       if (n > 0) return;
   for (const auto& [element, lines] : records.other_cloud_lines)
-    model::Fail("note: the files hold no %s line but %ld %s lines (--cloud %s takes them)",
+    support::Fail("note: the files hold no %s line but %ld %s lines (--cloud %s takes them)",
                 command.options.cloud.c_str(), lines, element.c_str(), element.c_str());
 }
 
@@ -262,26 +262,26 @@ bool WriteAll(std::FILE* file, const std::string& text) {
 // Writes the series and the station list; false after a message, with
 // nothing written under -o.
 bool WriteOutputs(const Command& command, const std::string& csv, const std::string* list) {
-  model::Output outputs[2];
+  support::Output outputs[2];
   int count = 0;
   if (!command.output.empty()) outputs[count++] = {command.output.c_str(), nullptr, -1};
   if (list != nullptr) outputs[count++] = {command.stations_out.c_str(), nullptr, -1};
-  if (count > 0 && !model::OpenOutputs(outputs, count)) return false;
+  if (count > 0 && !support::OpenOutputs(outputs, count)) return false;
   if (!command.output.empty() && !WriteAll(outputs[0].file, csv)) {
-    model::CheckOutput(outputs[0]);
-    model::DiscardOutputs(outputs, count);
+    support::CheckOutput(outputs[0]);
+    support::DiscardOutputs(outputs, count);
     return false;
   }
   if (list != nullptr && !WriteAll(outputs[count - 1].file, *list)) {
-    model::CheckOutput(outputs[count - 1]);
-    model::DiscardOutputs(outputs, count);
+    support::CheckOutput(outputs[count - 1]);
+    support::DiscardOutputs(outputs, count);
     return false;
   }
   // In a pipe into quorvane-series the station list is in place before the
   // series' first byte.
-  if (count > 0 && !model::CommitOutputs(outputs, count)) return false;
+  if (count > 0 && !support::CommitOutputs(outputs, count)) return false;
   if (command.output.empty() && (!WriteAll(stdout, csv) || std::fflush(stdout) != 0))
-    return model::Fail("standard output: cannot write: %s", std::strerror(errno));
+    return support::Fail("standard output: cannot write: %s", std::strerror(errno));
   return true;
 }
 
@@ -296,7 +296,7 @@ int Run(Command& command) {
     if (stat(path.c_str(), &info) == 0) {
       for (std::size_t j = 0; j < read.size(); ++j)
         if (read[j] == std::make_pair(info.st_dev, info.st_ino))
-          return model::Fail("%s: the file is given twice (as %s too)", path.c_str(),
+          return support::Fail("%s: the file is given twice (as %s too)", path.c_str(),
                              command.files[j].c_str()),
                  1;
       read.emplace_back(info.st_dev, info.st_ino);
@@ -323,7 +323,7 @@ int Run(Command& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  model::SetProgramName("quorvane-import");
+  support::SetProgramName("quorvane-import");
   Command command;
   const int status = ParseCommandLine(argc, argv, command);
   if (status >= 0) return status;

@@ -21,10 +21,10 @@ extern char** environ;
 namespace plotting {
 namespace {
 
-using model::Fail;
-using model::kCleanupSignalCount;
-using model::kCleanupSignals;
-using model::SignalsHeld;
+using support::Fail;
+using support::kCleanupSignalCount;
+using support::kCleanupSignals;
+using support::SignalsHeld;
 
 constexpr const char* kMessages = "messages.txt";
 constexpr int kMostNames = 32;
@@ -76,11 +76,11 @@ extern "C" void EndGnuplotAndPassOn(int signal_number) {
 // The staged outputs' handlers first, then these on top of them; a signal
 // ignored from the start stays ignored.  With the signals held.
 void InstallHandlers() {
-  model::InstallCleanupHandlers();
+  support::InstallCleanupHandlers();
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = EndGnuplotAndPassOn;
-  action.sa_mask = model::CleanupSignalSet();
+  action.sa_mask = support::CleanupSignalSet();
   for (int i = 0; i < kCleanupSignalCount; ++i) {
     installed[i] = 0;
     if (sigaction(kCleanupSignals[i], nullptr, &previous[i]) != 0 ||

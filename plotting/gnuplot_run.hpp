@@ -6,9 +6,9 @@
 // enters gnuplot's command language (where a backquote inside double
 // quotes runs a command), so a path may hold any byte a file name may.
 // The caller reads the pictures back and writes them where they belong
-// with the staged outputs (model::OpenOutputs, common/files.hpp).
+// with the staged outputs (support::OpenOutputs, support/files.hpp).
 //
-// On SIGINT, SIGTERM, SIGHUP or SIGXFSZ (model::kCleanupSignals) gnuplot is
+// On SIGINT, SIGTERM, SIGHUP or SIGXFSZ (support::kCleanupSignals) gnuplot is
 // ended, the folder and its files removed, and the signal passed on to the
 // handler installed before, which is always the staged outputs' (it removes
 // their unfinished files and ends the program by the signal): Create

@@ -17,6 +17,7 @@
 #include "number_text.hpp"
 
 using namespace model;
+using namespace support;
 
 namespace {
 

@@ -4,6 +4,13 @@
 #include <cstring>
 
 namespace series {
+
+using model::BuildFineColumn;
+using model::Cell;
+using model::CellOf;
+using model::ContinuousCover;
+using model::NearestCover;
+
 namespace {
 
 std::uint64_t Bits(double x) {
@@ -42,7 +49,7 @@ void Forward(const RowInput& row, CloudUnit unit, DayModel& d, RowValues& v) {
   }
   v.forward_slot = slot;
   v.has_X2 = true, v.X2 = memo.second[slot];
-  if (d.day.DAY == 0) {
+  if (d.day.solar.DAY == 0) {
     v.notes |= kPolarNight;  // no day to be a percentage of
     return;
   }
@@ -59,11 +66,11 @@ void Inverse(const RowInput& row, SunshineUnit unit, DayModel& d, RowValues& v) 
     v.notes |= kNegativeSunshine;
     return;
   }
-  if (d.day.DAY == 0) {
+  if (d.day.solar.DAY == 0) {
     v.notes |= kPolarNight;
     return;
   }
-  const double p = RelativeSunshinePercent(row.sunshine.value, unit, d.day.DAY1);
+  const double p = RelativeSunshinePercent(row.sunshine.value, unit, d.day.solar.DAY1);
   v.has_relative = true, v.relative = p;
   if (p > 100) v.notes |= kAboveDayLength;
   if (!d.has_fine) {
@@ -89,8 +96,6 @@ void Inverse(const RowInput& row, SunshineUnit unit, DayModel& d, RowValues& v) 
 }
 
 }  // namespace
-
-double ContinuousCover(double p, double E) { return 1 - std::pow(p / 100, 1 / E); }
 
 bool RowModel::Key::operator==(const Key& other) const {
   return std::memcmp(bits, other.bits, sizeof bits) == 0;
@@ -130,7 +135,7 @@ DayModel& RowModel::DayOf(const Site& site, int day, int month, double beta, dou
     std::memset(by_date_, 0, sizeof by_date_);
   }
   auto d = std::make_unique<DayModel>();
-  d->day = SolarDayOf(site, day, month);
+  d->day = model::RowDayOf(site, day, month);
   d->E = CellOf(d->day, shape, beta, 0).E;
   d->has_fine = false;
   d->forward = Memo();

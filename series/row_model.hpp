@@ -8,10 +8,15 @@
 #include <string>
 #include <unordered_map>
 
-#include "core_calls.hpp"
+#include "per_row.hpp"
 #include "series_input.hpp"
 
 namespace series {
+
+using model::CoverText;
+using model::FineColumn;
+using model::kCoverTextSize;
+using model::Site;
 
 // Why values of a row are empty or doubtful: bits of RowValues::notes.
 enum Note : unsigned {
@@ -42,7 +47,7 @@ struct Memo {
 
 // The model at one site, date, beta and shape, whatever the year.
 struct DayModel {
-  model::SolarDay day;  // J, T_sr, T_ss, DAY1 and the integration terms
+  model::RowDay day;  // J, T_sr, T_ss, DAY1, the integration terms and the shape terms
   double E;             // shape factor
   bool has_fine;        // fine is built (on the first sunshine observation)
   FineColumn fine;
@@ -68,10 +73,6 @@ struct RowValues {
   // -1 (a missing or refused observation).
   int forward_slot, inverse_slot;
 };
-
-// The exact inverse of the forward cell (100 (1 - N)^E up to rounding) for
-// a sunshine duration p in percent of the day length: 1 - pow(p / 100, 1 / E).
-double ContinuousCover(double p, double E);
 
 class RowModel {
  public:

@@ -15,9 +15,12 @@
 #include "station_list.hpp"
 
 namespace series {
+
+using support::AppendCsvField;
+using support::AppendCsvNumber;
 namespace {
 
-using model::Fail;
+using support::Fail;
 
 const char* const kUsage =
     "usage: quorvane-series [options] [FILE]\n"
@@ -124,7 +127,7 @@ class Sink {
     } else {
       path_ = path;
       output_ = {path_.c_str(), nullptr, -1};
-      if (!model::OpenOutputs(&output_, 1)) return false;
+      if (!support::OpenOutputs(&output_, 1)) return false;
       staged_ = true;
       file_ = output_.file;
       name_ = path_;
@@ -142,20 +145,20 @@ class Sink {
   }
   bool Commit() {
     if (!Flush()) return false;
-    if (staged_) return model::CommitOutputs(&output_, 1);
+    if (staged_) return support::CommitOutputs(&output_, 1);
     if (std::fflush(stdout) != 0)
       return Fail("standard output: cannot write: %s", std::strerror(errno));
     return true;
   }
   void Discard() {
-    if (staged_) model::DiscardOutputs(&output_, 1);
+    if (staged_) support::DiscardOutputs(&output_, 1);
     staged_ = false;
   }
 
  private:
   static constexpr std::size_t kPiece = std::size_t{1} << 20;
   std::string path_, name_;
-  model::Output output_{nullptr, nullptr, -1};
+  support::Output output_{nullptr, nullptr, -1};
   bool staged_ = false;
   std::FILE* file_ = nullptr;
   std::string text_;
@@ -253,10 +256,10 @@ void AppendRow(const Record& record, const Layout& layout, RowValues& v, std::st
   out.append(record.raw, record.raw_size);
   DayModel& d = *v.day;
   if (d.text.empty()) {
-    AppendCsvNumber(d.text, d.day.J);
-    AppendCsvNumber(d.text, d.day.T_sr);
-    AppendCsvNumber(d.text, d.day.T_ss);
-    AppendCsvNumber(d.text, d.day.DAY1);
+    AppendCsvNumber(d.text, d.day.solar.J);
+    AppendCsvNumber(d.text, d.day.solar.T_sr);
+    AppendCsvNumber(d.text, d.day.solar.T_ss);
+    AppendCsvNumber(d.text, d.day.solar.DAY1);
     AppendCsvNumber(d.text, d.E);
   }
   out += d.text;
@@ -303,7 +306,7 @@ bool Run(const CommandLine& line) {
 }  // namespace
 
 int RunSeriesCommand(int argc, char** argv) {
-  model::SetProgramName("quorvane-series");
+  support::SetProgramName("quorvane-series");
   CommandLine line;
   const int status = ParseCommandLine(argc, argv, line);
   if (status >= 0) return status;

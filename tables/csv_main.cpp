@@ -52,7 +52,7 @@ class Check : public tables::CellVisitor {
 
 bool StandardOutputFailed() {
   if (!std::ferror(stdout)) return false;
-  model::Fail("standard output: cannot write: %s", std::strerror(errno));
+  support::Fail("standard output: cannot write: %s", std::strerror(errno));
   return true;
 }
 
@@ -67,8 +67,8 @@ class Write : public tables::CellVisitor {
       row_ = tables::Shortest(cell.row_value) + ",";
     }
     std::fputs(row_.c_str(), stdout);
-    model::NumberText beta;
-    std::fputs(model::ShortestText(cell.beta, beta), stdout);
+    support::NumberText beta;
+    std::fputs(support::ShortestText(cell.beta, beta), stdout);
     std::putc(',', stdout);
     const bool negative_nan = cell.size == 4 && std::memcmp(cell.text, "-nan", 4) == 0;
     if (negative_nan)
@@ -114,22 +114,22 @@ int Run(int argc, char** argv) {
   // then follows the lines written so far.
   if (!tables::ReadTable(operands[0], table, write, false)) return 1;
   if (!(table.read == checked))
-    return model::Fail("%s: changed while it was read; the CSV written is not to be used",
+    return support::Fail("%s: changed while it was read; the CSV written is not to be used",
                        table.shown.c_str()),
            1;
   if (std::fflush(stdout) != 0 || std::ferror(stdout))
-    return model::Fail("standard output: cannot write: %s", std::strerror(errno)), 1;
+    return support::Fail("standard output: cannot write: %s", std::strerror(errno)), 1;
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  model::SetProgramName("quorvane-csv");
+  support::SetProgramName("quorvane-csv");
   try {
     return Run(argc, argv);
   } catch (const std::bad_alloc&) {
-    model::Fail("out of memory");
+    support::Fail("out of memory");
     return 1;
   }
 }

@@ -37,7 +37,7 @@
 
 namespace {
 
-using model::Fail;
+using support::Fail;
 using plotting::GnuplotText;
 using tables::Kind;
 using tables::Shown;
@@ -89,7 +89,7 @@ class Sampler : public tables::CellVisitor {
     double value = NAN;
     if (tables::IsMissing(cell.text, cell.size))
       ++d_.missing;
-    else if (model::ScanNumber(cell.text, cell.size, value) > 0)
+    else if (support::ScanNumber(cell.text, cell.size, value) > 0)
       d_.largest = std::fmax(d_.largest, value);
     if (cell.column == 0) {
       drawn_row_ = next_row_ < d_.rows.size() && Pick(next_row_, rows_, d_.rows.size()) == cell.row;
@@ -335,16 +335,16 @@ Plot PlotOf(const Drawing& d, bool svg) {
 
 // Copies the picture gnuplot wrote as `name` into the staged output; false
 // after a message when there is none or it is incomplete.
-bool CopyPicture(plotting::GnuplotFolder& folder, const char* name, model::Output& output) {
+bool CopyPicture(plotting::GnuplotFolder& folder, const char* name, support::Output& output) {
   std::string picture;
   if (!folder.ReadPicture(name, picture, Shown(output.name))) return false;
   std::fwrite(picture.data(), 1, picture.size(), output.file);
-  return model::CheckOutput(output);
+  return support::CheckOutput(output);
 }
 
 // Draws one table into its staged pictures.
-bool Draw(plotting::GnuplotFolder& folder, const Drawing& d, model::Output& png,
-          model::Output* svg) {
+bool Draw(plotting::GnuplotFolder& folder, const Drawing& d, support::Output& png,
+          support::Output* svg) {
   const Plot plot = PlotOf(d, svg != nullptr);
   folder.Clear();
   return folder.Register(kPng) && (svg == nullptr || folder.Register(kSvg)) &&
@@ -365,28 +365,28 @@ bool DrawAll(const std::vector<Drawing>& found, bool svg) {
     names.push_back(stem + ".png");
     if (svg) names.push_back(stem + ".svg");
   }
-  std::vector<model::Output> outputs;
+  std::vector<support::Output> outputs;
   for (const std::string& name : names) outputs.push_back({name.c_str(), nullptr, -1});
   const int count = static_cast<int>(outputs.size());
-  if (!model::OpenOutputs(outputs.data(), count)) return false;
+  if (!support::OpenOutputs(outputs.data(), count)) return false;
   plotting::GnuplotFolder folder;
   bool ok = folder.Create("quorvane-plot");
   try {
     for (std::size_t k = 0; ok && k < found.size(); ++k) {
-      model::Output* png = &outputs[k * per_table];
+      support::Output* png = &outputs[k * per_table];
       ok = Draw(folder, found[k], *png, svg ? png + 1 : nullptr);
     }
   } catch (const std::bad_alloc&) {
     folder.Remove();
-    model::DiscardOutputs(outputs.data(), count);
+    support::DiscardOutputs(outputs.data(), count);
     throw;
   }
   folder.Remove();
   if (!ok) {
-    model::DiscardOutputs(outputs.data(), count);
+    support::DiscardOutputs(outputs.data(), count);
     return false;
   }
-  return model::CommitOutputs(outputs.data(), count);
+  return support::CommitOutputs(outputs.data(), count);
 }
 
 int Run(int argc, char** argv) {
@@ -444,7 +444,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  model::SetProgramName("quorvane-plot");
+  support::SetProgramName("quorvane-plot");
   try {
     return Run(argc, argv);
   } catch (const std::bad_alloc&) {

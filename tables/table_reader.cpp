@@ -21,14 +21,14 @@
 namespace tables {
 namespace {
 
-using model::Fail;
+using support::Fail;
 
 // Bytes of a line that a message shows from its start; beyond them, a
 // difference is shown with a few bytes before it.
 constexpr std::size_t kShownStart = 60;
 constexpr std::size_t kShownBefore = 20, kShownAfter = 30;
 // No cell text the programs write is longer.
-constexpr std::size_t kLongestCell = model::kFixedTextSize;
+constexpr std::size_t kLongestCell = support::kFixedTextSize;
 // A count of additions beyond any grid's (CheckGrids bounds them).
 constexpr std::uint64_t kNoLimit = std::uint64_t{1} << 62;
 
@@ -52,8 +52,8 @@ Layout LayoutOf(Kind kind) {
 }
 
 std::string Fixed(double value, int precision) {
-  char text[model::kFixedTextSize];
-  return std::string(text, model::FixedText(text, value, precision));
+  char text[support::kFixedTextSize];
+  return std::string(text, support::FixedText(text, value, precision));
 }
 
 // A cell as the programs write it: a fixed-point number with `precision`
@@ -438,11 +438,11 @@ std::vector<double> FineMatrix(const model::Parameters& P, const model::SolarDay
     RowGrid cover{Kind::kFineTable, P, 0};
     cover.First();
     for (bool more = true; more; more = cover.Next()) {
-      model::PutFixed(calc, cover.value, 2, "\t");
+      support::PutFixed(calc, cover.value, 2, "\t");
       double beta = P.beta_min;
       do {
         model::EvaluateCell(S, terms, P.shape, cover.value, beta, cell);
-        model::PutFixed(calc, cell.X_per, 1, "\t");
+        support::PutFixed(calc, cell.X_per, 1, "\t");
       } while (model::NextBeta(beta, P));
       std::fputc('\n', calc);
     }
@@ -580,13 +580,13 @@ class RowReader {
       visitor_.Visit({row, column, value, beta_, cell_.data(), cell_.size()});
       return true;
     }
-    char text[model::kFixedTextSize];
+    char text[support::kFixedTextSize];
     const char* end;
     if (t_.kind == Kind::kInverse) {
-      end = model::FixedText(text, fine_.Nearest(static_cast<int>(column) + 1, value), 2);
+      end = support::FixedText(text, fine_.Nearest(static_cast<int>(column) + 1, value), 2);
     } else {
       model::EvaluateCell(S_, terms_, P_.shape, value, beta_, cell_values_);
-      end = model::FixedText(text, t_.kind == Kind::kForwardHours ? cell_values_.X2 : cell_values_.X_per,
+      end = support::FixedText(text, t_.kind == Kind::kForwardHours ? cell_values_.X2 : cell_values_.X_per,
                              1);
     }
     const std::size_t size = static_cast<std::size_t>(end - text);
@@ -657,8 +657,8 @@ std::string FolderOf(const std::string& path) {
 }
 
 std::string Shortest(double value) {
-  model::NumberText text;
-  return model::ShortestText(value, text);
+  support::NumberText text;
+  return support::ShortestText(value, text);
 }
 
 bool IsMissing(const char* text, std::size_t size) {

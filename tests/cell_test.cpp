@@ -11,6 +11,7 @@
 namespace {
 
 using namespace model;
+using namespace support;
 
 std::vector<double> nodes;
 

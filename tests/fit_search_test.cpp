@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "core_calls.hpp"
+#include "per_row.hpp"
 #include "fitting.hpp"
 #include "period.hpp"
-#include "records.hpp"
+#include "fit_rows.hpp"
 #include "search.hpp"
 
 namespace {
@@ -35,7 +35,7 @@ double GridPoint(double lo, double hi, int k) {
 
 // A record of one site, every row's model day computed here.
 struct Record {
-  series::Site site;
+  model::Site site;
   std::vector<Observed> rows;
   fit::Records records;
   fit::PeriodData data;
@@ -46,7 +46,7 @@ struct Record {
     std::map<int, int> days;
     for (const Observed& r : rows) {
       const auto d = days.emplace(r.month * 100 + r.day, static_cast<int>(records.days.size()));
-      if (d.second) records.days.push_back(series::SolarDayOf(site, r.day, r.month));
+      if (d.second) records.days.push_back(model::RowDayOf(site, r.day, r.month));
       records.rows.push_back({0, d.first->second, r.year, r.month, r.N, r.observed});
     }
     std::vector<int> all;
@@ -57,7 +57,7 @@ struct Record {
   // The model's percentage for row i, straight from the cell.
   double Model(std::size_t i, int shape, double beta) const {
     const Observed& r = rows[i];
-    return series::CellOf(series::SolarDayOf(site, r.day, r.month), shape, beta, r.N).X_per;
+    return model::CellOf(model::RowDayOf(site, r.day, r.month), shape, beta, r.N).X_per;
   }
 };
 
@@ -69,7 +69,7 @@ class Squares {
     for (const Observed& r : record.rows) {
       const auto key = std::make_pair(r.month * 100 + r.day, r.N);
       if (index_.emplace(key, static_cast<int>(days_.size())).second) {
-        days_.push_back(series::SolarDayOf(record.site, r.day, r.month));
+        days_.push_back(model::RowDayOf(record.site, r.day, r.month));
         covers_.push_back(r.N);
       }
       row_key_.push_back(index_[key]);
@@ -78,7 +78,7 @@ class Squares {
   double Sum(double beta, int skip_year = -1) const {
     std::vector<double> m(days_.size());
     for (std::size_t k = 0; k < days_.size(); ++k)
-      m[k] = series::CellOf(days_[k], shape_, beta, covers_[k]).X_per;
+      m[k] = model::CellOf(days_[k], shape_, beta, covers_[k]).X_per;
     double sse = 0;
     for (std::size_t i = 0; i < record_.rows.size(); ++i) {
       if (record_.rows[i].year == skip_year) continue;
@@ -120,7 +120,7 @@ class Squares {
   const Record& record_;
   int shape_;
   std::map<std::pair<int, double>, int> index_;
-  std::vector<model::SolarDay> days_;
+  std::vector<model::RowDay> days_;
   std::vector<double> covers_;
   std::vector<int> row_key_;
 };
@@ -129,7 +129,7 @@ class Squares {
 // covers in eighths
 // from a seeded generator; observations from the model at (shape, beta),
 // plus Gaussian noise of `noise` percent.
-Record MakeRecord(const series::Site& site, int shape, double beta, double noise, unsigned seed) {
+Record MakeRecord(const model::Site& site, int shape, double beta, double noise, unsigned seed) {
   Record record;
   record.site = site;
   std::mt19937 random(seed);
@@ -200,12 +200,12 @@ void CheckFit(const Record& record, const fit::ShapeFit& f) {
     ASSERT_EQ(f.model[i], record.Model(i, f.shape, f.beta)) << "row " << i;
 }
 
-const series::Site kDeBilt{52, 6, 0, 5, 11, 0};
-const series::Site kSydney{-33, 52, 0, 151, 12, 0};
+const model::Site kDeBilt{52, 6, 0, 5, 11, 0};
+const model::Site kSydney{-33, 52, 0, 151, 12, 0};
 
 struct SyntheticCase {
   const char* what;
-  series::Site site;
+  model::Site site;
   int shape;
   double beta, noise;
   std::vector<int> best;  // the shapes that may come out best
@@ -259,10 +259,10 @@ TEST(FitSearch, SyntheticRecordsFitBackToTheirShapeAndBeta) {
 TEST(FitSearch, TheGlobalOfTwoMinimaIsFound) {
   Record record;
   record.site = {52, 0, 0, 5, 0, 0};
-  const auto day = series::SolarDayOf(record.site, 21, 6);
-  record.rows.push_back({2000, 6, 21, 0.3, series::CellOf(day, 1, 5, 0.3).X_per});
+  const auto day = model::RowDayOf(record.site, 21, 6);
+  record.rows.push_back({2000, 6, 21, 0.3, model::CellOf(day, 1, 5, 0.3).X_per});
   for (int year = 2001; year <= 2008; ++year)
-    record.rows.push_back({year, 6, 21, 0.97, series::CellOf(day, 1, -1.5, 0.97).X_per});
+    record.rows.push_back({year, 6, 21, 0.97, model::CellOf(day, 1, -1.5, 0.97).X_per});
   record.Build();
   // The grid has exactly two local minima, inside the range.
   const std::vector<double> sums = Squares(record, 1).Grid(kLo, kHi);

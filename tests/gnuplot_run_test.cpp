@@ -61,7 +61,7 @@ support::Run InChild(const std::string& dir, const std::string& tmpdir, const st
     const rlimit no_core = {0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     if (chdir(dir.c_str()) != 0) _exit(126);
-    model::SetProgramName("quorvane-unit");
+    support::SetProgramName("quorvane-unit");
     alarm(60);
     const int status = body();
     std::fflush(nullptr);
@@ -303,9 +303,9 @@ TEST(GnuplotFolder, ASignalEndsGnuplotAndLeavesNoFileWhateverTheOrder) {
       WriteFile(dir / "a.png", "earlier picture");
       const auto before = Snapshot(dir.path());
       const auto run = InChild(dir.path(), tmp.path(), PathWith(bin), [&] {
-        model::Output outputs[] = {{"a.png", nullptr, -1}, {"b.svg", nullptr, -1}};
+        support::Output outputs[] = {{"a.png", nullptr, -1}, {"b.svg", nullptr, -1}};
         const auto open_outputs = [&] {
-          if (!model::OpenOutputs(outputs, 2)) return false;
+          if (!support::OpenOutputs(outputs, 2)) return false;
           std::fputs("unfinished", outputs[0].file);
           return std::fflush(outputs[0].file) == 0;
         };
@@ -342,23 +342,23 @@ TEST(GnuplotFolder, HandlersAreRestoredAndIgnoredSignalsStayIgnored) {
   const auto run = InChild(dir.path(), tmp.path(), PathWith(bin), [] {
     // Started as nohup starts a command.
     signal(SIGHUP, SIG_IGN);
-    model::InstallCleanupHandlers();
-    struct sigaction earlier[model::kCleanupSignalCount], now;
-    for (int i = 0; i < model::kCleanupSignalCount; ++i)
-      sigaction(model::kCleanupSignals[i], nullptr, &earlier[i]);
+    support::InstallCleanupHandlers();
+    struct sigaction earlier[support::kCleanupSignalCount], now;
+    for (int i = 0; i < support::kCleanupSignalCount; ++i)
+      sigaction(support::kCleanupSignals[i], nullptr, &earlier[i]);
     int wrong = 0;
     GnuplotFolder folder;
     if (!folder.Create("quorvane-unit") || !folder.Write("s.gp", "") || !folder.Run("s.gp", "it"))
       return 64;
-    for (int i = 0; i < model::kCleanupSignalCount; ++i) {
-      sigaction(model::kCleanupSignals[i], nullptr, &now);
-      const bool ignored = model::kCleanupSignals[i] == SIGHUP;
+    for (int i = 0; i < support::kCleanupSignalCount; ++i) {
+      sigaction(support::kCleanupSignals[i], nullptr, &now);
+      const bool ignored = support::kCleanupSignals[i] == SIGHUP;
       if (ignored != (now.sa_handler == SIG_IGN)) wrong |= 1;               // ignored stays ignored
       if (!ignored && now.sa_handler == earlier[i].sa_handler) wrong |= 2;  // its own on top
     }
     folder.Remove();
-    for (int i = 0; i < model::kCleanupSignalCount; ++i) {
-      sigaction(model::kCleanupSignals[i], nullptr, &now);
+    for (int i = 0; i < support::kCleanupSignalCount; ++i) {
+      sigaction(support::kCleanupSignals[i], nullptr, &now);
       if (now.sa_handler != earlier[i].sa_handler) wrong |= 4;  // the earlier ones back
     }
     return wrong;

@@ -24,8 +24,8 @@ using support::WriteFile;
 
 // The shortest text of a value computed here.
 std::string S(double value) {
-  model::NumberText text;
-  return model::ShortestText(value, text);
+  support::NumberText text;
+  return support::ShortestText(value, text);
 }
 
 std::string Crlf(const std::string& text) {

@@ -21,6 +21,7 @@
 namespace {
 
 using namespace model;
+using namespace support;
 
 std::string Printf(double value, int precision) {
   char text[kFixedTextSize];

@@ -66,8 +66,8 @@ model::Parameters ParametersOf(const std::vector<double>& values) {
 }
 
 std::string Fixed(double value, int precision) {
-  char text[model::kFixedTextSize];
-  return std::string(text, model::FixedText(text, value, precision));
+  char text[support::kFixedTextSize];
+  return std::string(text, support::FixedText(text, value, precision));
 }
 
 // The line of `file` that starts with `start`, without it.

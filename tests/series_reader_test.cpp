@@ -12,8 +12,8 @@
 
 namespace {
 
-using series::CsvReader;
-using series::Record;
+using support::CsvReader;
+using support::Record;
 
 struct Read {
   std::vector<std::vector<std::string>> fields;
@@ -38,7 +38,7 @@ Read ReadAll(const std::string& text) {
       break;
     }
     std::vector<std::string> fields;
-    for (const series::Field& f : record.fields) fields.push_back(f.text());
+    for (const support::Field& f : record.fields) fields.push_back(f.text());
     r.fields.push_back(fields);
     r.lines.push_back(record.line);
     r.raw.emplace_back(record.raw, record.raw_size);

@@ -1,4 +1,5 @@
 // The station list and the day selection shared by the user commands.
+#include "calendar.hpp"
 #include "station_list.hpp"
 
 #include <gtest/gtest.h>

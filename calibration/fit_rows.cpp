@@ -1,0 +1,135 @@
+#include "fit_rows.hpp"
+
+#include <cstring>
+#include <unordered_map>
+
+#include "core_io.hpp"
+
+namespace fit {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The station field without the blanks around it.
+std::string StationName(const support::Field& field) {
+  const char* data = field.data;
+  std::size_t size = field.size;
+  while (size > 0 && IsBlank(data[0])) ++data, --size;
+  while (size > 0 && IsBlank(data[size - 1])) --size;
+  return std::string(data, size);
+}
+
+// The model's days met so far, by site, day and month: a station's days
+// of the year recur every year.
+class DayIndex {
+ public:
+  explicit DayIndex(std::vector<model::RowDay>& days) : days_(days) {}
+  int Of(const model::Site& site, int day, int month) {
+    Key key;
+    std::memcpy(key.site, &site, sizeof key.site);
+    key.day_month = day * 16 + month;
+    if (last_ >= 0 && key == last_key_) return last_;
+    const auto found = index_.find(key);
+    if (found != index_.end()) return Remember(key, found->second);
+    days_.push_back(model::RowDayOf(site, day, month));
+    const int made = static_cast<int>(days_.size()) - 1;
+    index_.emplace(key, made);
+    return Remember(key, made);
+  }
+
+ private:
+  struct Key {
+    unsigned char site[sizeof(model::Site)];
+    int day_month;
+    bool operator==(const Key& other) const {
+      return day_month == other.day_month && std::memcmp(site, other.site, sizeof site) == 0;
+    }
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const {
+      std::size_t h = static_cast<std::size_t>(key.day_month);
+      for (unsigned char byte : key.site) h = h * 1099511628211ULL ^ byte;
+      return h;
+    }
+  };
+  int Remember(const Key& key, int index) {
+    last_key_ = key;
+    last_ = index;
+    return index;
+  }
+  std::vector<model::RowDay>& days_;
+  std::unordered_map<Key, int, KeyHash> index_;
+  Key last_key_{};
+  int last_ = -1;
+};
+
+}  // namespace
+
+bool ReadRecords(const std::string& path, const series::InputOptions& input, Records& records) {
+  series::SeriesInput series_input;
+  if (!series_input.Open(path, input)) return false;
+  records.file = series_input.name();
+  series::Layout layout;
+  if (!series_input.ReadHeader({}, layout)) return false;
+  const std::string where = series_input.Where(layout.line, -1);
+  if (layout.cloud == series::kNoColumn)
+    return Fail(
+        "%s: no cloud column: give cloud_cover, cloud_oktas or cloud_percent (--rename OLD=NEW "
+        "renames one)",
+        where.c_str());
+  if (layout.sunshine == series::kNoColumn)
+    return Fail(
+        "%s: no sunshine column: give sunshine_hours, sunshine_minutes or sunshine_percent "
+        "(--rename OLD=NEW renames one)",
+        where.c_str());
+  records.has_station_column = layout.station != series::kNoColumn;
+  if (!records.has_station_column) records.stations.push_back("");
+  std::unordered_map<std::string, int> station_index;
+  std::string last_name;
+  int last_station = 0;
+  DayIndex days(records.days);
+  support::Record record;
+  series::RowInput row;
+  for (;;) {
+    const support::CsvReader::Result result = series_input.NextRow(record, row);
+    if (result == support::CsvReader::kEnd) break;
+    if (result == support::CsvReader::kError) return false;
+    int station = 0;
+    if (records.has_station_column) {
+      const std::string name = StationName(record.fields[static_cast<std::size_t>(layout.station)]);
+      if (name != last_name || station_index.empty()) {
+        const auto found = station_index.emplace(name, static_cast<int>(station_index.size()));
+        if (found.second) records.stations.push_back(name);
+        last_name = name;
+        last_station = found.first->second;
+      }
+      station = last_station;
+    }
+    if (row.cloud.presence != series::Presence::kValue ||
+        row.sunshine.presence != series::Presence::kValue) {
+      ++records.left_out[kMissingObservation];
+      continue;
+    }
+    const int day = days.Of(row.site, row.day, row.month);
+    const model::SolarDay& solar = records.days[static_cast<std::size_t>(day)].solar;
+    if (solar.DAY == 0) {
+      ++records.left_out[kPolarNight];
+      continue;
+    }
+    const double N = series::CoverFraction(row.cloud.value, layout.cloud_unit);
+    if (!(N >= 0 && N <= 1)) {
+      ++records.left_out[kCoverOutside];
+      continue;
+    }
+    if (row.sunshine.value < 0) {
+      ++records.left_out[kNegativeSunshine];
+      continue;
+    }
+    const double observed =
+        series::RelativeSunshinePercent(row.sunshine.value, layout.sunshine_unit, solar.DAY1);
+    records.rows.push_back({station, day, row.year, row.month, N, observed});
+  }
+  return true;
+}
+
+}  // namespace fit

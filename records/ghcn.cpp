@@ -1,0 +1,188 @@
+// GHCN-Daily .dly files and ghcnd-stations.txt.
+//
+// A .dly line holds one month of one element of one station, in fixed
+// columns: ID 1-11, YEAR 12-15, MONTH 16-17, ELEMENT 18-21, then for each
+// day d = 1..31 VALUEd (5 columns from 22 + 8 (d - 1)), MFLAGd, QFLAGd,
+// SFLAGd; 269 columns in all, -9999 for a missing value and for the days
+// beyond the month's end.  TSUN is in minutes, the cloudiness elements
+// (ACSH, ACSC sunrise to sunset; ACMH, ACMC midnight to midnight) in
+// percent of the sky.
+#include <string>
+#include <vector>
+
+#include "files.hpp"
+#include "importer.hpp"
+#include "model.hpp"
+#include "calendar.hpp"
+#include "station_list.hpp"
+#include "provider_text.hpp"
+
+namespace importer {
+namespace {
+
+constexpr std::size_t kLineLength = 269;
+constexpr std::size_t kDayColumns = 8;
+constexpr std::size_t kFirstValue = 21;  // 0-based column of VALUE1
+constexpr long kMissingValue = -9999;
+const char* const kCloudElements[] = {"ACSH", "ACSC", "ACMH", "ACMC"};
+
+bool IsCloudElement(std::string_view element) {
+  for (const char* name : kCloudElements)
+    if (element == name) return true;
+  return false;
+}
+
+// "<path>: line L: columns A-B (NAME): \"TEXT\" WHAT"; returns false.
+bool ColumnError(const std::string& path, long line, std::size_t first, std::size_t width,
+                 const std::string& name, std::string_view text, const std::string& what) {
+  return support::Fail("%s: line %ld: columns %zu-%zu (%s): \"%s\" %s", path.c_str(), line, first + 1,
+                     first + width, name.c_str(), Shown(text).c_str(), what.c_str());
+}
+
+// "VALUE1" ... "VALUE31", the name of a day's value.
+std::string ValueName(int day) { return "VALUE" + std::to_string(day); }
+
+bool IsUpperOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// The station, year and month of a .dly line, and its element; false after
+// a message where the line does not have the layout.
+bool MonthLine(const std::string& path, long n, std::string_view line, std::string& id, int& year,
+               int& month, std::string_view& element) {
+  if (line.size() < kFirstValue || line.size() > kLineLength)
+    return LineError(path, n,
+                     "is " + std::to_string(line.size()) +
+                         " characters long, where a line of a GHCN-Daily .dly file has " +
+                         std::to_string(kLineLength) + ": not a .dly file");
+  if (!StationId(line.substr(0, 11), false, id) || id.size() != 11)
+    return ColumnError(path, n, 0, 11, "ID", line.substr(0, 11),
+                       "is not a station identifier of 11 letters and digits");
+  long value;
+  if (line.substr(11, 4).find_first_not_of("0123456789") != std::string_view::npos ||
+      !ParseWhole(line.substr(11, 4), value) || value < 1)
+    return ColumnError(path, n, 11, 4, "YEAR", line.substr(11, 4), "is not a year");
+  year = static_cast<int>(value);
+  if (line.substr(15, 2).find_first_not_of("0123456789") != std::string_view::npos ||
+      !ParseWhole(line.substr(15, 2), value) || value < 1 || value > 12)
+    return ColumnError(path, n, 15, 2, "MONTH", line.substr(15, 2), "is not a month 01 to 12");
+  month = static_cast<int>(value);
+  element = line.substr(17, 4);
+  for (char c : element)
+    if (!IsUpperOrDigit(c))
+      return ColumnError(path, n, 17, 4, "ELEMENT", element, "is not an element name");
+  return true;
+}
+
+// Counts a month line of a cloudiness element that was not chosen.
+void CountOtherCloud(Records& records, std::string_view element) {
+  for (auto& entry : records.other_cloud_lines)
+    if (entry.first == element) {
+      ++entry.second;
+      return;
+    }
+  records.other_cloud_lines.emplace_back(std::string(element), 1);
+}
+
+}  // namespace
+
+bool ReadGhcn(const std::string& path, std::string_view text, const Options& options,
+              Records& records) {
+  const auto file = static_cast<std::uint32_t>(records.files.size());
+  records.files.push_back(path);
+  Lines lines(text);
+  std::string_view raw_line;
+  std::string id, padded;
+  bool any = false;
+  while (lines.Next(raw_line)) {
+    const long n = lines.number();
+    if (IsBlankLine(raw_line)) continue;
+    int year = 0, month = 0;
+    std::string_view element;
+    if (!MonthLine(path, n, raw_line, id, year, month, element)) return false;
+    any = true;
+    Quantity quantity;
+    if (element == "TSUN") {
+      quantity = kSunshine;
+    } else if (element == options.cloud) {
+      quantity = kCloud;
+    } else {
+      if (IsCloudElement(element)) CountOtherCloud(records, element);
+      continue;
+    }
+    // Lines whose trailing blank flags were cut off read as blank flags.
+    padded.assign(raw_line);
+    padded.resize(kLineLength, ' ');
+    const std::string_view line = padded;
+    const std::uint32_t station = StationOf(records, id);
+    const int days = days::DaysInCalendarMonth(year, month);
+    for (int d = 1; d <= 31; ++d) {
+      const std::size_t at = kFirstValue + kDayColumns * static_cast<std::size_t>(d - 1);
+      const std::string_view field = line.substr(at, 5);
+      long raw;
+      if (!ParseWhole(Trim(field), raw))
+        return ColumnError(path, n, at, 5, ValueName(d), field, "is no whole number");
+      if (d > days) {
+        if (raw != kMissingValue)
+          return ColumnError(path, n, at, 5, ValueName(d), field,
+                             "is a value for day " + std::to_string(d) + " of a month of " +
+                                 std::to_string(days) + " days");
+        continue;
+      }
+      const char quality_flag = line[at + 6];
+      Reason reason = kKept;
+      if (raw == kMissingValue)
+        reason = kMissing;
+      else if (quality_flag != ' ' && !options.keep_flagged)
+        reason = kFlagged;
+      // One IEEE operation on the whole number: minutes to hours, percent
+      // of the sky to a fraction.
+      const double amount =
+          quantity == kSunshine ? static_cast<double>(raw) / 60 : static_cast<double>(raw) / 100;
+      AddValue(records, station, year * 10000 + month * 100 + d, quantity, reason, amount, file, n);
+    }
+  }
+  if (!any) return LineError(path, lines.number(), "the file holds no line: not a .dly file");
+  return true;
+}
+
+bool ReadGhcnSites(const std::string& path, std::string_view text, const Records& records,
+                   std::vector<Site>& sites) {
+  // ID 1-11, LATITUDE 13-20, LONGITUDE 22-30 (decimal degrees), then
+  // elevation, state, name and flags.
+  Lines lines(text);
+  std::string_view line;
+  std::string id;
+  std::vector<long> first_line(sites.size(), 0);
+  bool any = false;
+  while (lines.Next(line)) {
+    const long n = lines.number();
+    if (IsBlankLine(line)) continue;
+    if (line.size() < 30 || line[11] != ' ' || line[20] != ' ')
+      return LineError(path, n,
+                       "\"" + Shown(line) +
+                           "\" is no line of ghcnd-stations.txt (ID in columns 1-11, LATITUDE "
+                           "13-20, LONGITUDE 22-30)");
+    if (!StationId(line.substr(0, 11), false, id))
+      return ColumnError(path, n, 0, 11, "ID", line.substr(0, 11), "is not a station identifier");
+    double lat, lon;
+    if (!ParseDecimal(Trim(line.substr(12, 8)), lat) || lat < -90 || lat > 90)
+      return ColumnError(path, n, 12, 8, "LATITUDE", line.substr(12, 8),
+                         "is not a latitude in decimal degrees");
+    if (!ParseDecimal(Trim(line.substr(21, 9)), lon) || lon < -180 || lon > 180)
+      return ColumnError(path, n, 21, 9, "LONGITUDE", line.substr(21, 9),
+                         "is not a longitude in decimal degrees");
+    any = true;
+    const auto found = records.index.find(id);
+    if (found == records.index.end()) continue;
+    const std::uint32_t station = found->second;
+    if (first_line[station] != 0)
+      return ColumnError(path, n, 0, 11, "ID", line.substr(0, 11),
+                         "is the station of line " + std::to_string(first_line[station]) + " too");
+    first_line[station] = n;
+    // Decimal degrees are the model's degrees with minutes and seconds 0.
+    sites[station] = Site{true, {lat, 0, 0, lon, 0, 0}};
+  }
+  if (!any) return LineError(path, lines.number(), "the file holds no station line");
+  return true;
+}
+
+}  // namespace importer

@@ -1,0 +1,174 @@
+// Reading a daily series for the model: the command-line choices, the
+// columns of the header, and each row's site, date, beta, shape and
+// observations.  quorvane-series and quorvane-fit read their series so.
+//
+// Columns are found by their exact header name (after --rename): `date`
+// (YYYY-MM-DD or YYYYMMDD), the site (--site, or --stations with a
+// `station` column, or `latitude` and `longitude` in decimal degrees),
+// `beta` and `shape` (or --beta, --shape), and the observations, each
+// with its unit in its name: cloud cover as `cloud_cover` (fraction),
+// `cloud_oktas` or `cloud_percent`, sunshine as `sunshine_hours`,
+// `sunshine_minutes` or `sunshine_percent` (of the day length).  Every
+// other column is the caller's to carry.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "csv_reader.hpp"
+#include "per_row.hpp"
+
+namespace series {
+
+using model::Site;
+using support::CsvReader;
+using support::Field;
+using support::CsvError;
+using support::Record;
+
+enum class CloudUnit { kFraction, kOktas, kPercent };
+enum class SunshineUnit { kHours, kMinutes, kPercent };
+
+// The choices of the command line that say how to read a series.
+struct InputOptions {
+  bool has_site = false;
+  Site site{};           // --site: positions 0 to 5 of "input.txt"
+  std::string stations;  // --stations FILE, or empty
+  bool has_beta = false;
+  double beta = 0;  // --beta
+  bool has_shape = false;
+  double shape = 0;                  // --shape: 1, 2 or 3
+  std::vector<std::string> missing;  // --missing TEXT, besides "", NA and nan
+  std::vector<std::pair<std::string, std::string>> renames;  // --rename OLD=NEW
+  // Whether every row needs a beta and a shape (by a column or the
+  // option).  quorvane-fit searches beta and may try every shape: it reads
+  // the columns where they are and takes RowInput's 0 otherwise.
+  bool need_beta = true, need_shape = true;
+};
+
+// Option values; each false after one line on standard error (a wrong
+// command line, status 2).
+bool ParseSiteOption(const std::string& text, Site& site);
+bool ParseBetaOption(const std::string& text, double& beta);
+bool ParseShapeOption(const std::string& text, double& shape);
+bool ParseRenameOption(const std::string& text, std::pair<std::string, std::string>& rename);
+
+// How a command reports a wrong command line: one line naming the problem
+// (`format` with `what`), then its hint; returns the exit status 2.
+using WrongCommandLineReport = int (*)(const char* format, const std::string& what);
+
+// TakeInputOption: an option of the series that quorvane-series and
+// quorvane-fit share, by its getopt_long code: 's' --site, 't' --stations,
+// 'm' --missing, 'r' --rename.
+//   Given:    code, value  the option and its value
+//   Given and returned: in  the options so far
+//   Returned: -1 when taken; 0 when `code` is none of these; 2 (a wrong
+//             command line) after one line on standard error: the option's
+//             own (ParseSiteOption, ParseRenameOption), or through `wrong`
+//             "--site is given twice", "--stations is given twice",
+//             "--stations: no file"
+int TakeInputOption(int code, const std::string& value, InputOptions& in,
+                    WrongCommandLineReport wrong);
+// CheckInputOptions: after the last option; -1, or 2 after `wrong` reported
+// "the site is given twice: --site and --stations".
+int CheckInputOptions(const InputOptions& in, WrongCommandLineReport wrong);
+
+constexpr int kNoColumn = -1;
+
+// Where the columns stand (0-based), from the header.
+struct Layout {
+  long line = 0;                   // of the header
+  std::vector<std::string> names;  // the header, after renaming
+  bool renamed = false;            // some name was renamed
+  int date = kNoColumn, station = kNoColumn, latitude = kNoColumn, longitude = kNoColumn;
+  int beta = kNoColumn, shape = kNoColumn;
+  int cloud = kNoColumn, sunshine = kNoColumn;
+  CloudUnit cloud_unit = CloudUnit::kFraction;
+  SunshineUnit sunshine_unit = SunshineUnit::kHours;
+};
+
+// An observation of a row.
+enum class Presence { kAbsent, kMissing, kValue };  // no such column; missing; a value
+struct Observation {
+  Presence presence = Presence::kAbsent;
+  double value = 0;  // in the column's unit
+};
+
+// What one row gives the model.
+struct RowInput {
+  Site site;
+  int year, month, day;  // the date as written (29 February included)
+  double beta, shape;
+  Observation cloud, sunshine;
+};
+
+// A series being read: its header and then its rows.  Messages name the
+// file ("standard input" for "-" or no FILE), the line, the column and the
+// value, with control characters shown visibly.
+class SeriesInput {
+ public:
+  // Opens `path` ("" or "-" for standard input); false after a message
+  // (bad input, status 1).
+  bool Open(const std::string& path, const InputOptions& options);
+  ~SeriesInput();
+
+  // Reads the header and finds the columns; false after a message when a
+  // column is missing, given twice or ambiguous, or the site, beta or shape
+  // is not given exactly once.  Refuses a header that already holds one of
+  // `taken` (names the caller will append).  Then reads the station list of
+  // --stations, only now that the first line has arrived.
+  bool ReadHeader(const std::vector<std::string>& taken, Layout& layout);
+
+  // The next row: kRecord with `row` and `record` (valid until the next
+  // call), kEnd, or kError after a message.
+  CsvReader::Result NextRow(Record& record, RowInput& row);
+
+  const std::string& name() const { return name_; }
+  // The header line as the input holds it (without a byte-order mark and
+  // its line end).
+  const std::string& header_text() const { return header_text_; }
+  // "FILE: line L: column C (NAME)" for a field of the current record.
+  std::string Where(long line, int column) const;
+
+ private:
+  bool ReadColumns(const std::vector<std::string>& taken, Layout& layout);
+  bool ReadStations();
+  bool Number(const Record& record, int column, double& value) const;
+  bool Date(const Record& record, RowInput& row) const;
+  bool RowSite(const Record& record, RowInput& row);
+  bool ObservationOf(const Record& record, int column, Observation& observation);
+  bool IsMissing(const char* data, std::size_t size) const;
+  bool ObservedNumber(const char* data, std::size_t size, double& value);
+
+  // The numbers of short observation fields as read before: archives
+  // write a few hundred texts ("7.3", "0.625") again and again, and the
+  // same text reads as the same double.  Direct-mapped on the text.
+  struct NumberMemo {
+    static constexpr int kSlots = 256;  // the hash in series_input.cpp takes 8 bits
+    std::uint64_t key[kSlots];          // size and up to 7 bytes; 0 is no text
+    double value[kSlots];
+  };
+  NumberMemo numbers_{};
+
+  std::string name_;
+  std::string header_text_;
+  int fd_ = -1;
+  bool close_ = false;
+  CsvReader* reader_ = nullptr;
+  InputOptions options_;
+  Layout layout_;
+  std::unordered_map<std::string, Site> stations_;
+  std::string last_station_;  // rows of a station usually follow each other
+  Site last_site_{};
+};
+
+// Cloud cover as a fraction: the fraction itself, oktas / 8, percent / 100.
+double CoverFraction(double value, CloudUnit unit);
+// Sunshine as percent of the day length DAY1 (hours): 100 * hours / DAY1,
+// 100 * (minutes / 60) / DAY1, or the percentage itself.
+double RelativeSunshinePercent(double value, SunshineUnit unit, double DAY1);
+
+}  // namespace series

@@ -1,0 +1,69 @@
+// Coordinates given by the user (--site, --stations), and whole files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files.hpp"
+#include "importer.hpp"
+#include "model.hpp"
+#include "station_list.hpp"
+#include "provider_text.hpp"
+
+namespace importer {
+
+bool ReadListSites(const std::string& path, Format format, const Records& records,
+                   std::vector<Site>& sites) {
+  std::vector<stations::Station> list;
+  if (!stations::ReadStationList(path, kMaxStationName, list)) return false;
+  // ECA&D, DWD and KNMI number their stations: "00433" in a list is 433.
+  const bool numeric = format != Format::kGhcn;
+  std::vector<long> line_of(sites.size(), 0);
+  std::string id;
+  for (const stations::Station& s : list) {
+    StationId(s.name, numeric, id);
+    const auto found = records.index.find(id);
+    if (found == records.index.end()) continue;
+    const std::uint32_t station = found->second;
+    if (line_of[station] != 0)
+      return support::Fail("%s: line %ld: field 1 (name): \"%s\" is station %s, as line %ld is",
+                         path.c_str(), s.line, s.name.c_str(), id.c_str(), line_of[station]);
+    line_of[station] = s.line;
+    sites[station].known = true;
+    for (int i = 0; i < stations::kSiteFields; ++i) sites[station].six[i] = s.site[i];
+  }
+  return true;
+}
+
+bool ParseSite(const std::string& text, Site& site) {
+  std::vector<std::string_view> f;
+  for (std::size_t i = 0; i < text.size();) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    const std::size_t start = i;
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+    if (i > start) f.push_back(std::string_view(text).substr(start, i - start));
+  }
+  if (f.size() != stations::kSiteFields)
+    return support::Fail(
+        "--site: \"%s\" is not six numbers \"LAT_DEG LAT_MIN LAT_SEC LON_DEG LON_MIN LON_SEC\"",
+        Shown(text).c_str());
+  static const char* const kNames[stations::kSiteFields] = {"lat_deg", "lat_min", "lat_sec",
+                                                            "lon_deg", "lon_min", "lon_sec"};
+  for (int i = 0; i < stations::kSiteFields; ++i)
+    if (!ParseDecimal(f[i], site.six[i]))
+      return support::Fail("--site: number %d (%s): \"%s\" is not a finite number", i + 1, kNames[i],
+                         Shown(f[i]).c_str());
+  site.known = true;
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text) {
+  text.clear();
+  return stations::ReadRegularFile(path, text);
+}
+
+}  // namespace importer

@@ -1,0 +1,74 @@
+// The station list of the user commands, and the days they run.
+//
+// A station list holds one station a line:
+//   name lat_deg lat_min lat_sec lon_deg lon_min lon_sec
+// separated by blanks or tabs; the six numbers are those of positions 0 to 5
+// of "input.txt" (the sign of the degrees is the hemisphere's and applies to
+// minutes and seconds as they stand).  Blank lines and lines whose first
+// non-blank character is '#' are ignored; CR LF line ends and a UTF-8
+// byte-order mark at the start are accepted.  Names are made of letters,
+// digits, '.', '-' and '_', are not "." or "..", and are unique, so that a
+// name is safe as a folder name and as a CSV field.
+//
+// quorvane-batch and quorvane-cube read it; quorvane-import writes it;
+// quorvane-series and quorvane-fit look a row's station up in it.
+#pragma once
+
+#include <limits.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace stations {
+
+// Numbers of a station line after its name: positions 0 to 5 of "input.txt".
+constexpr int kSiteFields = 6;
+
+struct Station {
+  std::string name;
+  std::string text[kSiteFields];  // the six numbers as the list writes them
+  double site[kSiteFields];       // the same, as the programs read them (degrees,
+                                  // arc minutes, arc seconds)
+  long line;                      // line of the list, counted from 1
+};
+
+// The longest station name: a file name of the system (NAME_MAX, 255 bytes
+// on Linux's file systems), since quorvane-batch makes a folder of each
+// name.  The batch takes less where the path of its OUTDIR leaves less room;
+// a command that makes no folder per station (quorvane-cube) takes this.
+constexpr std::size_t kLongestStationName = NAME_MAX;
+
+// True for a name of letters, digits, '.', '-' and '_', other than "." and
+// "..", of 1 to `max_length` bytes.
+bool IsStationName(const std::string& name, std::size_t max_length);
+
+// True for a number in the plain form the station list and the template
+// take: an optional sign, digits with an optional full stop (or a full stop
+// and digits), an optional exponent.  No "inf", "nan" or hexadecimal.
+bool IsPlainNumber(const std::string& text);
+
+// Reads the station list at `path` into `list` (in file order).  Names are
+// at most `max_name_length` bytes.  On the first problem writes one line to
+// standard error, "<path>: line L: field F (<field name>): <what>" (or
+// "<path>: <what>" for the file as a whole: cannot open, not a regular file,
+// no station), with control characters shown visibly, and returns false.
+bool ReadStationList(const std::string& path, std::size_t max_name_length,
+                     std::vector<Station>& list);
+
+// Reads the whole of the regular file at `path` into `text`.  Refuses, after
+// one line "<path>: cannot open: <reason>" or "<path>: cannot read: <reason>"
+// (path with control characters shown visibly), anything but a regular
+// file: a FIFO would block the reader, a device such as /dev/zero never end.
+bool ReadRegularFile(const std::string& path, std::string& text);
+
+// The line of a station list for `name` and the six numbers of `site`, each
+// as the shortest text that reads back as the same double, with a line end.
+std::string StationLine(const std::string& name, const double (&site)[kSiteFields]);
+
+// `text` for a message: printable ASCII as it is, a tab as "\t", a carriage
+// return as "\r", any other byte as "\xHH"; cut after `max_length` bytes
+// with "...".
+std::string Visible(const std::string& text, std::size_t max_length = 60);
+
+}  // namespace stations
