@@ -14,6 +14,7 @@
 #include "per_row.hpp"
 #include "core_io.hpp"
 #include "csv_reader.hpp"
+#include "fit_table.hpp"
 #include "fitting.hpp"
 #include "period.hpp"
 #include "plots.hpp"
@@ -46,16 +47,9 @@ const char* const kUsage =
     "sunshine_minutes or sunshine_percent (of the day length).  Output columns:\n"
     "station,period,shape,beta,n,rmse_percent,mbe_percent,mae_percent,r2,loyo_rmse_percent,best\n";
 
-const char* const kHeader =
-    "station,period,shape,beta,n,rmse_percent,mbe_percent,mae_percent,r2,loyo_rmse_percent,"
-    "best\n";
-
 struct CommandLine {
-  series::InputOptions input;
+  FitRequest request;
   std::string path, output, plot;
-  int shape = 0;  // 0: all three
-  double lo = -2, hi = 10;
-  By by = By::kNone;
 };
 
 int WrongCommandLine(const char* format, const std::string& what) {
@@ -79,7 +73,7 @@ int ParseBetaRange(const std::string& text, CommandLine& line) {
   if (lo > hi)
     return WrongCommandLine("--beta-range: \"%s\" is inverted: MIN must be below MAX", shown);
   if (!std::isfinite(hi - lo)) return WrongCommandLine("--beta-range: \"%s\" is too wide", shown);
-  line.lo = lo, line.hi = hi;
+  line.request.lo = lo, line.request.hi = hi;
   return -1;
 }
 
@@ -98,7 +92,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
                                     {nullptr, 0, nullptr, 0}};
   optind = 0;  // a full restart of getopt, for a second run in one process
   opterr = 0;
-  series::InputOptions& in = line.input;
+  series::InputOptions& in = line.request.input;
   in.need_beta = false;
   in.need_shape = false;
   bool has_output = false, has_range = false, has_by = false, has_plot = false;
@@ -111,10 +105,10 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
     if (taken < 0) continue;
     switch (c) {
       case 'S': {
-        if (line.shape != 0) return WrongCommandLine("%s", "--shape is given twice");
+        if (line.request.shape != 0) return WrongCommandLine("%s", "--shape is given twice");
         double shape;
         if (!series::ParseShapeOption(value, shape)) return 2;
-        line.shape = static_cast<int>(shape);
+        line.request.shape = static_cast<int>(shape);
         break;
       }
       case 'R': {
@@ -127,9 +121,9 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
       case 'B':
         if (has_by) return WrongCommandLine("%s", "--by is given twice");
         if (value == "month")
-          line.by = By::kMonth;
+          line.request.by = By::kMonth;
         else if (value == "season")
-          line.by = By::kSeason;
+          line.request.by = By::kSeason;
         else
           return WrongCommandLine("--by: \"%s\" is neither month nor season",
                                   stations::Visible(value));
@@ -163,57 +157,6 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
                             stations::Visible(argv[optind + 1]));
   if (argc - optind == 1) line.path = argv[optind];
   return -1;
-}
-
-// One line of the output.
-void AppendFit(const std::string& station, const std::string& period, const ShapeFit& f, bool best,
-               std::string& out) {
-  support::AppendCsvField(out, station);
-  out += ',' + period + ',' + std::to_string(f.shape);
-  if (!f.fitted) {
-    out += ",,0,,,,,,\n";
-    return;
-  }
-  support::AppendCsvNumber(out, f.beta);
-  out += ',' + std::to_string(f.figures.n);
-  support::AppendCsvNumber(out, f.figures.rmse);
-  support::AppendCsvNumber(out, f.figures.mbe);
-  support::AppendCsvNumber(out, f.figures.mae);
-  if (f.figures.has_r2)
-    support::AppendCsvNumber(out, f.figures.r2);
-  else
-    out += ',';
-  if (f.has_loyo)
-    support::AppendCsvNumber(out, f.loyo_rmse);
-  else
-    out += ',';
-  out += best ? ",yes\n" : ",no\n";
-}
-
-// The shape with the smallest RMSE (the lowest code of equals), or -1.
-int BestOf(const std::vector<ShapeFit>& fits) {
-  int best = -1;
-  for (std::size_t i = 0; i < fits.size(); ++i) {
-    if (!fits[i].fitted) continue;
-    if (best < 0 || fits[i].figures.rmse < fits[static_cast<std::size_t>(best)].figures.rmse)
-      best = static_cast<int>(i);
-  }
-  return best;
-}
-
-void ReportLeftOut(const Records& records) {
-  static const char* const kWhy[kReasons] = {"with a missing observation", "in polar night",
-                                             "with a cover outside 0 to 1",
-                                             "with a negative sunshine"};
-  long left = 0;
-  for (long count : records.left_out) left += count;
-  if (left == 0) return;
-  std::string why;
-  for (int r = 0; r < kReasons; ++r)
-    if (records.left_out[r] > 0)
-      why += (why.empty() ? "" : ", ") + std::to_string(records.left_out[r]) + " " + kWhy[r];
-  Fail("%s: %ld of %ld rows left out: %s", records.file.c_str(), left,
-       left + static_cast<long>(records.rows.size()), why.c_str());
 }
 
 // A file name stem for a station's pictures: its name with every byte but
@@ -283,75 +226,40 @@ bool WriteOutput(const std::string& path, const std::string& text) {
   return CommitOutputs(&output, 1);
 }
 
-bool Run(const CommandLine& line) {
+bool Run(CommandLine& line) {
   struct stat info;
   if (!line.plot.empty() && stat(line.plot.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
     return Fail("%s: is no folder", line.plot.c_str());
-  Records records;
-  if (!ReadRecords(line.path, line.input, records)) return false;
-  ReportLeftOut(records);
-  const int periods = PeriodCount(line.by);
-  std::vector<std::vector<int>> rows(records.stations.size() * static_cast<std::size_t>(periods));
-  for (std::size_t i = 0; i < records.rows.size(); ++i) {
-    const Row& r = records.rows[i];
-    rows[static_cast<std::size_t>(r.station) * periods +
-         static_cast<std::size_t>(PeriodOf(line.by, r.month))]
-        .push_back(static_cast<int>(i));
-  }
-  std::vector<int> shapes = {1, 2, 3};
-  if (line.shape != 0) shapes = {line.shape};
   const bool plot = !line.plot.empty();
+  line.request.keep_curves = plot;
   plotting::GnuplotFolder folder;
   if (plot && !folder.Create("quorvane-fit")) return false;
   std::vector<StationPictures> pictures;
   std::unordered_set<std::string> stems;
-  std::string out = kHeader;
-  for (std::size_t s = 0; s < records.stations.size(); ++s) {
+  // The pictures of each station, drawn as soon as it is fitted.
+  const auto draw = [&](const Records& records, std::size_t s,
+                        const std::vector<PeriodFits>& fits) {
     const std::string& station = records.stations[s];
-    std::vector<PeriodData> data(static_cast<std::size_t>(periods));
-    std::vector<PeriodFits> fits;
     bool any_rows = false;
-    for (int p = 0; p < periods; ++p) {
-      PeriodData& d = data[static_cast<std::size_t>(p)];
-      BuildPeriod(records, rows[s * periods + static_cast<std::size_t>(p)], d);
-      PeriodFits period{PeriodName(line.by, p), &d, {}, -1};
-      for (int shape : shapes)
-        period.fits.push_back(FitShape(d, shape, line.lo, line.hi, true, plot));
-      period.best = BestOf(period.fits);
-      any_rows = any_rows || period.best >= 0;
-      for (std::size_t i = 0; i < period.fits.size(); ++i) {
-        const ShapeFit& f = period.fits[i];
-        AppendFit(station, period.name, f, static_cast<int>(i) == period.best, out);
-        if (!f.fitted || (!f.at_edge && std::isfinite(f.figures.rmse))) continue;
-        support::NumberText beta;
-        const std::string where =
-            records.has_station_column ? "station \"" + stations::Visible(station) + "\", " : "";
-        if (!std::isfinite(f.figures.rmse))
-          Fail("%s: %speriod %s, shape %d: no beta of the range gives a finite RMSE",
-               records.file.c_str(), where.c_str(), period.name.c_str(), f.shape);
-        else
-          Fail("%s: %speriod %s, shape %d: beta %s at the edge of the range: widen --beta-range",
-               records.file.c_str(), where.c_str(), period.name.c_str(), f.shape,
-               support::ShortestText(f.beta, beta));
-      }
-      if (!plot) period.fits.clear();
-      fits.push_back(std::move(period));
-    }
-    if (!plot) continue;
+    for (const PeriodFits& period : fits) any_rows = any_rows || period.best >= 0;
     if (!any_rows) {
       if (records.has_station_column)
         Fail("%s: station \"%s\" has no rows to fit: no pictures", records.file.c_str(),
              stations::Visible(station).c_str());
       else
         Fail("%s: no rows to fit: no pictures", records.file.c_str());
-      continue;
+      return true;
     }
     StationPictures drawn{PictureStem(records, s, stems), {}};
-    if (!DrawStation(folder, stations::Visible(station), fits, line.by, line.lo, line.hi,
-                     drawn.pictures))
+    if (!DrawStation(folder, stations::Visible(station), fits, line.request.by, line.request.lo,
+                     line.request.hi, drawn.pictures))
       return false;
     pictures.push_back(std::move(drawn));
-  }
+    return true;
+  };
+  std::string out;
+  if (!FitTable(line.path, line.request, out, plot ? StationFitsDone(draw) : StationFitsDone()))
+    return false;
   if (plot) {
     folder.Remove();  // $TMPDIR is freed before the pictures are written
     if (!CommitPictures(line.plot, pictures)) return false;

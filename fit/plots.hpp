@@ -7,18 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "fit_table.hpp"
 #include "fitting.hpp"
 #include "gnuplot_run.hpp"
 #include "period.hpp"
 
 namespace fit {
-
-struct PeriodFits {
-  std::string name;            // "all", "1" .. "12", "DJF" ..
-  const PeriodData* data;      // its rows
-  std::vector<ShapeFit> fits;  // one per shape tried, with curves
-  int best;                    // index into fits, or -1 without rows
-};
 
 // A picture's file name suffix and its bytes.
 struct Picture {
