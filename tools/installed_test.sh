@@ -78,4 +78,6 @@ cmp -s <(ncdump "$work/cube-installed/cube.nc" | grep -v ':history = ') \
 # N 0: 100 % whatever beta (the values follow the line "sunshine_percent =").
 ncdump -v sunshine_percent "$work/cube-installed/cube.nc" | grep -q '^  100, 100, 100, 100' ||
   fail "quorvane-cube: no sunshine_percent of 100 at N 0"
+bash "$root/tools/completion_test.sh" "$prefix/share/bash-completion/completions" ||
+  fail "bash completion"
 echo "installed_test: every installed command under $prefix works and matches the build"
