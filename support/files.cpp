@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "progress.hpp"
+
 namespace support {
 namespace {
 
@@ -157,6 +159,7 @@ bool Fail(const char* format, ...) {
     va_end(args);
     return false;
   }
+  Progress::BeforeMessage();
   std::fprintf(stderr, "%s: ", program_name);
   std::vfprintf(stderr, format, args);
   va_end(args);
