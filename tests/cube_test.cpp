@@ -21,10 +21,10 @@
 
 namespace {
 
-using support::ReadFile;
-using support::Snapshot;
-using support::TempDir;
-using support::WriteFile;
+using test_support::ReadFile;
+using test_support::Snapshot;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -140,8 +140,8 @@ class Cube {
 
 // ---------------------------------------------------------------- runs
 
-support::Run RunCube(const TempDir& dir, const std::string& args) {
-  return support::RunIn(dir.path(), CUBE_COMMAND, args);
+test_support::Run RunCube(const TempDir& dir, const std::string& args) {
+  return test_support::RunIn(dir.path(), CUBE_COMMAND, args);
 }
 
 // Output of a shell command, for the NetCDF tools.
@@ -197,15 +197,15 @@ ByHand RunByHand(const Site& site, int day, int month, const std::vector<double>
   values.push_back(month);
   values.insert(values.end(), grids.begin(), grids.end());
   TempDir dir;
-  WriteFile(dir / "input.txt", support::InputText({}, values));
-  EXPECT_EQ(support::RunIn(dir.path(), COVER2SD).status, 0);
-  EXPECT_EQ(support::RunIn(dir.path(), SD2COVER).status, 0);
+  WriteFile(dir / "input.txt", test_support::InputText({}, values));
+  EXPECT_EQ(test_support::RunIn(dir.path(), COVER2SD).status, 0);
+  EXPECT_EQ(test_support::RunIn(dir.path(), SD2COVER).status, 0);
   ByHand files;
-  files.percentage = support::TableLines(ReadFile(dir / "Quorvane_output_percentage.txt"));
-  files.hours = support::TableLines(ReadFile(dir / "Quorvane_output_absolute.txt"));
-  files.inverse = support::TableLines(ReadFile(dir / "Quorvane_output.txt"));
-  files.fine = support::Lines(ReadFile(dir / "calculations.txt"));
-  files.header = support::Lines(ReadFile(dir / "Quorvane_output_percentage.txt"));
+  files.percentage = test_support::TableLines(ReadFile(dir / "Quorvane_output_percentage.txt"));
+  files.hours = test_support::TableLines(ReadFile(dir / "Quorvane_output_absolute.txt"));
+  files.inverse = test_support::TableLines(ReadFile(dir / "Quorvane_output.txt"));
+  files.fine = test_support::Lines(ReadFile(dir / "calculations.txt"));
+  files.header = test_support::Lines(ReadFile(dir / "Quorvane_output_percentage.txt"));
   return files;
 }
 
@@ -508,7 +508,7 @@ TEST(Cube, OnlyTheProgramsChosen) {
 TEST(Cube, PartsJoinedWithNCOAreTheWhole) {
   if (!Have("ncrcat")) GTEST_SKIP() << "ncrcat (Debian package nco) is not installed";
   TempDir dir;
-  const auto lines = support::Lines(kStations);
+  const auto lines = test_support::Lines(kStations);
   WriteFile(dir / "all.txt", kStations);
   WriteFile(dir / "part1.txt", lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n");
   WriteFile(dir / "part2.txt", lines[4] + "\n");
@@ -630,7 +630,7 @@ TEST(Cube, BadInputIsRefusedAndCreatesNothingAsInTheBatch) {
     EXPECT_EQ(Snapshot(dir.path()), before) << "nothing is created or changed";
     if (c.args.rfind("-j", 0) == 0) continue;
     const auto by_batch =
-        support::RunIn(dir.path(), BATCH_COMMAND, c.args + " stations.txt template.txt out");
+        test_support::RunIn(dir.path(), BATCH_COMMAND, c.args + " stations.txt template.txt out");
     EXPECT_EQ(by_batch.status, c.status);
     ASSERT_EQ(c.message.rfind(cube, 0), 0u);
     EXPECT_EQ(by_batch.error, batch + c.message.substr(cube.size()));

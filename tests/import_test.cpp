@@ -14,13 +14,15 @@
 #include "number_text.hpp"
 #include "station_list.hpp"
 #include "support.hpp"
+#include "unit_support.hpp"
 
 namespace {
 
 using importer::Format;
-using support::ReadFile;
-using support::TempDir;
-using support::WriteFile;
+using test_support::ReadFile;
+using test_support::StandardErrorOf;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 // The shortest text of a value computed here.
 std::string S(double value) {
@@ -107,21 +109,21 @@ struct Imported {
 Imported Import(Format format, const importer::Options& options,
                 const std::vector<std::string>& files) {
   Imported r;
-  testing::internal::CaptureStderr();
   r.ok = true;
-  for (std::size_t i = 0; r.ok && i < files.size(); ++i)
-    r.ok = importer::ReadRecords(format, "f" + std::to_string(i + 1) + ".txt", files[i], options,
-                                 r.records);
-  std::vector<importer::Day> days;
-  if (r.ok) r.ok = importer::CollectDays(r.records, days, r.tallies);
-  if (r.ok) importer::AppendCsv(r.records, days, importer::CloudWindow(format, options), r.csv);
-  r.error = testing::internal::GetCapturedStderr();
+  r.error = StandardErrorOf([&] {
+    for (std::size_t i = 0; r.ok && i < files.size(); ++i)
+      r.ok = importer::ReadRecords(format, "f" + std::to_string(i + 1) + ".txt", files[i], options,
+                                   r.records);
+    std::vector<importer::Day> days;
+    if (r.ok) r.ok = importer::CollectDays(r.records, days, r.tallies);
+    if (r.ok) importer::AppendCsv(r.records, days, importer::CloudWindow(format, options), r.csv);
+  });
   return r;
 }
 
 // The line of the series for a station and date, or "".
 std::string LineOf(const std::string& csv, const std::string& station, const std::string& date) {
-  for (const std::string& line : support::Lines(csv))
+  for (const std::string& line : test_support::Lines(csv))
     if (line.rfind(station + "," + date + ",", 0) == 0) return line;
   return "";
 }
@@ -300,7 +302,7 @@ TEST(ImportDays, EveryDayOfAMonthLineAndNoneBeyondIt) {
                              DlyLine("USW00012345", 1900, 2, "ACSH", {{28, Dly(50)}}) +
                              DlyLine("USW00012345", 2000, 2, "PRCP", {{1, Dly(5)}})});
   ASSERT_TRUE(r.ok) << r.error;
-  const auto lines = support::Lines(r.csv);
+  const auto lines = test_support::Lines(r.csv);
   ASSERT_EQ(lines.size(), 1u + 28 + 29);
   EXPECT_EQ(lines[1], "USW00012345,1900-02-01,,,daytime");
   EXPECT_EQ(lines[28], "USW00012345,1900-02-28,,0.5,daytime");
@@ -481,18 +483,18 @@ SitesRun Sites(Format format, const std::string& data, const std::string& metada
   importer::CollectDays(r.records, days, r.tallies);
   SitesRun s;
   s.sites.assign(r.records.stations.size(), importer::Site{});
-  testing::internal::CaptureStderr();
-  switch (format) {
-    case Format::kEcad:
-      s.ok = importer::ReadEcadSites("meta.txt", metadata, r.records, s.sites);
-      break;
-    case Format::kGhcn:
-      s.ok = importer::ReadGhcnSites("meta.txt", metadata, r.records, s.sites);
-      break;
-    default:
-      s.ok = importer::ReadDwdSites("meta.txt", metadata, r.records, days, s.sites);
-  }
-  s.error = testing::internal::GetCapturedStderr();
+  s.error = StandardErrorOf([&] {
+    switch (format) {
+      case Format::kEcad:
+        s.ok = importer::ReadEcadSites("meta.txt", metadata, r.records, s.sites);
+        break;
+      case Format::kGhcn:
+        s.ok = importer::ReadGhcnSites("meta.txt", metadata, r.records, s.sites);
+        break;
+      default:
+        s.ok = importer::ReadDwdSites("meta.txt", metadata, r.records, days, s.sites);
+    }
+  });
   return s;
 }
 
@@ -617,7 +619,7 @@ struct Command {
 };
 
 Command Importing(const TempDir& dir, const std::string& args) {
-  const support::Run r = support::RunIn(dir.path(), IMPORT_COMMAND, args);
+  const test_support::Run r = test_support::RunIn(dir.path(), IMPORT_COMMAND, args);
   return {r.status, r.output, r.error};
 }
 
@@ -731,7 +733,7 @@ TEST(ImportCommand, RefusalsLeaveEveryFileAsItWas) {
       {"knmi good.txt -o", 2, "quorvane-import: -o needs a value"},
       {"knmi -o x.csv -o y.csv good.txt", 2, "quorvane-import: -o is given twice"},
   };
-  const auto before = support::Snapshot(dir.path());
+  const auto before = test_support::Snapshot(dir.path());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     for (const char* output : {"", " -o out.csv"}) {
@@ -743,7 +745,7 @@ TEST(ImportCommand, RefusalsLeaveEveryFileAsItWas) {
       if (c.status == 2) {
         EXPECT_NE(r.error.find("Try 'quorvane-import --help'."), std::string::npos);
       }
-      EXPECT_EQ(support::Snapshot(dir.path()), before);
+      EXPECT_EQ(test_support::Snapshot(dir.path()), before);
     }
   }
 }
@@ -793,7 +795,7 @@ TEST(ImportCommand, FeedsQuorvaneSeriesThroughAPipe) {
   WriteFile(dir / "a.txt", kKnmiHeader + KnmiLine("20140621", "  153", "    5") +
                                KnmiLine("20141221", "   -1", "    9"));
   const std::string model = " --beta 0.5 --shape 1 ";
-  const support::Run piped = support::RunIn(
+  const test_support::Run piped = test_support::RunIn(
       dir.path(), "/bin/sh",
       "-c \"(sleep 0.3; exec '" IMPORT_COMMAND
       "' knmi --site '52 6 0 5 11 0' --stations-out st.txt a.txt) 2>/dev/null | '" SERIES_COMMAND
@@ -801,12 +803,12 @@ TEST(ImportCommand, FeedsQuorvaneSeriesThroughAPipe) {
           model + "\"");
   ASSERT_EQ(piped.status, 0) << piped.error;
   // The same values as from the series saved first and the site given directly.
-  ASSERT_EQ(support::RunIn(dir.path(), IMPORT_COMMAND, "knmi -o s.csv a.txt").status, 0);
-  const support::Run direct =
-      support::RunIn(dir.path(), SERIES_COMMAND, "--site '52 6 0 5 11 0'" + model + "s.csv");
+  ASSERT_EQ(test_support::RunIn(dir.path(), IMPORT_COMMAND, "knmi -o s.csv a.txt").status, 0);
+  const test_support::Run direct =
+      test_support::RunIn(dir.path(), SERIES_COMMAND, "--site '52 6 0 5 11 0'" + model + "s.csv");
   ASSERT_EQ(direct.status, 0) << direct.error;
   EXPECT_EQ(piped.output, direct.output);
-  EXPECT_EQ(support::Lines(piped.output).size(), 3u) << piped.output;
+  EXPECT_EQ(test_support::Lines(piped.output).size(), 3u) << piped.output;
 }
 
 }  // namespace

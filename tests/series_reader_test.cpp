@@ -23,8 +23,8 @@ struct Read {
 };
 
 Read ReadAll(const std::string& text) {
-  support::TempDir dir;
-  support::WriteFile(dir / "in.csv", text);
+  test_support::TempDir dir;
+  test_support::WriteFile(dir / "in.csv", text);
   const int fd = open((dir / "in.csv").c_str(), O_RDONLY);
   CsvReader reader(fd);
   Read r;

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-namespace support {
+namespace test_support {
 
 // A fresh folder below the system's temporary folder, removed afterwards.
 class TempDir {
@@ -213,4 +213,4 @@ inline std::string InputText(std::initializer_list<std::pair<int, double>> chang
   return text;
 }
 
-}  // namespace support
+}  // namespace test_support

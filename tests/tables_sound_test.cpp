@@ -27,12 +27,12 @@
 
 namespace {
 
-using support::InputText;
-using support::Lines;
-using support::ReadFile;
-using support::Snapshot;
-using support::TempDir;
-using support::WriteFile;
+using test_support::InputText;
+using test_support::Lines;
+using test_support::ReadFile;
+using test_support::Snapshot;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
@@ -79,9 +79,9 @@ pid_t StartCommand(const Command& c, const TempDir& io) {
   _exit(127);
 }
 
-support::Run FinishCommand(pid_t pid, const TempDir& io) { return support::Finish(pid, io); }
+test_support::Run FinishCommand(pid_t pid, const TempDir& io) { return test_support::Finish(pid, io); }
 
-support::Run RunCommand(const Command& c) {
+test_support::Run RunCommand(const Command& c) {
   TempDir io;
   return FinishCommand(StartCommand(c, io), io);
 }
@@ -189,7 +189,7 @@ TEST(CsvCheck, TablesMustBeWhatTheirInputGives) {
   RunBoth(night.path(), polar_night);
   // A polar night's fine table: every percentage is NaN, where the
   // example's cover 0 gives 100.0 in every column.
-  const std::string nan_text = support::Cells(Lines(ReadFile(night / "calculations.txt"))[0])[1];
+  const std::string nan_text = test_support::Cells(Lines(ReadFile(night / "calculations.txt"))[0])[1];
   ASSERT_TRUE(nan_text == "nan" || nan_text == "-nan") << nan_text;
   const Mismatch cases[] = {
       {"a polar night's fine table beside a mid-latitude input.txt", polar_night, example,
@@ -530,7 +530,7 @@ TEST(CommandLines, DashesHelpAndUnknownOptions) {
       EXPECT_EQ(run.output.rfind("usage: ", 0), 0u) << run.output;
     }
   }
-  EXPECT_TRUE(support::Exists(dir / "-d/Quorvane_output.svg"));
+  EXPECT_TRUE(test_support::Exists(dir / "-d/Quorvane_output.svg"));
   // Both man pages say so.
   for (const char* page : {"quorvane-csv.1", "quorvane-plot.1"}) {
     const std::string man = ReadFile(std::string(MAN_DIR) + "/" + page);
