@@ -137,7 +137,7 @@ TEST(Batch, BadInputIsRefusedBeforeAnythingIsCreated) {
       {"an unknown program", ok, kTemplate, "--programs both2", "--programs: \"both2\" is none", 2},
       {"an unknown option", ok, kTemplate, "--frobnicate", "unknown option --frobnicate", 2},
       // Days and dates the shared day parser refuses.
-      {"no date at all", ok, kTemplate, "--dates ''", "--dates: no date", 2},
+      {"no date at all", ok, kTemplate, "--dates ''", "--dates needs DD.MM,...", 2},
       {"a date twice", ok, kTemplate, "--dates 21.06,21.06", "--dates: \"21.06\" is given twice",
        2},
       {"a day number past every integer", ok, kTemplate, "--days 99999999999999999999-1",
@@ -285,8 +285,9 @@ TEST(Batch, AWrongCommandLineEndsWithStatus2) {
       {"--programs foo stations.txt template.txt out", "--programs: \"foo\" is none of"},
       {"stations.txt template.txt out --days", "--days needs FIRST-LAST"},
       {"stations.txt template.txt out -S", "-S needs a host list"},
-      {"stations.txt template.txt", "usage: quorvane-batch"},
-      {"stations.txt template.txt out more", "usage: quorvane-batch"},
+      {"stations.txt template.txt",
+       "three names are needed (STATIONS TEMPLATE OUTDIR), 2 given\nTry 'quorvane-batch --help'."},
+      {"stations.txt template.txt out more", "three names are needed"},
       {"-x stations.txt template.txt out", "unknown option -x"},
       {"\"$(printf -- '--\\001')\" stations.txt template.txt out", "unknown option --\\x01"},
   };

@@ -718,7 +718,8 @@ TEST(ImportCommand, RefusalsLeaveEveryFileAsItWas) {
       {"", 2, "quorvane-import: no FORMAT"},
       {"csv good.txt", 2, "quorvane-import: \"csv\" is no FORMAT"},
       {"knmi", 2, "quorvane-import: no FILE given"},
-      {"knmi --frobnicate good.txt", 2, "quorvane-import: unknown option \"--frobnicate\""},
+      {"knmi --frobnicate good.txt", 2, "quorvane-import: unknown option --frobnicate"},
+      {"knmi -ab good.txt", 2, "quorvane-import: unknown option -ab"},
       {"knmi --keep-suspect good.txt", 2,
        "quorvane-import: --keep-suspect is an option of the format ecad, not of knmi"},
       {"ghcn --cloud PSUN good.txt", 2, "quorvane-import: --cloud: \"PSUN\" is not ACSH"},
@@ -728,9 +729,19 @@ TEST(ImportCommand, RefusalsLeaveEveryFileAsItWas) {
        "quorvane-import: --site gives coordinates for --stations-out, which is not given"},
       {"knmi --stations-out st.txt good.txt", 2,
        "quorvane-import: --stations-out needs the coordinates"},
-      {"knmi -o st.txt --stations-out st.txt --site '1 2 3 4 5 6' good.txt", 2,
-       "quorvane-import: -o and --stations-out name the same file"},
-      {"knmi good.txt -o", 2, "quorvane-import: -o needs a value"},
+      // An output that is an input or the other output, by any name.
+      {"knmi -o st.txt --stations-out ./st.txt --site '1 2 3 4 5 6' good.txt", 2,
+       "quorvane-import: ./st.txt: is the series (-o) st.txt; give --stations-out another file\n"},
+      {"knmi -o good.txt good.txt", 2,
+       "quorvane-import: good.txt: is the data file good.txt; give -o another file\n"},
+      {"knmi -o ./good.txt other.txt good.txt", 2,
+       "quorvane-import: ./good.txt: is the data file good.txt; give -o another file\n"},
+      {"knmi --stations st.txt --stations-out st.txt good.txt", 2,
+       "quorvane-import: st.txt: is the station file (--stations) st.txt; give --stations-out "
+       "another file\n"},
+      {"knmi --site '1 2 3 4 5 6' --stations-out good.txt good.txt", 2,
+       "quorvane-import: good.txt: is the data file good.txt; give --stations-out another file\n"},
+      {"knmi good.txt -o", 2, "quorvane-import: -o needs a file"},
       {"knmi -o x.csv -o y.csv good.txt", 2, "quorvane-import: -o is given twice"},
   };
   const auto before = test_support::Snapshot(dir.path());

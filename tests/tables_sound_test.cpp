@@ -504,7 +504,8 @@ TEST(CommandLines, DashesHelpAndUnknownOptions) {
   ASSERT_EQ(mkdir((dir / "-d").c_str(), 0755), 0);
   RunBoth(dir / "-d", InputText());
   const Line lines[] = {
-      {"csv: an unknown option", {CSV_COMMAND, "-x"}, 2, "quorvane-csv: unknown option -x\n"},
+      {"csv: an unknown option", {CSV_COMMAND, "-x"}, 2,
+       "quorvane-csv: unknown option -x\nTry 'quorvane-csv --help'.\n"},
       {"csv: a leading dash",
        {CSV_COMMAND, "-d/Quorvane_output.txt"},
        2,
@@ -512,8 +513,10 @@ TEST(CommandLines, DashesHelpAndUnknownOptions) {
       {"csv: after --", {CSV_COMMAND, "--", "-d/Quorvane_output.txt"}, 0, ""},
       {"csv: -h", {CSV_COMMAND, "-h"}, 0, ""},
       {"csv: --help", {CSV_COMMAND, "--help"}, 0, ""},
-      {"csv: two tables", {CSV_COMMAND, "a", "b"}, 2, "usage: quorvane-csv"},
-      {"plot: a leading dash", {PLOT_COMMAND, "-d"}, 2, "quorvane-plot: unknown option -d\n"},
+      {"csv: two tables", {CSV_COMMAND, "a", "b"}, 2,
+       "quorvane-csv: one TABLE is needed, 2 given\nTry 'quorvane-csv --help'.\n"},
+      {"plot: a leading dash", {PLOT_COMMAND, "-d"}, 2,
+       "quorvane-plot: unknown option -d\nTry 'quorvane-plot --help'.\n"},
       {"plot: after --", {PLOT_COMMAND, "--", "-d"}, 0, ""},
       {"plot: --svg before --", {PLOT_COMMAND, "--svg", "--", "-d"}, 0, ""},
       {"plot: --help", {PLOT_COMMAND, "--help"}, 0, ""},
