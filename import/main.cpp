@@ -3,8 +3,6 @@
 // (station,date,sunshine_hours,cloud_cover,cloud_window) on standard output
 // or in -o OUT.csv, and with --stations-out the stations' coordinates as a
 // station list, so that quorvane-series can take both as they are.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -182,7 +180,7 @@ bool DistinctOutputs(const Command& command) {
 // The sites of the imported stations from the source the command names;
 // false after a message.
 bool ReadSites(const Command& command, const importer::Records& records,
-               const std::vector<importer::Day>& days, std::vector<importer::Site>& sites) {
+               const std::vector<std::int32_t>& last_days, std::vector<importer::Site>& sites) {
   sites.assign(records.stations.size(), importer::Site{});
   switch (command.source) {
     case SiteSource::kNone:
@@ -211,7 +209,7 @@ bool ReadSites(const Command& command, const importer::Records& records,
     case Format::kGhcn:
       return importer::ReadGhcnSites(command.source_value, text, records, sites);
     case Format::kDwd:
-      return importer::ReadDwdSites(command.source_value, text, records, days, sites);
+      return importer::ReadDwdSites(command.source_value, text, records, last_days, sites);
     case Format::kKnmi:
       break;
   }
@@ -253,67 +251,63 @@ bool WriteAll(std::FILE* file, const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), file) == text.size();
 }
 
-// Writes the series and the station list; false after a message, with
-// nothing written under -o.
-bool WriteOutputs(const Command& command, const std::string& csv, const std::string* list) {
+// Writes the station list (when asked) and the series, streamed from the
+// import; false after a message, with nothing left under -o or
+// --stations-out (but a station list put in place for a series on standard
+// output).
+bool WriteOutputs(const Command& command, importer::StreamedImport& import,
+                  const std::string* list, std::vector<importer::Tally>& tallies) {
+  const bool series_to_stdout = command.output.empty();
+  const bool list_to_stdout = list != nullptr && support::IsStandardStream(command.stations_out);
   support::Output outputs[2];
-  int count = 0;
-  if (!command.output.empty()) outputs[count++] = {command.output.c_str(), nullptr, -1};
-  if (list != nullptr && support::IsStandardStream(command.stations_out)) {
-    if (!WriteAll(stdout, *list) || std::fflush(stdout) != 0)
-      return support::Fail("standard output: cannot write: %s", std::strerror(errno));
-    list = nullptr;
-  }
-  if (list != nullptr) outputs[count++] = {command.stations_out.c_str(), nullptr, -1};
+  int count = 0, series = -1, listed = -1;
+  if (!series_to_stdout) outputs[series = count++] = {command.output.c_str(), nullptr, -1};
+  if (list != nullptr && !list_to_stdout)
+    outputs[listed = count++] = {command.stations_out.c_str(), nullptr, -1};
   if (count > 0 && !support::OpenOutputs(outputs, count)) return false;
-  if (!command.output.empty() && !WriteAll(outputs[0].file, csv)) {
-    support::CheckOutput(outputs[0]);
+  const auto failed = [&] {
     support::DiscardOutputs(outputs, count);
     return false;
-  }
-  if (list != nullptr && !WriteAll(outputs[count - 1].file, *list)) {
-    support::CheckOutput(outputs[count - 1]);
-    support::DiscardOutputs(outputs, count);
-    return false;
-  }
+  };
+  if (list_to_stdout && (!WriteAll(stdout, *list) || std::fflush(stdout) != 0))
+    return support::Fail("standard output: cannot write: %s", std::strerror(errno)), failed();
+  if (listed >= 0 && !WriteAll(outputs[listed].file, *list))
+    return support::CheckOutput(outputs[listed]), failed();
   // In a pipe into quorvane-series the station list is in place before the
   // series' first byte.
-  if (count > 0 && !support::CommitOutputs(outputs, count)) return false;
-  if (command.output.empty() && (!WriteAll(stdout, csv) || std::fflush(stdout) != 0))
+  if (series_to_stdout && listed >= 0) {
+    if (!support::CommitOutputs(outputs, count)) return false;
+    count = 0;
+  }
+  std::FILE* out = series_to_stdout ? stdout : outputs[series].file;
+  const char* name = series_to_stdout ? "standard output" : command.output.c_str();
+  const auto put = [&](const std::string& text) {
+    return WriteAll(out, text) ||
+           support::Fail("%s: cannot write: %s", name, std::strerror(errno ? errno : EIO));
+  };
+  if (!import.Write(importer::CloudWindow(command.format, command.options), put, tallies))
+    return failed();
+  if (count > 0) return support::CommitOutputs(outputs, count);
+  if (std::fflush(stdout) != 0)
     return support::Fail("standard output: cannot write: %s", std::strerror(errno));
   return true;
 }
 
+// The data files are read twice, as streams (StreamedImport): every check
+// and every message before anything is written, and memory for one
+// station's values at a time.
 int Run(Command& command) {
-  importer::Records records;
-  std::string text;
-  std::vector<std::pair<dev_t, ino_t>> read;
-  for (std::size_t i = 0; i < command.files.size(); ++i) {
-    const std::string& path = command.files[i];
-    // The same file twice would only show as each of its days given twice.
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0) {
-      for (std::size_t j = 0; j < read.size(); ++j)
-        if (read[j] == std::make_pair(info.st_dev, info.st_ino))
-          return support::Fail("%s: the file is given twice (as %s too)", path.c_str(),
-                             command.files[j].c_str()),
-                 1;
-      read.emplace_back(info.st_dev, info.st_ino);
-    }
-    if (!importer::ReadWholeFile(path, text)) return 1;
-    if (!importer::ReadRecords(command.format, path, text, command.options, records)) return 1;
-  }
-  std::vector<importer::Day> days;
-  std::vector<importer::Tally> tallies;
-  if (!importer::CollectDays(records, days, tallies)) return 1;
+  importer::StreamedImport import(command.format, command.options);
+  if (!import.Read(command.files) || !import.CheckTwice()) return 1;
+  const importer::Records& records = import.records();
   const std::vector<std::uint32_t> order = importer::StationOrder(records);
   std::vector<importer::Site> sites;
-  if (!ReadSites(command, records, days, sites)) return 1;
-  std::string csv;
-  importer::AppendCsv(records, days, importer::CloudWindow(command.format, command.options), csv);
+  if (!ReadSites(command, records, import.last_days(), sites)) return 1;
   std::string list;
   if (!command.stations_out.empty()) list = StationListText(command, records, order, sites);
-  if (!WriteOutputs(command, csv, command.stations_out.empty() ? nullptr : &list)) return 1;
+  std::vector<importer::Tally> tallies;
+  if (!WriteOutputs(command, import, command.stations_out.empty() ? nullptr : &list, tallies))
+    return 1;
   CloudHint(command, records, tallies);
   std::fputs(importer::Summary(records, order, tallies, "quorvane-import: ").c_str(), stderr);
   return 0;

@@ -357,6 +357,9 @@ const Refusal kRefusals[] = {
      kP + "unknown option -ab" + kTry},
     {"the station list as the output", "--stations out.csv ", kHead, 2,
      kP + "out.csv: is the station list (--stations) out.csv; give -o another file" + kTry},
+    {"lines that end in CR alone", kSite, "date,cloud_oktas,sunshine_hours\r2001-06-01,4,5\r", 1,
+     kP + "in.csv: line 1: column 3: a carriage return (\\r) without a line feed: lines end in "
+          "LF or CR LF, not in CR alone\n"},
     {"a bad date, as quorvane-series", kSite, kHead + "2014-02-30,4,5\n", 1,
      kP + "in.csv: line 2: column 1 (date): \"2014-02-30\" is no day of the calendar\n"},
     {"no site", "", kHead + "2001-06-01,4,5\n", 1,

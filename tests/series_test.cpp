@@ -437,6 +437,13 @@ const Refusal kRefusals[] = {
     {"the station list as the output", "--stations out.csv --beta 0.5 --shape 1 ", kHead, 2,
      kP + "out.csv: is the station list (--stations) out.csv; give -o another file\nTry "
           "'quorvane-series --help'.\n"},
+    {"lines that end in CR alone", kRun, "date,cloud_cover\r2014-06-21,0.5\r2014-06-22,0.5\r", 1,
+     kP + "in.csv: line 1: column 2: a carriage return (\\r) without a line feed: lines end in "
+          "LF or CR LF, not in CR alone\n"},
+    {"a carriage return alone after a quoted field", kRun, kHead + "2014-06-21,\"0.5\"\r\n"
+     "2014-06-22,\"0.5\"\r2014-06-23,0.5\n", 1,
+     kP + "in.csv: line 3: column 2 (cloud_cover): a carriage return (\\r) without a line feed: "
+          "lines end in LF or CR LF, not in CR alone\n"},
     {"a quoted field not closed", kRun, kHead + "2014-06-21,\"0.5\n", 1,
      kP + "in.csv: line 2: column 2 (cloud_cover): the quoted field is not closed\n"},
     {"a column the command writes", kRun, "date,cloud_cover,note\n2014-06-21,0.5,x\n", 1,
