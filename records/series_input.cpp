@@ -154,15 +154,20 @@ double CoverFraction(double value, CloudUnit unit) {
 }
 
 double RelativeSunshinePercent(double value, SunshineUnit unit, double DAY1) {
+  double percent = value;
   switch (unit) {
     case SunshineUnit::kHours:
-      return 100 * value / DAY1;
+      percent = 100 * value / DAY1;
+      break;
     case SunshineUnit::kMinutes:
-      return 100 * (value / 60) / DAY1;
+      percent = 100 * (value / 60) / DAY1;
+      break;
     case SunshineUnit::kPercent:
       break;
   }
-  return value;
+  // A sunshine of -0 ("-0", "-0.0") is no sunshine: adding +0 makes its
+  // percentage +0 and leaves every other value as it is.
+  return percent + 0.0;
 }
 
 // ---------------------------------------------------------------- the file

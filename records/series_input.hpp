@@ -165,7 +165,7 @@ class SeriesInput {
 // Cloud cover as a fraction: the fraction itself, oktas / 8, percent / 100.
 double CoverFraction(double value, CloudUnit unit);
 // Sunshine as percent of the day length DAY1 (hours): 100 * hours / DAY1,
-// 100 * (minutes / 60) / DAY1, or the percentage itself.
+// 100 * (minutes / 60) / DAY1, or the percentage itself; 0 for -0.
 double RelativeSunshinePercent(double value, SunshineUnit unit, double DAY1);
 
 }  // namespace series

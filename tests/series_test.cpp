@@ -470,6 +470,30 @@ TEST(Series, RefusesBadInputWithOneLineAndWritesNothing) {
   }
 }
 
+// A day without length is noted on every row of it, whatever else the note
+// says; a sunshine of -0 is 0 % of the day, never "-0".
+TEST(Series, PolarNightOnEveryRowOfItsDayAndNoNegativeZero) {
+  const Table t = SeriesTable("--site '80 0 0 14 30 0' --beta 0.5 --shape 1",
+                              "date,cloud_oktas,sunshine_hours\n"
+                              "2014-12-21,9,-0\n"
+                              "2014-12-21,,1\n"
+                              "2014-12-21,4,-2\n"
+                              "2014-06-21,4,-0\n"
+                              "2014-06-21,4,-0.0e0\n");
+  ASSERT_EQ(t.rows.size(), 5u);
+  EXPECT_EQ(t.rows[0].at("note"), "cover outside 0 to 1; polar night");
+  EXPECT_EQ(t.rows[1].at("note"), "cloud_oktas missing; polar night");
+  EXPECT_EQ(t.rows[2].at("note"), "polar night; negative sunshine");
+  for (int i : {3, 4}) {
+    EXPECT_EQ(t.rows[i].at("relative_sunshine_percent"), "0") << i;
+    EXPECT_EQ(t.rows[i].at("note"), "") << i;
+  }
+  const Table percent = SeriesTable("--site '46 3 0 14 30 0' --beta 0.5 --shape 1",
+                                    "date,sunshine_percent\n2014-06-21,-0\n");
+  ASSERT_EQ(percent.rows.size(), 1u);
+  EXPECT_EQ(percent.rows[0].at("relative_sunshine_percent"), "0");
+}
+
 // Covers to sunshine hours and back: the continuous cover of a cell's own
 // hours is its cover again.  The hours carry the rounding of Simpson's sum
 // (10001 terms, a relative error below 1e-12) and of a few conversions; the
