@@ -510,8 +510,8 @@ int Options(int argc, char** argv) {
                                        {'j', nullptr, 'j', "a number", false},
                                        {'S', nullptr, 'S', "a host list", false}};
   support::CommandLine line;
-  const int status =
-      support::ReadCommandLine(argc, argv, kBatchUsage, specs, sizeof specs / sizeof specs[0], line);
+  const int status = support::ReadCommandLine(argc, argv, kBatchUsage, specs,
+                                              sizeof specs / sizeof specs[0], line);
   if (status >= 0) return status;
   std::string which, spec, programs = "both", jobs, hosts;
   for (const support::GivenOption& o : line.options) {

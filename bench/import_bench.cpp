@@ -172,13 +172,13 @@ void Import(benchmark::State& state, Format format) {
     std::FILE* out = std::fopen((dir + "/out.csv").c_str(), "wb");
     bytes = 0;
     const bool ok = import.Read(paths) && import.CheckTwice() &&
-                    import.Write(importer::CloudWindow(format, options),
-                                 [&](const std::string& text) {
-                                   bytes += text.size();
-                                   return std::fwrite(text.data(), 1, text.size(), out) ==
-                                          text.size();
-                                 },
-                                 tallies);
+                    import.Write(
+                        importer::CloudWindow(format, options),
+                        [&](const std::string& text) {
+                          bytes += text.size();
+                          return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+                        },
+                        tallies);
     std::fclose(out);
     if (!ok) state.SkipWithError("the import failed");
     days = 0;

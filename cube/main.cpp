@@ -307,8 +307,9 @@ int Run(int argc, char** argv) {
     return kBadCommandLine;
   }
   if (support::IsStandardStream(out)) {
-    Fail("OUT.nc: a NetCDF file cannot go to standard output (-); name a file (./- for one "
-         "named -)");
+    Fail(
+        "OUT.nc: a NetCDF file cannot go to standard output (-); name a file (./- for one "
+        "named -)");
     return kBadCommandLine;
   }
   if (!DistinctOutput(out, station_path, template_path)) return kBadCommandLine;

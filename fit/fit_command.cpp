@@ -135,10 +135,10 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
 
 // Refuses an output that is an input, before anything is read.
 bool DistinctOutput(const CommandLine& line) {
-  return support::DistinctFiles({{line.path, "the series FILE", "", false},
-                                 {line.request.input.stations, "the station list (--stations)", "",
-                                  false},
-                                 {line.output, "the output (-o)", "-o", false}});
+  return support::DistinctFiles(
+      {{line.path, "the series FILE", "", false},
+       {line.request.input.stations, "the station list (--stations)", "", false},
+       {line.output, "the output (-o)", "-o", false}});
 }
 
 // A file name stem for a station's pictures: its name with every byte but

@@ -33,12 +33,13 @@ inline bool Streamed(importer::Format format, const importer::Options& options,
   importer::StreamedImport import(format, options);
   std::vector<importer::Tally> tallies;
   const bool ok = import.Read({"/proc/self/fd/" + std::to_string(fd)}) && import.CheckTwice() &&
-                  import.Write(importer::CloudWindow(format, options),
-                               [&](const std::string& piece) {
-                                 csv += piece;
-                                 return true;
-                               },
-                               tallies);
+                  import.Write(
+                      importer::CloudWindow(format, options),
+                      [&](const std::string& piece) {
+                        csv += piece;
+                        return true;
+                      },
+                      tallies);
   close(fd);
   return ok;
 }

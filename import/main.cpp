@@ -169,11 +169,11 @@ bool DistinctOutputs(const Command& command) {
   std::vector<support::RunFile> files;
   for (const std::string& path : command.files) files.push_back({path, "the data file", "", false});
   if (command.source == SiteSource::kList || command.source == SiteSource::kProvider)
-    files.push_back({command.source_value, "the station file (" + command.source_option + ")", "",
-                     false});
+    files.push_back(
+        {command.source_value, "the station file (" + command.source_option + ")", "", false});
   files.push_back({command.output, "the series (-o)", "-o", false});
-  files.push_back({command.stations_out, "the station list (--stations-out)", "--stations-out",
-                   false});
+  files.push_back(
+      {command.stations_out, "the station list (--stations-out)", "--stations-out", false});
   return support::DistinctFiles(files);
 }
 
@@ -255,8 +255,8 @@ bool WriteAll(std::FILE* file, const std::string& text) {
 // import; false after a message, with nothing left under -o or
 // --stations-out (but a station list put in place for a series on standard
 // output).
-bool WriteOutputs(const Command& command, importer::StreamedImport& import,
-                  const std::string* list, std::vector<importer::Tally>& tallies) {
+bool WriteOutputs(const Command& command, importer::StreamedImport& import, const std::string* list,
+                  std::vector<importer::Tally>& tallies) {
   const bool series_to_stdout = command.output.empty();
   const bool list_to_stdout = list != nullptr && support::IsStandardStream(command.stations_out);
   support::Output outputs[2];

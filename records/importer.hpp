@@ -226,11 +226,11 @@ class StreamedImport {
   Options options_;
   Records records_;
   std::vector<DataFile> files_;
-  std::vector<std::vector<Stretch>> stretches_;  // by station
-  std::vector<std::int32_t> last_days_;          // by station
+  std::vector<std::vector<Stretch>> stretches_;       // by station
+  std::vector<std::int32_t> last_days_;               // by station
   std::vector<std::int32_t> last_date_[kQuantities];  // by station, in the order read
-  std::vector<bool> out_of_order_;                     // by station
-  int open_fd_ = -1;                                   // of open_file_, while gathering
+  std::vector<bool> out_of_order_;                    // by station
+  int open_fd_ = -1;                                  // of open_file_, while gathering
   std::uint32_t open_file_ = 0;
 };
 

@@ -141,7 +141,8 @@ CsvReader::Result CsvReader::ParseRecord(const char* base, std::size_t size, Rec
         return Fail(line, column, "text after the closing quote");
     } else {
       std::size_t e = p, carriage_returns = 0;
-      for (; e < size && base[e] != ',' && base[e] != '\n'; ++e) carriage_returns += base[e] == '\r';
+      for (; e < size && base[e] != ',' && base[e] != '\n'; ++e)
+        carriage_returns += base[e] == '\r';
       if (undecided(e)) return need_more = true, kError;
       field.data = base + p;
       field.size = e - p;

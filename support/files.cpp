@@ -88,13 +88,15 @@ bool CheckFinalName(const char* name, mode_t& mode) {
   return true;
 }
 
+// The folder that holds `path`'s last name.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // The longest file name the folder of `path` takes.
 std::size_t FolderNameMax(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string folder =
-      slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  errno = 0;
-  const long max = pathconf(folder.c_str(), _PC_NAME_MAX);
+  const long max = pathconf(FolderOf(path).c_str(), _PC_NAME_MAX);
   return max > 0 ? static_cast<std::size_t>(max) : NAME_MAX;
 }
 
@@ -281,10 +283,9 @@ Identity IdentityOf(const std::string& path) {
     id.known = true, id.device = info.st_dev, id.inode = info.st_ino;
     return id;
   }
-  const std::size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  id.name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (id.name.empty() || id.name == "." || id.name == ".." || stat(folder.c_str(), &info) != 0)
+  id.name = path.substr(path.find_last_of('/') + 1);  // all of it without a '/'
+  if (id.name.empty() || id.name == "." || id.name == ".." ||
+      stat(FolderOf(path).c_str(), &info) != 0)
     return Identity();
   id.known = true, id.device = info.st_dev, id.inode = info.st_ino;
   return id;
@@ -296,7 +297,8 @@ bool IsNamedFile(const std::string& path) { return !path.empty() && path != "-";
 
 bool DistinctFiles(const std::vector<RunFile>& files) {
   std::vector<Identity> ids;
-  for (const RunFile& f : files) ids.push_back(IsNamedFile(f.path) ? IdentityOf(f.path) : Identity());
+  for (const RunFile& f : files)
+    ids.push_back(IsNamedFile(f.path) ? IdentityOf(f.path) : Identity());
   for (std::size_t o = 0; o < files.size(); ++o) {
     if (!files[o].output()) continue;
     // The inputs first, then the outputs named before this one.
@@ -305,10 +307,10 @@ bool DistinctFiles(const std::vector<RunFile>& files) {
         const RunFile& other = files[i];
         if (i == o || other.output() != (pass == 1) || !(ids[o] == ids[i])) continue;
         if (!other.output() && other.may_be_replaced) continue;
-        WrongCommandLine("%s: is %s %s; give %s another file",
-                    stations::Visible(files[o].path, std::string::npos).c_str(), other.what.c_str(),
-                    stations::Visible(other.path, std::string::npos).c_str(),
-                         files[o].option.c_str());
+        WrongCommandLine(
+            "%s: is %s %s; give %s another file",
+            stations::Visible(files[o].path, std::string::npos).c_str(), other.what.c_str(),
+            stations::Visible(other.path, std::string::npos).c_str(), files[o].option.c_str());
         return false;
       }
   }

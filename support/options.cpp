@@ -61,7 +61,8 @@ int IndexOfLetter(const std::vector<OptionSpec>& all, int letter) {
 // being read, `optopt` what getopt_long left there.
 int RefuseWord(const std::vector<OptionSpec>& all, const std::string& word, int code) {
   if (code >= kLongBase)  // a long option that takes no value, given one
-    return WrongCommandLine("%s takes no value", all[static_cast<std::size_t>(code - kLongBase)].name);
+    return WrongCommandLine("%s takes no value",
+                            all[static_cast<std::size_t>(code - kLongBase)].name);
   if (code == 0 && word.compare(0, 2, "--") == 0) {
     const std::string name = LongName(word);
     const std::vector<std::string> names = NamesStartingWith(all, name);

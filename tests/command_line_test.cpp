@@ -31,7 +31,9 @@ const Command kCommands[] = {
     {"quorvane-import", IMPORT_COMMAND, "-o", "a file", "knmi -o a.csv -o b.csv", "-o"},
     {"quorvane-series", SERIES_COMMAND, "--beta", "a number", "--shape 1 --shape=2", "--shape"},
     {"quorvane-fit", FIT_COMMAND, "--by", "month or season", "--plot p --plot q", "--plot"},
+#ifdef CUBE_COMMAND  // quorvane-cube is built where the NetCDF library is
     {"quorvane-cube", CUBE_COMMAND, "--days", "FIRST-LAST", "-j 2 -j1", "-j"},
+#endif
     {"quorvane-batch", BATCH_COMMAND, "-S", "a host list", "--programs both --programs both",
      "--programs"},
     {"quorvane-plot", PLOT_COMMAND, "", "", "--svg --svg", "--svg"},
@@ -70,9 +72,8 @@ std::vector<Case> CasesOf(const Command& c) {
     cases.push_back({"a value empty", c.value_option + " ''", 2, "", needs});
   }
   if (!c.twice.empty())
-    cases.push_back(
-        {"an option given twice", c.twice, 2, "", name + ": " + c.twice_name + " is given twice" +
-                                                      try_help});
+    cases.push_back({"an option given twice", c.twice, 2, "",
+                     name + ": " + c.twice_name + " is given twice" + try_help});
   return cases;
 }
 
@@ -177,6 +178,7 @@ TEST(CommandLine, OutputNamesAsLongAsAFileNameCanBe) {
       unlink((dir / "series.csv").c_str());
     }
   }
+#ifdef CUBE_COMMAND
   WriteFile(dir / "stations.txt", "lj 46 3 0 14 30 0\n");
   WriteFile(dir / "template.txt", "46 3 0 14 30 0 21 6 0 1 0.5 0 1 0.5 0 100 50 2014 1\n");
   for (const std::string& name : names) {
@@ -192,6 +194,7 @@ TEST(CommandLine, OutputNamesAsLongAsAFileNameCanBe) {
     EXPECT_EQ(after, before) << "no temporary file left";
     unlink((dir / name).c_str());
   }
+#endif
 }
 
 }  // namespace

@@ -242,8 +242,8 @@ TEST(Fit, PeriodsStationsAndRowsLeftOut) {
   csv += "mid,2001-12-31,6,1.5\n";   // December: season DJF
   csv += "mid,2002-07-10,1,12.5\n";
   WriteFile(dir / "in.csv", csv);
-  const test_support::Run run =
-      test_support::RunIn(dir.path(), FIT_COMMAND, "--stations st.txt --by season --shape 2 in.csv");
+  const test_support::Run run = test_support::RunIn(
+      dir.path(), FIT_COMMAND, "--stations st.txt --by season --shape 2 in.csv");
   ASSERT_EQ(run.status, 0) << run.error;
   EXPECT_EQ(run.error,
             "quorvane-fit: in.csv: 4 of 8 rows left out: 1 with a missing observation, 1 in polar "
@@ -379,7 +379,8 @@ TEST(Fit, RefusalsLeaveTheOutputAlone) {
     WriteFile(dir / "in.csv", r.csv);
     WriteFile(dir / "out.csv", "earlier\n");
     const auto before = Snapshot(dir.path());
-    const test_support::Run run = test_support::RunIn(dir.path(), FIT_COMMAND, r.args + "-o out.csv in.csv");
+    const test_support::Run run =
+        test_support::RunIn(dir.path(), FIT_COMMAND, r.args + "-o out.csv in.csv");
     EXPECT_EQ(run.status, r.status);
     EXPECT_EQ(run.error, r.message);
     EXPECT_EQ(run.output, "");
@@ -392,10 +393,12 @@ TEST(Fit, OutputReplacedWholeHelpAndTheEndOfOptions) {
   const std::string csv = kHead + "2001-06-01,4,5\n2001-06-02,2,9.5\n";
   WriteFile(dir / "-in.csv", csv);
   WriteFile(dir / "out.csv", "earlier\n");
-  const test_support::Run run = test_support::RunIn(dir.path(), FIT_COMMAND, kSite + "-o out.csv -- -in.csv");
+  const test_support::Run run =
+      test_support::RunIn(dir.path(), FIT_COMMAND, kSite + "-o out.csv -- -in.csv");
   ASSERT_EQ(run.status, 0) << run.error;
   EXPECT_EQ(run.output, "");
-  const test_support::Run plain = test_support::RunIn(dir.path(), FIT_COMMAND, kSite + "-- -in.csv");
+  const test_support::Run plain =
+      test_support::RunIn(dir.path(), FIT_COMMAND, kSite + "-- -in.csv");
   EXPECT_EQ(ReadFile(dir / "out.csv"), plain.output);
   EXPECT_EQ(plain.output.substr(0, plain.output.find('\n')),
             "station,period,shape,beta,n,rmse_percent,mbe_percent,mae_percent,r2,loyo_rmse_"
@@ -430,8 +433,8 @@ TEST(Fit, PicturesGoIntoAFolderGnuplotNeverSees) {
   const std::string folder = "pics `touch PLOTTED` $(touch SUBST) \"q\" 'a'";
   const test_support::Run run =
       test_support::RunIn(dir.path(), "env",
-                     "TMPDIR=" + ShellQuoted(tmp.path()) + " " + FIT_COMMAND +
-                         " --by season -o fits.csv --plot " + ShellQuoted(folder) + " in.csv");
+                          "TMPDIR=" + ShellQuoted(tmp.path()) + " " + FIT_COMMAND +
+                              " --by season -o fits.csv --plot " + ShellQuoted(folder) + " in.csv");
   ASSERT_EQ(run.status, 0) << run.error;
   EXPECT_EQ(run.error, "");
   EXPECT_FALSE(test_support::Exists(dir / "PLOTTED"));
@@ -447,7 +450,8 @@ TEST(Fit, PicturesGoIntoAFolderGnuplotNeverSees) {
   }
   EXPECT_TRUE(Snapshot(tmp.path()).empty());  // gnuplot's folder is gone
   // The same fits as without pictures.
-  const test_support::Run plain = test_support::RunIn(dir.path(), FIT_COMMAND, "--by season in.csv");
+  const test_support::Run plain =
+      test_support::RunIn(dir.path(), FIT_COMMAND, "--by season in.csv");
   EXPECT_EQ(ReadFile(dir / "fits.csv"), plain.output);
 }
 

@@ -48,8 +48,8 @@ void WriteGnuplot(const TempDir& bin, const std::string& body) {
 // signal that ended it, and its error what it wrote to standard error.  A
 // child that blocks is ended by SIGALRM after a minute, failing the test
 // instead of hanging it.
-test_support::Run InChild(const std::string& dir, const std::string& tmpdir, const std::string& path,
-                     const std::function<int()>& body) {
+test_support::Run InChild(const std::string& dir, const std::string& tmpdir,
+                          const std::string& path, const std::function<int()>& body) {
   TempDir io;
   std::fflush(nullptr);
   const pid_t pid = fork();

@@ -862,14 +862,13 @@ TEST(ImportCommand, StationsAndDatesInAnyOrderAcrossFiles) {
   const Command streamed = Importing(dir, "knmi f1.txt f2.txt f3.txt");
   EXPECT_EQ(streamed.status, 0) << streamed.error;
   EXPECT_EQ(streamed.output, whole.csv);
-  EXPECT_EQ(streamed.error,
-            importer::Summary(whole.records, importer::StationOrder(whole.records), whole.tallies,
-                              "quorvane-import: "));
+  EXPECT_EQ(streamed.error, importer::Summary(whole.records, importer::StationOrder(whole.records),
+                                              whole.tallies, "quorvane-import: "));
   // The same day of a station in two files: refused, nothing on standard
   // output, as the whole-text reading refuses it.
   WriteFile(dir / "f4.txt", kKnmiHeader + knmi("370", "20000214", 1, 1));
-  const Imported twice = Import(Format::kKnmi, {},
-                                {files[0], files[1], files[2], ReadFile(dir / "f4.txt")});
+  const Imported twice =
+      Import(Format::kKnmi, {}, {files[0], files[1], files[2], ReadFile(dir / "f4.txt")});
   ASSERT_FALSE(twice.ok);
   const Command refused = Importing(dir, "knmi f1.txt f2.txt f3.txt f4.txt");
   EXPECT_EQ(refused.status, 1);

@@ -150,7 +150,8 @@ Read ReadWith(Reader reader, std::string text, int width) {
   Read r{false,
          std::vector<double>(inversion::kFineRows * static_cast<std::size_t>(width) + 1, -1)};
   std::FILE* calc1 = fmemopen(text.data(), text.size(), "r");
-  test_support::StandardErrorOf([&] { r.ok = reader(calc1, "calculations.txt", r.M.data(), width); });
+  test_support::StandardErrorOf(
+      [&] { r.ok = reader(calc1, "calculations.txt", r.M.data(), width); });
   std::fclose(calc1);
   return r;
 }

@@ -80,9 +80,9 @@ std::string HeaderValue(const std::string& file, const std::string& start) {
 TEST(PerCell, ForwardCellsAndHeaderAsCover2sdWritesThem) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.what);
-    const auto files =
-        test_support::RunQuietly(COVER2SD, InputText({}, c.values),
-                            {"Quorvane_output_percentage.txt", "Quorvane_output_absolute.txt"});
+    const auto files = test_support::RunQuietly(
+        COVER2SD, InputText({}, c.values),
+        {"Quorvane_output_percentage.txt", "Quorvane_output_absolute.txt"});
     const model::Parameters input = ParametersOf(c.values);
     model::SolarDay solar{};
     model::ComputeSolarDay(input, solar);
@@ -136,8 +136,8 @@ bool SameNumber(double a, double b) {
 TEST(PerCell, FineColumnsAndCoversAsSd2coverWritesThem) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.what);
-    const auto files = test_support::RunQuietly(SD2COVER, InputText({}, c.values),
-                                           {"Quorvane_output.txt", "calculations.txt", "ncol"});
+    const auto files = test_support::RunQuietly(
+        SD2COVER, InputText({}, c.values), {"Quorvane_output.txt", "calculations.txt", "ncol"});
     const model::Parameters input = ParametersOf(c.values);
     model::SolarDay solar{};
     model::ComputeSolarDay(input, solar);

@@ -24,8 +24,8 @@ struct Result {
 };
 
 Result RunSd2cover(const std::string& input, const std::string& args = "") {
-  const auto files = test_support::RunQuietly(SD2COVER, input,
-                                         {"Quorvane_output.txt", "calculations.txt", "ncol"}, args);
+  const auto files = test_support::RunQuietly(
+      SD2COVER, input, {"Quorvane_output.txt", "calculations.txt", "ncol"}, args);
   return {files[0], files[1], files[2]};
 }
 

@@ -289,7 +289,8 @@ TEST(Series, TheThreeSiteFormsAndBetaAndShapeColumnsGiveTheSameValues) {
   WriteFile(dir / "st.txt",
             "# the list of quorvane-batch\nsyd -33 52 0 151 12 0\nlj 46.05 0 0 14.5 0 0\n");
   WriteFile(dir / "in.csv", with_stations + "syd,2014-06-21,0.8,2,0.6,3\n");
-  const test_support::Run run = test_support::RunIn(dir.path(), SERIES_COMMAND, "--stations st.txt in.csv");
+  const test_support::Run run =
+      test_support::RunIn(dir.path(), SERIES_COMMAND, "--stations st.txt in.csv");
   ASSERT_EQ(run.status, 0) << run.error;
   Table stations = ParseTable(run.output);
   ASSERT_EQ(stations.rows.size(), 4U);
@@ -329,22 +330,23 @@ TEST(Series, CarriesEveryOtherFieldAsWrittenAndReadsCsvForms) {
   EXPECT_EQ(lines[3].substr(lines[3].size() - 26), ",,,,sunshine_hours missing");
   // Without a rename the header is the input's own, byte for byte.
   const test_support::Run plain = Series("--site '46 3 0 14 30 0' --beta 0.5 --shape 1",
-                                    "\"date\",cloud_cover\n2014-06-21,0.5\n");
+                                         "\"date\",cloud_cover\n2014-06-21,0.5\n");
   EXPECT_EQ(test_support::Lines(plain.output)[0].rfind("\"date\",cloud_cover,day_of_year,", 0), 0U);
   // Standard input, with "-" or without FILE, and "--" before a FILE.
   TempDir dir;
   WriteFile(dir / "-in.csv", "date,cloud_cover\n2014-06-21,0.5\n");
   const std::string args = "--site '46 3 0 14 30 0' --beta 0.5 --shape 1";
-  const test_support::Run named = test_support::RunIn(dir.path(), SERIES_COMMAND, args + " -- -in.csv");
+  const test_support::Run named =
+      test_support::RunIn(dir.path(), SERIES_COMMAND, args + " -- -in.csv");
   EXPECT_EQ(named.status, 0) << named.error;
-  EXPECT_EQ(
-      test_support::RunIn(dir.path(), "/bin/sh", "-c \"'" SERIES_COMMAND "' " + args + " - <./-in.csv\"")
-          .output,
-      named.output);
-  EXPECT_EQ(
-      test_support::RunIn(dir.path(), "/bin/sh", "-c \"'" SERIES_COMMAND "' " + args + " <./-in.csv\"")
-          .output,
-      named.output);
+  EXPECT_EQ(test_support::RunIn(dir.path(), "/bin/sh",
+                                "-c \"'" SERIES_COMMAND "' " + args + " - <./-in.csv\"")
+                .output,
+            named.output);
+  EXPECT_EQ(test_support::RunIn(dir.path(), "/bin/sh",
+                                "-c \"'" SERIES_COMMAND "' " + args + " <./-in.csv\"")
+                .output,
+            named.output);
 }
 
 TEST(Series, WritesOutOnlyWhenTheRunSucceeds) {
@@ -352,7 +354,8 @@ TEST(Series, WritesOutOnlyWhenTheRunSucceeds) {
   WriteFile(dir / "in.csv", "date,cloud_cover\n2014-06-21,0.5\n");
   WriteFile(dir / "out.csv", "earlier\n");
   const std::string args = "--site '46 3 0 14 30 0' --beta 0.5 --shape 1 ";
-  const test_support::Run run = test_support::RunIn(dir.path(), SERIES_COMMAND, args + "-o out.csv in.csv");
+  const test_support::Run run =
+      test_support::RunIn(dir.path(), SERIES_COMMAND, args + "-o out.csv in.csv");
   EXPECT_EQ(run.status, 0) << run.error;
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(ReadFile(dir / "out.csv"),
@@ -440,8 +443,10 @@ const Refusal kRefusals[] = {
     {"lines that end in CR alone", kRun, "date,cloud_cover\r2014-06-21,0.5\r2014-06-22,0.5\r", 1,
      kP + "in.csv: line 1: column 2: a carriage return (\\r) without a line feed: lines end in "
           "LF or CR LF, not in CR alone\n"},
-    {"a carriage return alone after a quoted field", kRun, kHead + "2014-06-21,\"0.5\"\r\n"
-     "2014-06-22,\"0.5\"\r2014-06-23,0.5\n", 1,
+    {"a carriage return alone after a quoted field", kRun,
+     kHead + "2014-06-21,\"0.5\"\r\n"
+             "2014-06-22,\"0.5\"\r2014-06-23,0.5\n",
+     1,
      kP + "in.csv: line 3: column 2 (cloud_cover): a carriage return (\\r) without a line feed: "
           "lines end in LF or CR LF, not in CR alone\n"},
     {"a quoted field not closed", kRun, kHead + "2014-06-21,\"0.5\n", 1,
