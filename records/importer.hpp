@@ -101,6 +101,13 @@ bool ReadKnmi(const std::string& path, std::string_view text, const Options& opt
 // The reader of `format`.
 bool ReadRecords(Format format, const std::string& path, std::string_view text,
                  const Options& options, Records& records);
+// ReadRecordFiles: each of `paths` read whole (ReadWholeFile) by the reader
+// of `format`, in order.  A file named twice (the same device and inode,
+// whatever the spelling) is refused, "<path>: the file is given twice (as
+// <other> too)", since its days would only show as each given twice.
+// False after the first message.
+bool ReadRecordFiles(Format format, const std::vector<std::string>& paths,
+                     const Options& options, Records& records);
 
 // ---------------------------------------------------------------- days
 

@@ -31,10 +31,6 @@ bool FiniteNumber(const char* data, std::size_t size, double& value) {
   return support::ReadNumber(data, size, value) && std::isfinite(value);
 }
 
-bool IsShape(double shape) { return shape == 1 || shape == 2 || shape == 3; }
-
-const char* const kShapes = "1 (cuboidal), 2 (cylindrical) or 3 (semi-ellipsoidal)";
-
 // The observation columns of each quantity, with their units.
 struct Unit {
   const char* name;
@@ -57,6 +53,10 @@ int Digits(const char* text, int count) {
 }
 
 }  // namespace
+
+bool IsCloudShape(double shape) { return shape == 1 || shape == 2 || shape == 3; }
+
+const char* const kShapeChoices = "1 (cuboidal), 2 (cylindrical) or 3 (semi-ellipsoidal)";
 
 // ---------------------------------------------------------------- options
 
@@ -123,8 +123,8 @@ bool ParseBetaOption(const std::string& text, double& beta) {
 }
 
 bool ParseShapeOption(const std::string& text, double& shape) {
-  if (!FiniteNumber(text.data(), text.size(), shape) || !IsShape(shape))
-    return Fail("--shape: \"%s\" is no cloud shape: give %s", Visible(text).c_str(), kShapes);
+  if (!FiniteNumber(text.data(), text.size(), shape) || !IsCloudShape(shape))
+    return Fail("--shape: \"%s\" is no cloud shape: give %s", Visible(text).c_str(), kShapeChoices);
   return true;
 }
 
@@ -137,6 +137,28 @@ bool ParseRenameOption(const std::string& text, std::pair<std::string, std::stri
 }
 
 // ---------------------------------------------------------------- conversions
+
+DateFault DateOf(const char* data, std::size_t size, int& year, int& month, int& day) {
+  const char* d = data;
+  Trim(d, size);
+  int y = -1, m = -1, n = -1;
+  if (size == 10 && d[4] == '-' && d[7] == '-') {
+    y = Digits(d, 4), m = Digits(d + 5, 2), n = Digits(d + 8, 2);
+  } else if (size == 8) {
+    y = Digits(d, 4), m = Digits(d + 4, 2), n = Digits(d + 6, 2);
+  }
+  if (y < 0 || m < 0 || n < 0) return DateFault::kNoDate;
+  if (n < 1 || n > days::DaysInCalendarMonth(y, m)) return DateFault::kNoCalendarDay;
+  year = y, month = m, day = n;
+  return DateFault::kNone;
+}
+
+SiteFault SiteOfDegrees(double latitude, double longitude, Site& site) {
+  if (!(std::fabs(latitude) <= 90)) return SiteFault::kLatitude;
+  if (!(std::fabs(longitude) <= 360)) return SiteFault::kLongitude;
+  site = {latitude, 0, 0, longitude, 0, 0};
+  return SiteFault::kNone;
+}
 
 double CoverFraction(double value, CloudUnit unit) {
   switch (unit) {
@@ -378,23 +400,16 @@ bool SeriesInput::ObservationOf(const Record& record, int column, Observation& o
 
 bool SeriesInput::Date(const Record& record, RowInput& row) const {
   const Field& f = record.fields[static_cast<std::size_t>(layout_.date)];
-  const char* d = f.data;
-  std::size_t size = f.size;
-  Trim(d, size);
-  int year = -1, month = -1, day = -1;
-  if (size == 10 && d[4] == '-' && d[7] == '-') {
-    year = Digits(d, 4), month = Digits(d + 5, 2), day = Digits(d + 8, 2);
-  } else if (size == 8) {
-    year = Digits(d, 4), month = Digits(d + 4, 2), day = Digits(d + 6, 2);
+  switch (DateOf(f.data, f.size, row.year, row.month, row.day)) {
+    case DateFault::kNoDate:
+      return Fail("%s: \"%s\" is no date: write YYYY-MM-DD or YYYYMMDD",
+                  Where(f.line, layout_.date).c_str(), Visible(f.text()).c_str());
+    case DateFault::kNoCalendarDay:
+      return Fail("%s: \"%s\" is no day of the calendar", Where(f.line, layout_.date).c_str(),
+                  Visible(f.text()).c_str());
+    case DateFault::kNone:
+      break;
   }
-  if (year < 0 || month < 0 || day < 0)
-    return Fail("%s: \"%s\" is no date: write YYYY-MM-DD or YYYYMMDD",
-                Where(f.line, layout_.date).c_str(), Visible(f.text()).c_str());
-  const int length = days::DaysInCalendarMonth(year, month);
-  if (day < 1 || day > length)
-    return Fail("%s: \"%s\" is no day of the calendar", Where(f.line, layout_.date).c_str(),
-                Visible(f.text()).c_str());
-  row.year = year, row.month = month, row.day = day;
   return true;
 }
 
@@ -408,17 +423,20 @@ bool SeriesInput::RowSite(const Record& record, RowInput& row) {
     if (!Number(record, layout_.latitude, latitude) ||
         !Number(record, layout_.longitude, longitude))
       return false;
-    if (!(std::fabs(latitude) <= 90))
-      return Fail(
-          "%s: \"%s\" is no latitude (-90 to 90 degrees)",
-          Where(record.line, layout_.latitude).c_str(),
-          Visible(record.fields[static_cast<std::size_t>(layout_.latitude)].text()).c_str());
-    if (!(std::fabs(longitude) <= 360))
-      return Fail(
-          "%s: \"%s\" is no longitude (-360 to 360 degrees)",
-          Where(record.line, layout_.longitude).c_str(),
-          Visible(record.fields[static_cast<std::size_t>(layout_.longitude)].text()).c_str());
-    row.site = {latitude, 0, 0, longitude, 0, 0};
+    switch (SiteOfDegrees(latitude, longitude, row.site)) {
+      case SiteFault::kLatitude:
+        return Fail(
+            "%s: \"%s\" is no latitude (-90 to 90 degrees)",
+            Where(record.line, layout_.latitude).c_str(),
+            Visible(record.fields[static_cast<std::size_t>(layout_.latitude)].text()).c_str());
+      case SiteFault::kLongitude:
+        return Fail(
+            "%s: \"%s\" is no longitude (-360 to 360 degrees)",
+            Where(record.line, layout_.longitude).c_str(),
+            Visible(record.fields[static_cast<std::size_t>(layout_.longitude)].text()).c_str());
+      case SiteFault::kNone:
+        break;
+    }
     return true;
   }
   const Field& f = record.fields[static_cast<std::size_t>(layout_.station)];
@@ -462,10 +480,10 @@ CsvReader::Result SeriesInput::NextRow(Record& record, RowInput& row) {
       !ObservationOf(record, layout_.cloud, row.cloud) ||
       !ObservationOf(record, layout_.sunshine, row.sunshine))
     return CsvReader::kError;
-  if ((layout_.shape != kNoColumn || options_.has_shape) && !IsShape(row.shape)) {
+  if ((layout_.shape != kNoColumn || options_.has_shape) && !IsCloudShape(row.shape)) {
     const Field& f = record.fields[static_cast<std::size_t>(layout_.shape)];
     Fail("%s: \"%s\" is no cloud shape: give %s", Where(f.line, layout_.shape).c_str(),
-         Visible(f.text()).c_str(), kShapes);
+         Visible(f.text()).c_str(), kShapeChoices);
     return CsvReader::kError;
   }
   return CsvReader::kRecord;

@@ -165,6 +165,41 @@ class SeriesInput {
   Site last_site_{};
 };
 
+// How a row's date, site and shape become the model's inputs, for the
+// reader below and for callers that take the same values from elsewhere
+// (the R package takes them from vectors).
+
+// What is wrong with a date's text.
+enum class DateFault { kNone, kNoDate, kNoCalendarDay };
+
+// DateOf: a date as the series writes it, "YYYY-MM-DD" or "YYYYMMDD", the
+// blanks around it ignored.
+//   Given:    data, size  the text
+//   Returned: year, month, day  the date as written (29 February of a leap
+//             year included); set only with kNone
+//             kNoDate when the text has neither form, kNoCalendarDay when
+//             the day is none of the Gregorian calendar (30 February, 29
+//             February of a common year, month 13)
+DateFault DateOf(const char* data, std::size_t size, int& year, int& month, int& day);
+
+// What is wrong with a site in decimal degrees.
+enum class SiteFault { kNone, kLatitude, kLongitude };
+
+// SiteOfDegrees: the site of a row that gives its latitude and longitude
+// in decimal degrees (negative south and west).
+//   Given:    latitude   double  degrees, -90 to 90
+//             longitude  double  degrees, -360 to 360
+//   Returned: site  {latitude, 0, 0, longitude, 0, 0}, the degrees with
+//             minutes and seconds 0; set only with kNone
+//             kLatitude or kLongitude for a value outside its range or not
+//             a number (the latitude is checked first)
+SiteFault SiteOfDegrees(double latitude, double longitude, Site& site);
+
+// IsCloudShape: whether `shape` is one of the codes 1, 2, 3 (compared
+// exactly); kShapeChoices names them for a message.
+bool IsCloudShape(double shape);
+extern const char* const kShapeChoices;
+
 // Cloud cover as a fraction: the fraction itself, oktas / 8, percent / 100.
 double CoverFraction(double value, CloudUnit unit);
 // Sunshine as percent of the day length DAY1 (hours): 100 * hours / DAY1,

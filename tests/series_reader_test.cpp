@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "csv_reader.hpp"
+#include "series_input.hpp"
 #include "support.hpp"
 
 namespace {
@@ -119,6 +121,59 @@ TEST(CsvReader, RecordsAcrossPiecesReadTheSame) {
   EXPECT_EQ(r.error, "");
   EXPECT_TRUE(r.fields == expected);
   EXPECT_EQ(r.lines.back(), static_cast<long>(expected.size()));
+}
+
+// The conversions a row's date and decimal degrees go through, which the
+// language packages call on their own values: the forms and the calendar
+// (29 February only in leap years, 1900 none, 2000 one), and the ranges,
+// NaN included.
+TEST(SeriesConversions, DatesAndDegreesAsTheSeriesTakesThem) {
+  using series::DateFault;
+  const struct {
+    const char* text;
+    DateFault fault;
+    int year, month, day;
+  } dates[] = {
+      {"2014-06-21", DateFault::kNone, 2014, 6, 21},
+      {" 20120229\t", DateFault::kNone, 2012, 2, 29},
+      {"2000-02-29", DateFault::kNone, 2000, 2, 29},
+      {"1900-02-29", DateFault::kNoCalendarDay, 0, 0, 0},
+      {"2013-02-29", DateFault::kNoCalendarDay, 0, 0, 0},
+      {"2014-04-31", DateFault::kNoCalendarDay, 0, 0, 0},
+      {"2014-13-01", DateFault::kNoCalendarDay, 0, 0, 0},
+      {"2014-01-00", DateFault::kNoCalendarDay, 0, 0, 0},
+      {"21.06.2014", DateFault::kNoDate, 0, 0, 0},
+      {"2014-6-21", DateFault::kNoDate, 0, 0, 0},
+      {"", DateFault::kNoDate, 0, 0, 0},
+  };
+  for (const auto& c : dates) {
+    SCOPED_TRACE(c.text);
+    int year = 0, month = 0, day = 0;
+    const std::string text = c.text;
+    EXPECT_EQ(series::DateOf(text.data(), text.size(), year, month, day), c.fault);
+    EXPECT_EQ(year, c.year);
+    EXPECT_EQ(month, c.month);
+    EXPECT_EQ(day, c.day);
+  }
+  using series::SiteFault;
+  const struct {
+    double latitude, longitude;
+    SiteFault fault;
+  } sites[] = {{-90, -360, SiteFault::kNone},   {90, 360, SiteFault::kNone},
+               {90.5, 0, SiteFault::kLatitude}, {NAN, 0, SiteFault::kLatitude},
+               {0, 361, SiteFault::kLongitude}, {0, -INFINITY, SiteFault::kLongitude},
+               {95, 400, SiteFault::kLatitude}};
+  for (const auto& c : sites) {
+    series::Site site{1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(series::SiteOfDegrees(c.latitude, c.longitude, site), c.fault) << c.latitude;
+    if (c.fault == SiteFault::kNone) {
+      EXPECT_EQ(site.lat_deg, c.latitude);
+      EXPECT_EQ(site.lon_deg, c.longitude);
+      EXPECT_EQ(site.lat_min + site.lat_sec + site.lon_min + site.lon_sec, 0);
+    } else {
+      EXPECT_EQ(site.lat_deg, 1) << "left as it was";
+    }
+  }
 }
 
 }  // namespace
