@@ -19,6 +19,9 @@ NeedList() {
   Need nco cmd ncrcat                                         # quorvane-cube's tests: joining parts
   Need python3-xarray pyimport xarray                         # tools/check.sh: a cube in xarray
   Need python3-netcdf4 pyimport netCDF4                       #   (its NetCDF engine)
+  Need r-base-dev file /usr/share/doc/r-base-dev             # the R package: R, its build tools
+  Need r-cran-rcpp file /usr/lib/R/site-library/Rcpp/include/Rcpp.h  #   Rcpp
+  Need r-cran-testthat file /usr/lib/R/site-library/testthat/DESCRIPTION  #   its tests
 }
 
 # Need PACKAGE KIND WHAT: adds PACKAGE to `missing` (and its test to
