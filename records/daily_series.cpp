@@ -85,8 +85,8 @@ bool ReadRecords(Format format, const std::string& path, std::string_view text,
   return ReadKnmi(path, text, options, records);
 }
 
-bool ReadRecordFiles(Format format, const std::vector<std::string>& paths,
-                     const Options& options, Records& records) {
+bool ReadRecordFiles(Format format, const std::vector<std::string>& paths, const Options& options,
+                     Records& records) {
   std::string text;
   std::vector<std::pair<dev_t, ino_t>> read;
   for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -170,6 +170,15 @@ void AppendCsv(const Records& records, const std::vector<Day>& days, Window wind
     }
     csv += tail;
   }
+}
+
+std::vector<std::pair<std::string, long>> UnchosenCloudLines(Format format, const Records& records,
+                                                             const std::vector<Tally>& tallies) {
+  if (format != Format::kGhcn) return {};
+  for (const Tally& t : tallies)
+    for (long n : t.count[kCloud])
+      if (n > 0) return {};
+  return records.other_cloud_lines;
 }
 
 std::string Summary(const Records& records, const std::vector<std::uint32_t>& order,

@@ -106,8 +106,8 @@ bool ReadRecords(Format format, const std::string& path, std::string_view text,
 // whatever the spelling) is refused, "<path>: the file is given twice (as
 // <other> too)", since its days would only show as each given twice.
 // False after the first message.
-bool ReadRecordFiles(Format format, const std::vector<std::string>& paths,
-                     const Options& options, Records& records);
+bool ReadRecordFiles(Format format, const std::vector<std::string>& paths, const Options& options,
+                     Records& records);
 
 // ---------------------------------------------------------------- days
 
@@ -140,6 +140,13 @@ bool CollectDays(Records& records, std::vector<Day>& days, std::vector<Tally>& t
 // missing values empty.
 void AppendCsv(const Records& records, const std::vector<Day>& days, Window window,
                std::string& csv);
+
+// UnchosenCloudLines: where GHCN-Daily files hold no value of the chosen
+// cloudiness element (none kept, none refused) but month lines of others
+// (Records::other_cloud_lines), those elements with their line counts, for
+// a hint; empty otherwise and for the other formats.
+std::vector<std::pair<std::string, long>> UnchosenCloudLines(Format format, const Records& records,
+                                                             const std::vector<Tally>& tallies);
 
 // One line per station, in `order`: days, values kept, values not kept by
 // reason, each line starting with "<prefix>".

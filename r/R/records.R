@@ -85,6 +85,9 @@ read <- function(format, files, keep_suspect = FALSE, keep_flagged = FALSE, clou
   lapply(names(frame), function(name) {
     x <- frame[[name]]
     if (inherits(x, "Date")) return(format(x, "%Y-%m-%d"))
+    if (inherits(x, c("POSIXct", "POSIXlt")))
+      stop("frame: column ", name, " holds date-times: as.Date() makes dates of them",
+           call. = FALSE)
     if (is.factor(x)) return(as.character(x))
     if (is.numeric(x) && is.object(x)) return(unclass(x))
     if (is.atomic(x) && !is.object(x) && is.null(dim(x))) return(x)

@@ -37,7 +37,9 @@ namespace {
 // ---------------------------------------------------------------- messages
 
 // An R error (no call of its own: the R code gives it the user's call).
-[[noreturn]] void Refuse(const std::string& message) { throw Rcpp::exception(message.c_str(), false); }
+[[noreturn]] void Refuse(const std::string& message) {
+  throw Rcpp::exception(message.c_str(), false);
+}
 
 // `value` for a message, as R prints a double: the shortest text that reads
 // back as it, with R's spelling of the infinities.
@@ -268,8 +270,8 @@ Rcpp::NumericVector q_model(int what, Rcpp::NumericVector quantity, Rcpp::Intege
     }
     const Key day_key{{Bits(site.lat_deg), Bits(site.lon_deg), static_cast<std::uint64_t>(m),
                        static_cast<std::uint64_t>(d), 0, 0}};
-    const model::RowDay& row_day = days.Of(
-        day_key, [&](model::RowDay& made) { made = model::RowDayOf(site, d, m); });
+    const model::RowDay& row_day =
+        days.Of(day_key, [&](model::RowDay& made) { made = model::RowDayOf(site, d, m); });
     const model::SolarDay& solar = row_day.solar;
     double result = NA_REAL;
     switch (what) {
@@ -313,10 +315,9 @@ Rcpp::NumericVector q_model(int what, Rcpp::NumericVector quantity, Rcpp::Intege
         }
         Key fine_key = day_key;
         fine_key.word[4] = Bits(cloud_beta), fine_key.word[5] = Bits(code);
-        const model::FineColumn& fine =
-            fines.Of(fine_key, [&](model::FineColumn& made) {
-              model::BuildFineColumn(row_day, code, cloud_beta, made);
-            });
+        const model::FineColumn& fine = fines.Of(fine_key, [&](model::FineColumn& made) {
+          model::BuildFineColumn(row_day, code, cloud_beta, made);
+        });
         result = CoverValue(fine, model::NearestCover(fine, p));
         break;
       }
@@ -340,8 +341,8 @@ namespace {
 Rcpp::List FrameOfCsv(const std::string& csv, const std::vector<std::string>& text_columns) {
   std::FILE* file = std::tmpfile();
   if (file == nullptr) Refuse(std::string("no temporary file: ") + std::strerror(errno));
-  const bool written = std::fwrite(csv.data(), 1, csv.size(), file) == csv.size() &&
-                       std::fflush(file) == 0;
+  const bool written =
+      std::fwrite(csv.data(), 1, csv.size(), file) == csv.size() && std::fflush(file) == 0;
   std::rewind(file);
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> fields;
@@ -442,16 +443,12 @@ Rcpp::List q_read(std::string format, std::vector<std::string> files, bool keep_
     return Outcome(false, R_NilValue, messages);
   std::string csv;
   importer::AppendCsv(records, days, importer::CloudWindow(f, options), csv);
-  const Rcpp::List frame = FrameOfCsv(csv, {"station"});
+  const Rcpp::List frame = FrameOfCsv(csv, {"station", "date", "cloud_window"});
   const std::vector<std::uint32_t> order = importer::StationOrder(records);
   std::vector<std::string> hints;
-  bool any_cloud = false;
-  for (const importer::Tally& t : tallies)
-    for (long count : t.count[importer::kCloud]) any_cloud = any_cloud || count > 0;
-  if (f == importer::Format::kGhcn && !any_cloud)
-    for (const auto& [element, lines] : records.other_cloud_lines)
-      hints.push_back("the files hold no " + cloud + " line but " + std::to_string(lines) + " " +
-                      element + " lines (cloud = \"" + element + "\" takes them)");
+  for (const auto& [element, lines] : importer::UnchosenCloudLines(f, records, tallies))
+    hints.push_back("the files hold no " + cloud + " line but " + std::to_string(lines) + " " +
+                    element + " lines (cloud = \"" + element + "\" takes them)");
   return Rcpp::List::create(
       Rcpp::Named("ok") = true, Rcpp::Named("value") = frame,
       Rcpp::Named("messages") = Rcpp::CharacterVector(hints.begin(), hints.end()),
@@ -531,8 +528,8 @@ Rcpp::List q_site(std::string text) {
   model::Site site;
   if (!series::ParseSiteOption(text, site)) return Outcome(false, R_NilValue, messages);
   return Outcome(true,
-                 Rcpp::NumericVector::create(site.lat_deg, site.lat_min, site.lat_sec,
-                                             site.lon_deg, site.lon_min, site.lon_sec),
+                 Rcpp::NumericVector::create(site.lat_deg, site.lat_min, site.lat_sec, site.lon_deg,
+                                             site.lon_min, site.lon_sec),
                  messages);
 }
 
