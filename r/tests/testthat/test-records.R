@@ -35,6 +35,29 @@ test_that("read gives the frame of quorvane-import's CSV", {
   expect_identical(got, expected)
 })
 
+test_that("read takes GHCN-Daily's elements and hints at an unchosen cloudiness", {
+  # Month lines of June 2014: days 1 and 2 given, the others -9999.
+  dly_line <- function(element, first, second) {
+    values <- c(first, second, rep(-9999, 29))
+    paste0("USW00094728201406", element, paste0(sprintf("%5d", values), "   ", collapse = ""))
+  }
+  path <- tempfile(fileext = ".dly")
+  on.exit(unlink(path))
+  writeLines(c(dly_line("TSUN", 300, 45), dly_line("ACMH", 40, 100)), path)
+  expect_warning(series <- read("ghcn", path),
+                 "the files hold no ACSH line but 1 ACMH lines (cloud = \"ACMH\" takes them)",
+                 fixed = TRUE)
+  # A row for every day of the month the lines cover, 30 in June.
+  expect_identical(series$date, seq(as.Date("2014-06-01"), as.Date("2014-06-30"), by = "day"))
+  expect_identical(series$cloud_cover, rep(NA_real_, 30))
+  expect_identical(series$cloud_window, rep("daytime", 30))
+  series <- read("ghcn", path, cloud = "ACMH")
+  expect_identical(series$station, rep("USW00094728", 30))
+  expect_identical(series$sunshine_hours, c(300 / 60, 45 / 60, rep(NA, 28)))
+  expect_identical(series$cloud_cover, c(40 / 100, 100 / 100, rep(NA, 28)))
+  expect_identical(series$cloud_window, rep("24h", 30))
+})
+
 test_that("read refuses what quorvane-import refuses, with its message", {
   expect_error(read("ecad", c(ss, ss)), "the file is given twice")
   expect_error(read("ghcn", ss), "SS_SOUID000456.txt: line")
@@ -121,6 +144,9 @@ test_that("fit refuses what quorvane-fit refuses, naming the frame's row", {
   expect_error(fit(frame, site = site, shapes = 4), "shapes: give 1:3 or one shape")
   expect_error(fit(frame, site = site, shapes = c(1, 3)), "shapes: give 1:3 or one shape")
   expect_error(fit(frame, site = site, by = "year"), "by: \"year\" is neither")
+  expect_error(fit(data.frame(date = as.POSIXct("2014-06-21", tz = "UTC"), cloud_cover = 0.5,
+                              sunshine_hours = 5), site = site),
+               "frame: column date holds date-times")
   expect_error(fit(frame, site = site, beta_range = c(2, 2)), "beta_range: c(2, 2) is no range",
                fixed = TRUE)
   bad <- stations
