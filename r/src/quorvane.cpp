@@ -184,6 +184,106 @@ double CoverValue(const model::FineColumn& fine, int row) {
   return value;
 }
 
+// One row's arguments after their checks; `na` where any is NA.
+struct RowArguments {
+  bool na;
+  int month, day;
+  model::Site site;
+  double beta, shape;
+  double quantity;  // cover (fraction) or sunshine (percent of the day length)
+};
+
+// The site of row i from decimal degrees, as quorvane-series takes them;
+// false for an NA.  Refuses a latitude or longitude out of range, an NA
+// standing in for a value in range so that the other is checked too.
+bool RowSite(const Argument& lat, const Argument& lon, R_xlen_t i, model::Site& site) {
+  CheckFinite(lat, i);
+  CheckFinite(lon, i);
+  const double la = lat.At(i), lo = lon.At(i);
+  model::Site checked;
+  switch (series::SiteOfDegrees(ISNAN(la) ? 0 : la, ISNAN(lo) ? 0 : lo, checked)) {
+    case series::SiteFault::kLatitude:
+      Refuse(ElementName(lat.name, lat.length, i % lat.length) + ": " + ValueText(la) +
+             " is no latitude (-90 to 90 degrees)");
+    case series::SiteFault::kLongitude:
+      Refuse(ElementName(lon.name, lon.length, i % lon.length) + ": " + ValueText(lo) +
+             " is no longitude (-360 to 360 degrees)");
+    case series::SiteFault::kNone:
+      break;
+  }
+  if (ISNAN(la) || ISNAN(lo)) return false;
+  site = checked;
+  return true;
+}
+
+// Beta and shape of row i; false for an NA.  Refuses an infinite beta and
+// a shape other than 1, 2, 3.
+bool RowCloud(const Argument& b, const Argument& s, R_xlen_t i, double& beta, double& shape) {
+  CheckFinite(b, i);
+  CheckFinite(s, i);
+  beta = b.At(i), shape = s.At(i);
+  if (!ISNAN(shape) && !series::IsCloudShape(shape))
+    Refuse(ElementName(s.name, s.length, i % s.length) + ": " + ValueText(shape) +
+           " is no cloud shape: give " + series::kShapeChoices);
+  return !ISNAN(beta) && !ISNAN(shape);
+}
+
+// The memos of one call of q_model: the days by site and date, the fine
+// columns by site, date, beta and shape.
+struct Memos {
+  Memo<model::RowDay> days{1 << 16};
+  Memo<model::FineColumn> fines{1 << 12};
+};
+
+// The value `what` of one row whose arguments are all given: the column of
+// quorvane-series, or NA where the series leaves it empty.
+double RowValue(int what, const RowArguments& row, Memos& memos) {
+  Key key{{Bits(row.site.lat_deg), Bits(row.site.lon_deg), static_cast<std::uint64_t>(row.month),
+           static_cast<std::uint64_t>(row.day), 0, 0}};
+  const model::RowDay& day = memos.days.Of(
+      key, [&](model::RowDay& made) { made = model::RowDayOf(row.site, row.day, row.month); });
+  const model::SolarDay& solar = day.solar;
+  switch (what) {
+    case kDayOfYear:
+      return solar.J;
+    case kSunrise:
+      return solar.T_sr;
+    case kSunset:
+      return solar.T_ss;
+    case kDayLength:
+      return solar.DAY1;
+    case kShapeFactor:
+      return model::CellOf(day, row.shape, row.beta, 0).E;
+    case kSunshinePercent:
+    case kSunshineHours: {
+      // A cover outside 0 to 1 gives no forward values; a polar night no
+      // percentage (its hours are 0).
+      if (!(row.quantity >= 0 && row.quantity <= 1)) return NA_REAL;
+      const model::Cell cell = model::CellOf(day, row.shape, row.beta, row.quantity);
+      if (what == kSunshineHours) return cell.X2;
+      return solar.DAY != 0 ? cell.X_per : NA_REAL;
+    }
+    case kCloudCover:
+    case kCloudCoverContinuous: {
+      // A negative sunshine, or a day without length, gives no cover.
+      if (row.quantity < 0 || solar.DAY == 0) return NA_REAL;
+      const double p =
+          series::RelativeSunshinePercent(row.quantity, series::SunshineUnit::kPercent, solar.DAY1);
+      if (what == kCloudCoverContinuous) {
+        const double E = model::CellOf(day, row.shape, row.beta, 0).E;
+        return E != 0 ? model::ContinuousCover(p, E) : NA_REAL;
+      }
+      key.word[4] = Bits(row.beta), key.word[5] = Bits(row.shape);
+      const model::FineColumn& fine = memos.fines.Of(key, [&](model::FineColumn& made) {
+        model::BuildFineColumn(day, row.shape, row.beta, made);
+      });
+      return CoverValue(fine, model::NearestCover(fine, p));
+    }
+    default:
+      Refuse("unknown value " + std::to_string(what));
+  }
+}
+
 }  // namespace
 
 // q_model: one value of `what` (What) per element of the recycled
@@ -196,9 +296,10 @@ double CoverValue(const model::FineColumn& fine, int row) {
 //                        `what` takes none)
 //   quantity_name        the quantity's argument name for messages
 // Returned: the doubles, NA where the series leaves its column empty or an
-// argument is NA.  Refuses (an R error naming the argument and the value)
-// an infinite number, a latitude outside -90 to 90, a longitude outside
-// -360 to 360, and a shape other than 1, 2, 3.
+// argument is NA.  Refuses (an R error naming the argument, the element
+// and the value) an infinite number, a latitude outside -90 to 90, a
+// longitude outside -360 to 360, and a shape other than 1, 2, 3, whatever
+// else of its row is NA.
 // [[Rcpp::export]]
 Rcpp::NumericVector q_model(int what, Rcpp::NumericVector quantity, Rcpp::IntegerVector month,
                             Rcpp::IntegerVector day, Rcpp::NumericVector latitude,
@@ -211,120 +312,20 @@ Rcpp::NumericVector q_model(int what, Rcpp::NumericVector quantity, Rcpp::Intege
   const Argument lon{longitude.begin(), longitude.size(), "longitude"};
   const Argument b{beta.begin(), beta.size(), "beta"};
   const Argument s{shape.begin(), shape.size(), "shape"};
-  const bool has_quantity = what >= kSunshinePercent;
-  const bool has_site = what != kDayOfYear;
-  const bool has_cloud = what >= kShapeFactor;
-  Memo<model::RowDay> days(1 << 16);
-  Memo<model::FineColumn> fines(1 << 12);
+  Memos memos;
   for (R_xlen_t i = 0; i < n; ++i) {
     if ((i & 0xFFFF) == 0xFFFF) Rcpp::checkUserInterrupt();
-    // Every value checked first, so that a bad one is refused whatever else
-    // of its row is NA.
-    const int m = month[i % month.size()], d = day[i % day.size()];
-    bool na = m == NA_INTEGER || d == NA_INTEGER;
-    model::Site site{0, 0, 0, 0, 0, 0};
-    if (has_site) {
-      CheckFinite(lat, i);
-      CheckFinite(lon, i);
-      const double la = lat.At(i), lo = lon.At(i);
-      if (ISNAN(la) || ISNAN(lo)) {
-        na = true;
-        if (!ISNAN(la) && !(std::fabs(la) <= 90))
-          Refuse(ElementName("latitude", lat.length, i % lat.length) + ": " + ValueText(la) +
-                 " is no latitude (-90 to 90 degrees)");
-        if (!ISNAN(lo) && !(std::fabs(lo) <= 360))
-          Refuse(ElementName("longitude", lon.length, i % lon.length) + ": " + ValueText(lo) +
-                 " is no longitude (-360 to 360 degrees)");
-      } else {
-        switch (series::SiteOfDegrees(la, lo, site)) {
-          case series::SiteFault::kLatitude:
-            Refuse(ElementName("latitude", lat.length, i % lat.length) + ": " + ValueText(la) +
-                   " is no latitude (-90 to 90 degrees)");
-          case series::SiteFault::kLongitude:
-            Refuse(ElementName("longitude", lon.length, i % lon.length) + ": " + ValueText(lo) +
-                   " is no longitude (-360 to 360 degrees)");
-          case series::SiteFault::kNone:
-            break;
-        }
-      }
-    }
-    double cloud_beta = 0, code = 0;
-    if (has_cloud) {
-      CheckFinite(b, i);
-      CheckFinite(s, i);
-      cloud_beta = b.At(i), code = s.At(i);
-      if (!ISNAN(code) && !series::IsCloudShape(code))
-        Refuse(ElementName("shape", s.length, i % s.length) + ": " + ValueText(code) +
-               " is no cloud shape: give " + series::kShapeChoices);
-      na = na || ISNAN(cloud_beta) || ISNAN(code);
-    }
-    double value = 0;
-    if (has_quantity) {
+    RowArguments row{false, month[i % month.size()], day[i % day.size()], {0, 0, 0, 0, 0, 0}, 0, 0,
+                     0};
+    row.na = row.month == NA_INTEGER || row.day == NA_INTEGER;
+    if (what != kDayOfYear && !RowSite(lat, lon, i, row.site)) row.na = true;
+    if (what >= kShapeFactor && !RowCloud(b, s, i, row.beta, row.shape)) row.na = true;
+    if (what >= kSunshinePercent) {
       CheckFinite(q, i);
-      value = q.At(i);
-      na = na || ISNAN(value);
+      row.quantity = q.At(i);
+      row.na = row.na || ISNAN(row.quantity);
     }
-    if (na) {
-      out[i] = NA_REAL;
-      continue;
-    }
-    const Key day_key{{Bits(site.lat_deg), Bits(site.lon_deg), static_cast<std::uint64_t>(m),
-                       static_cast<std::uint64_t>(d), 0, 0}};
-    const model::RowDay& row_day =
-        days.Of(day_key, [&](model::RowDay& made) { made = model::RowDayOf(site, d, m); });
-    const model::SolarDay& solar = row_day.solar;
-    double result = NA_REAL;
-    switch (what) {
-      case kDayOfYear:
-        result = solar.J;
-        break;
-      case kSunrise:
-        result = solar.T_sr;
-        break;
-      case kSunset:
-        result = solar.T_ss;
-        break;
-      case kDayLength:
-        result = solar.DAY1;
-        break;
-      case kShapeFactor:
-        result = model::CellOf(row_day, code, cloud_beta, 0).E;
-        break;
-      case kSunshinePercent:
-      case kSunshineHours: {
-        // A cover outside 0 to 1 gives no forward values; a polar night no
-        // percentage (its hours are 0).
-        if (!(value >= 0 && value <= 1)) break;
-        const model::Cell cell = model::CellOf(row_day, code, cloud_beta, value);
-        if (what == kSunshineHours)
-          result = cell.X2;
-        else if (solar.DAY != 0)
-          result = cell.X_per;
-        break;
-      }
-      case kCloudCover:
-      case kCloudCoverContinuous: {
-        // A negative sunshine, or a day without length, gives no cover.
-        if (value < 0 || solar.DAY == 0) break;
-        const double p =
-            series::RelativeSunshinePercent(value, series::SunshineUnit::kPercent, solar.DAY1);
-        if (what == kCloudCoverContinuous) {
-          const double E = model::CellOf(row_day, code, cloud_beta, 0).E;
-          if (E != 0) result = model::ContinuousCover(p, E);
-          break;
-        }
-        Key fine_key = day_key;
-        fine_key.word[4] = Bits(cloud_beta), fine_key.word[5] = Bits(code);
-        const model::FineColumn& fine = fines.Of(fine_key, [&](model::FineColumn& made) {
-          model::BuildFineColumn(row_day, code, cloud_beta, made);
-        });
-        result = CoverValue(fine, model::NearestCover(fine, p));
-        break;
-      }
-      default:
-        Refuse("unknown value " + std::to_string(what));
-    }
-    out[i] = result;
+    out[i] = row.na ? NA_REAL : RowValue(what, row, memos);
   }
   return out;
 }

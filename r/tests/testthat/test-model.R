@@ -172,6 +172,7 @@ test_that("bad input stops with an error naming the argument and the value", {
     list(quote(day_length(d, 90.5, 14)), "latitude: 90.5 is no latitude (-90 to 90 degrees)"),
     list(quote(day_length(d, c(0, -91), 14)), "latitude[2]: -91 is no latitude (-90 to 90 degrees)"),
     list(quote(day_length(d, 46, 361)), "longitude: 361 is no longitude (-360 to 360 degrees)"),
+    list(quote(sunrise(d, NA, c(0, -400))), "longitude[2]: -400 is no longitude (-360 to 360 degrees)"),
     list(quote(shape_factor(d, 46, 14, Inf, 1)), "beta: Inf is no finite number"),
     list(quote(sunshine_hours(-Inf, d, 46, 14, 0.5, 1)), "cover: -Inf is no finite number"),
     list(quote(sunshine_hours(1:3 / 4, c(d, d), 46, 14, 0.5, 1)),
