@@ -27,7 +27,8 @@ def _shown(value):
 
 
 def _first(values, bad):
-    return values[bad].flat[0] if np.ndim(values) else values
+    """The first value where `bad` holds (0-d arrays too)."""
+    return np.asarray(values)[np.asarray(bad)].flat[0]
 
 
 def _plain(value):
