@@ -86,7 +86,8 @@ def _beta_range(beta_range):
 
 def table_frame(table):
     """The DataFrame of a fit table's CSV text: the columns of its header,
-    numbers as the doubles of their text, yes/no columns as bool."""
+    numbers as the doubles of their text, yes/no columns as pandas' nullable
+    booleans (NA where the table's field is empty)."""
     header = table.split("\n", 1)[0].split(",")
     texts = {name: str for name in ("station", "period") if name in header}
     frame = pd.read_csv(_io.StringIO(table), dtype=texts, keep_default_na=False, na_values=[""],
@@ -96,7 +97,7 @@ def table_frame(table):
     for name in frame.columns:
         values = set(frame[name].dropna().unique()) if frame[name].dtype == object else None
         if values and values <= {"yes", "no"}:
-            frame[name] = frame[name] == "yes"
+            frame[name] = frame[name].map({"yes": True, "no": False}).astype("boolean")
     return frame
 
 
@@ -141,8 +142,8 @@ def fit(frame, site=None, stations=None, by=None, shapes=(1, 2, 3), beta_range=(
     pandas.DataFrame
         quorvane-fit's table: its columns, as its header names them, one
         row per station, period and shape; numbers are the doubles of the
-        command's text (NaN where it writes nothing), the column ``best``
-        is bool.
+        command's text (NaN where it writes nothing); the column ``best``
+        is pandas' nullable ``boolean`` (NA for a period without rows).
 
     Raises
     ------
