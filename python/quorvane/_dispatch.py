@@ -90,8 +90,11 @@ def _apply_dataarray(kernel, name, names, values):
             raise TypeError(
                 f"{n}: an array beside a DataArray has no dims to align on: make it a "
                 f"DataArray (xarray.DataArray(values, dims=...))")
+    # The coordinates keep their attributes (units of latitude and
+    # longitude); the result's own are replaced whole by the table's, so
+    # that no argument's attributes (a cover's units "1") land on it.
     result = xarray.apply_ufunc(kernel, *values, dask="parallelized",
-                                output_dtypes=[np.float64])
+                                output_dtypes=[np.float64], keep_attrs="override")
     result.name = name
     result.attrs = attributes(name)
     return result
