@@ -57,6 +57,13 @@ lintian --fail-on error,warning --display-info --pedantic build/quorvane_*.deb
 dpkg -x build/quorvane_*.deb build/unpacked
 bash tools/installed_test.sh build/unpacked/usr build/bin
 
+echo "== the Python package by pip install --no-build-isolation, in a virtual environment"
+if [ -d build/python/quorvane ]; then
+  bash tools/python_pip_test.sh build/bin
+else
+  notes+=("not run: the Python package (left out at configure: see its line in the build)")
+fi
+
 echo "== sanitizer build and tests"
 export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
