@@ -26,13 +26,26 @@ import numpy as np
 import quorvane
 
 
-def best_of(function, repeat):
-    """The least wall time of `repeat` calls, seconds."""
+def best_of(function, repeat, clock=time.perf_counter):
+    """The least time of `repeat` calls, seconds, by `clock`."""
     best = float("inf")
     for _ in range(repeat):
-        start = time.perf_counter()
+        start = clock()
         function()
-        best = min(best, time.perf_counter() - start)
+        best = min(best, clock() - start)
+    return best
+
+
+def best_of_each(functions, repeat):
+    """The least CPU time of this thread for each function, the calls
+    alternated, so that a load that comes and goes meets them alike (the
+    package's loop and the C++ loop both run on the calling thread)."""
+    best = [float("inf")] * len(functions)
+    for _ in range(repeat):
+        for i, function in enumerate(functions):
+            start = time.thread_time()
+            function()
+            best[i] = min(best[i], time.thread_time() - start)
     return best
 
 
@@ -52,18 +65,19 @@ def cells_of_one_day(build, repeat):
     n_lat, n_lon = 1000, 2000
     cover = rng.uniform(0, 1, n_lat * n_lon)
     args = ("2014-06-21", 0.5, 1)
-    print(f"== sunshine_percent on {cover.size:,} cells of one day (best of {repeat})")
+    print(f"== sunshine_percent on {cover.size:,} cells of one day (CPU time of the calling "
+          f"thread, best of {repeat}, alternated)")
     print(f"{'case':<28}{'package':>10}{'C++ loop':>10}{'added':>8}{'numpy approx':>14}"
           f"{'ratio':>7}")
 
     # a. One site, a cover per cell.
     out = np.empty_like(cover)
     lat, lon = np.array([46.05]), np.array([14.5])
-    package = best_of(lambda: quorvane.sunshine_percent(cover, "2014-06-21", 46.05, 14.5, 0.5,
-                                                        1), repeat)
-    cpp = best_of(lambda: loop(cover, lat, lon, cover.size, 1, 21.0, 6.0, 0.5, 1.0, out), repeat)
     E = quorvane.shape_factor("2014-06-21", 46.05, 14.5, 0.5, 1)
-    approx = best_of(lambda: 100 * (1 - cover) ** E, repeat)
+    package, cpp, approx = best_of_each([
+        lambda: quorvane.sunshine_percent(cover, "2014-06-21", 46.05, 14.5, 0.5, 1),
+        lambda: loop(cover, lat, lon, cover.size, 1, 21.0, 6.0, 0.5, 1.0, out),
+        lambda: 100 * (1 - cover) ** E], repeat)
     same = np.array_equal(out, quorvane.sunshine_percent(cover, "2014-06-21", 46.05, 14.5, 0.5,
                                                          1))
     report("one site", cover.size, package, cpp, approx, same)
@@ -74,12 +88,11 @@ def cells_of_one_day(build, repeat):
     field = cover.reshape(n_lat, n_lon)
     flat_lat = np.ascontiguousarray(np.broadcast_to(lats, field.shape)).ravel()
     flat_lon = np.ascontiguousarray(np.broadcast_to(lons, field.shape)).ravel()
-    package = best_of(lambda: quorvane.sunshine_percent(field, "2014-06-21", lats, lons, 0.5, 1),
-                      repeat)
-    cpp = best_of(lambda: loop(cover, flat_lat, flat_lon, cover.size, 0, 21.0, 6.0, 0.5, 1.0,
-                               out), repeat)
     E = quorvane.shape_factor("2014-06-21", lats, lons, 0.5, 1)
-    approx = best_of(lambda: 100 * (1 - field) ** E, repeat)
+    package, cpp, approx = best_of_each([
+        lambda: quorvane.sunshine_percent(field, "2014-06-21", lats, lons, 0.5, 1),
+        lambda: loop(cover, flat_lat, flat_lon, cover.size, 0, 21.0, 6.0, 0.5, 1.0, out),
+        lambda: 100 * (1 - field) ** E], repeat)
     same = np.array_equal(out.reshape(field.shape),
                           quorvane.sunshine_percent(field, "2014-06-21", lats, lons, 0.5, 1),
                           equal_nan=True)

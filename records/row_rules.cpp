@@ -4,17 +4,9 @@
 
 namespace series {
 
-bool CoverInRange(double N) { return N >= 0 && N <= 1; }
-
-bool HasDayLength(const model::RowDay& day) { return day.solar.DAY != 0; }
-
-bool IsNegativeSunshine(double value) { return value < 0; }
-
 double ShapeFactorOf(const model::RowDay& day, double shape, double cloud_beta) {
   return model::CellOf(day, shape, cloud_beta, 0).E;
 }
-
-bool HasContinuousCover(double E) { return E != 0; }
 
 double CoverValue(const model::FineColumn& fine, int row) {
   char text[model::kCoverTextSize];

@@ -2,7 +2,8 @@
 // them empty.  quorvane-series writes the values (an empty field where a
 // rule says none); the language packages return them (NaN where none).
 // Both take the rules from here, so that they give the same doubles and
-// leave the same ones out.
+// leave the same ones out.  The tests of one value are inline: the package
+// makes them for every element of an array.
 #pragma once
 
 #include "per_row.hpp"
@@ -13,18 +14,18 @@ namespace series {
 //   Given:    N  double  cloud cover, fraction
 //   Returned: 0 <= N <= 1 (false for NaN); outside, the row's forward
 //             values are empty (note "cover outside 0 to 1")
-bool CoverInRange(double N);
+inline bool CoverInRange(double N) { return N >= 0 && N <= 1; }
 
 // HasDayLength: whether the day has a length for percentages of it.
 //   Given:    day  RowDay  as model::RowDayOf leaves it
 //   Returned: false in a polar night (day length 0): no sunshine
 //             percentage and no inverse values; the sunshine hours are the
 //             model's 0
-bool HasDayLength(const model::RowDay& day);
+inline bool HasDayLength(const model::RowDay& day) { return day.solar.DAY != 0; }
 
 // IsNegativeSunshine: an observed sunshine duration below 0 (in any unit)
 // has no inverse values.
-bool IsNegativeSunshine(double value);
+inline bool IsNegativeSunshine(double value) { return value < 0; }
 
 // ShapeFactorOf: the shape factor E of the day for `shape` and `beta`.
 //   Given:    day    RowDay  as model::RowDayOf leaves it
@@ -35,7 +36,7 @@ double ShapeFactorOf(const model::RowDay& day, double shape, double cloud_beta);
 
 // HasContinuousCover: whether a shape factor gives a continuous cover
 // (1 - (p / 100)^(1 / E) needs E other than 0).
-bool HasContinuousCover(double E);
+inline bool HasContinuousCover(double E) { return E != 0; }
 
 // CoverValue: the cover of fine-table line `row` as the double of the text
 // sd2cover writes for it ("0.53" read back), not the table's accumulated

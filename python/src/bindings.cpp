@@ -141,6 +141,7 @@ class DayCache {
     }
     return day_;
   }
+  const model::RowDay& day() const { return day_; }
   // The shape factor of that day for beta and shape, formed once.
   double Factor(double beta, double shape) {
     const double key[2] = {beta, shape};
@@ -170,6 +171,48 @@ class DayCache {
   model::FineColumn fine_{};
 };
 
+// The site, date, beta and shape of the elements met: checked, and their
+// day formed, only where they change from one element to the next (a scalar
+// site, date, beta and shape over a field of covers is checked once).
+class Context {
+ public:
+  // The inputs at positions lat, lon, day, month, beta, shape of `in`
+  // (beta and shape -1 where the loop has none).
+  Context(const Inputs& in, int lat, int lon, int day, int month, int beta, int shape)
+      : in_(in), at_{lat, lon, day, month, beta, shape} {
+    varies_ = false;
+    for (int position : at_)
+      if (position >= 0) varies_ = varies_ || in[static_cast<std::size_t>(position)].varies;
+  }
+  // Whether element i has a site, date (and beta and shape) to compute
+  // with: false for a NaN (its output is NaN) or a refused value.
+  bool At(Index i, Refusal& refusal) {
+    if (have_ && !varies_) return valid_;
+    double key[6] = {0, 0, 0, 0, 0, 0};
+    for (int k = 0; k < 6; ++k)
+      if (at_[k] >= 0) key[k] = in_[static_cast<std::size_t>(at_[k])][i];
+    if (have_ && SameBits(key, key_, 6)) return valid_;
+    std::memcpy(key_, key, sizeof key);
+    have_ = true;
+    valid_ = SiteDate(key[0], key[1], key[2], key[3], refusal) &&
+             (at_[4] < 0 || BetaShape(key[4], key[5], refusal));
+    if (valid_) cache_.Of(key[0], key[1], key[2], key[3]);
+    return valid_;
+  }
+  const model::RowDay& day() const { return cache_.day(); }
+  double beta() const { return key_[4]; }
+  double shape() const { return key_[5]; }
+  double Factor() { return cache_.Factor(key_[4], key_[5]); }
+  const model::FineColumn& Fine() { return cache_.Fine(key_[4], key_[5]); }
+
+ private:
+  const Inputs& in_;
+  int at_[6];
+  bool varies_, have_ = false, valid_ = false;
+  double key_[6] = {};
+  DayCache cache_;
+};
+
 // The quantities of the day of a site and date.
 enum class DayQuantity { kSunrise, kSunset, kDayLength };
 
@@ -182,14 +225,13 @@ Array DayValues(DayQuantity quantity, const Array& day, const Array& month, cons
   Refusal refusal;
   {
     py::gil_scoped_release nogil;
-    DayCache cache;
+    Context context(in, 2, 3, 0, 1, -1, -1);
     for (Index i = 0; i < n; ++i) {
-      const double lat = in[2][i], lon = in[3][i], d = in[0][i], m = in[1][i];
-      if (!SiteDate(lat, lon, d, m, refusal)) {
+      if (!context.At(i, refusal)) {
         o[i] = kNaN;
         continue;
       }
-      const model::SolarDay& s = cache.Of(lat, lon, d, m).solar;
+      const model::SolarDay& s = context.day().solar;
       o[i] = quantity == DayQuantity::kSunrise  ? s.T_sr
              : quantity == DayQuantity::kSunset ? s.T_ss
                                                 : s.DAY1;
@@ -232,17 +274,8 @@ Array ShapeFactor(const Array& day, const Array& month, const Array& latitude,
   Refusal refusal;
   {
     py::gil_scoped_release nogil;
-    DayCache cache;
-    for (Index i = 0; i < n; ++i) {
-      const double lat = in[2][i], lon = in[3][i], d = in[0][i], m = in[1][i];
-      const double b = in[4][i], s = in[5][i];
-      if (!SiteDate(lat, lon, d, m, refusal) || !BetaShape(b, s, refusal)) {
-        o[i] = kNaN;
-        continue;
-      }
-      cache.Of(lat, lon, d, m);
-      o[i] = cache.Factor(b, s);
-    }
+    Context context(in, 2, 3, 0, 1, 4, 5);
+    for (Index i = 0; i < n; ++i) o[i] = context.At(i, refusal) ? context.Factor() : kNaN;
   }
   refusal.Raise();
   return out;
@@ -263,21 +296,19 @@ Array ForwardValues(Forward quantity, const Array& cover, const Array& day, cons
   Refusal refusal;
   {
     py::gil_scoped_release nogil;
-    DayCache cache;
+    Context context(in, 3, 4, 1, 2, 5, 6);
+    const Input& covers = in[0];
     for (Index i = 0; i < n; ++i) {
-      const double N = in[0][i], lat = in[3][i], lon = in[4][i], d = in[1][i], m = in[2][i];
-      const double b = in[5][i], s = in[6][i];
-      if (!SiteDate(lat, lon, d, m, refusal) || !BetaShape(b, s, refusal) ||
-          !series::CoverInRange(N)) {
+      const double N = covers[i];
+      if (!context.At(i, refusal) || !series::CoverInRange(N)) {
         o[i] = kNaN;
         continue;
       }
-      const model::RowDay& row_day = cache.Of(lat, lon, d, m);
-      const model::Cell cell = model::CellOf(row_day, s, b, N);
+      const model::Cell cell = model::CellOf(context.day(), context.shape(), context.beta(), N);
       if (quantity == Forward::kHours)
         o[i] = cell.X2;
       else
-        o[i] = series::HasDayLength(row_day) ? cell.X_per : kNaN;
+        o[i] = series::HasDayLength(context.day()) ? cell.X_per : kNaN;
     }
   }
   refusal.Raise();
@@ -300,24 +331,20 @@ Array InverseValues(Inverse quantity, const Array& percent, const Array& day, co
   Refusal refusal;
   {
     py::gil_scoped_release nogil;
-    DayCache cache;
+    Context context(in, 3, 4, 1, 2, 5, 6);
+    const Input& percents = in[0];
     for (Index i = 0; i < n; ++i) {
-      const double p = in[0][i], lat = in[3][i], lon = in[4][i], d = in[1][i], m = in[2][i];
-      const double b = in[5][i], s = in[6][i];
-      if (!SiteDate(lat, lon, d, m, refusal) || !BetaShape(b, s, refusal) || std::isnan(p) ||
-          series::IsNegativeSunshine(p)) {
-        o[i] = kNaN;
-        continue;
-      }
-      if (!series::HasDayLength(cache.Of(lat, lon, d, m))) {
+      const double p = percents[i];
+      if (!context.At(i, refusal) || std::isnan(p) || series::IsNegativeSunshine(p) ||
+          !series::HasDayLength(context.day())) {
         o[i] = kNaN;
         continue;
       }
       if (quantity == Inverse::kNearest) {
-        const model::FineColumn& fine = cache.Fine(b, s);
+        const model::FineColumn& fine = context.Fine();
         o[i] = series::CoverValue(fine, model::NearestCover(fine, p));
       } else {
-        const double E = cache.Factor(b, s);
+        const double E = context.Factor();
         o[i] = series::HasContinuousCover(E) ? model::ContinuousCover(p, E) : kNaN;
       }
     }
