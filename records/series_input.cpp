@@ -166,10 +166,6 @@ double RelativeSunshinePercent(double value, SunshineUnit unit, double DAY1) {
 
 Site SiteOfDegrees(double latitude, double longitude) { return {latitude, 0, 0, longitude, 0, 0}; }
 
-bool IsLatitude(double degrees) { return std::fabs(degrees) <= kLatitudeLimit; }
-
-bool IsLongitude(double degrees) { return std::fabs(degrees) <= kLongitudeLimit; }
-
 DateText ReadDateText(const char* data, std::size_t size, int& year, int& month, int& day) {
   const char* d = data;
   Trim(d, size);

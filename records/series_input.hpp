@@ -12,6 +12,7 @@
 // other column is the caller's to carry.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -182,8 +183,8 @@ Site SiteOfDegrees(double latitude, double longitude);
 
 // IsLatitude, IsLongitude: whether a value lies within its limit (false for
 // NaN).
-bool IsLatitude(double degrees);
-bool IsLongitude(double degrees);
+inline bool IsLatitude(double degrees) { return std::fabs(degrees) <= kLatitudeLimit; }
+inline bool IsLongitude(double degrees) { return std::fabs(degrees) <= kLongitudeLimit; }
 
 // What a `date` field holds.
 enum class DateText { kDate, kNoDate, kNoCalendarDay };

@@ -126,20 +126,16 @@ bool SameBits(const double* a, const double* b, std::size_t n) {
   return std::memcmp(a, b, n * sizeof(double)) == 0;
 }
 
-// The day of the last site and date met: elements that share them (one
-// site and date broadcast over many covers, a station's rows) share its
-// solar day and shape terms, formed once.
+// The day of the last site and date met (Context tells when it changes):
+// elements that share them (one site and date broadcast over many covers,
+// a station's rows) share its solar day and shape terms, and for one beta
+// and shape its shape factor and fine column, each formed once.
 class DayCache {
  public:
-  const model::RowDay& Of(double latitude, double longitude, double day, double month) {
-    const double key[4] = {latitude, longitude, day, month};
-    if (!valid_ || !SameBits(key, key_, 4)) {
-      std::memcpy(key_, key, sizeof key);
-      day_ = model::RowDayOf(series::SiteOfDegrees(latitude, longitude), day, month);
-      valid_ = true;
-      has_factor_ = has_fine_ = false;
-    }
-    return day_;
+  // Forms the day of a site and date other than the last one's.
+  void Set(double latitude, double longitude, double day, double month) {
+    day_ = model::RowDayOf(series::SiteOfDegrees(latitude, longitude), day, month);
+    has_factor_ = has_fine_ = false;
   }
   const model::RowDay& day() const { return day_; }
   // The shape factor of that day for beta and shape, formed once.
@@ -164,8 +160,8 @@ class DayCache {
   }
 
  private:
-  bool valid_ = false, has_factor_ = false, has_fine_ = false;
-  double key_[4] = {}, factor_key_[2] = {}, fine_key_[2] = {};
+  bool has_factor_ = false, has_fine_ = false;
+  double factor_key_[2] = {}, fine_key_[2] = {};
   model::RowDay day_{};
   double factor_ = 0;
   model::FineColumn fine_{};
@@ -196,7 +192,7 @@ class Context {
     have_ = true;
     valid_ = SiteDate(key[0], key[1], key[2], key[3], refusal) &&
              (at_[4] < 0 || BetaShape(key[4], key[5], refusal));
-    if (valid_) cache_.Of(key[0], key[1], key[2], key[3]);
+    if (valid_) cache_.Set(key[0], key[1], key[2], key[3]);
     return valid_;
   }
   const model::RowDay& day() const { return cache_.day(); }
