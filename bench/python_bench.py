@@ -122,9 +122,14 @@ def two_threads(field, lats, lons, repeat):
             t.join()
 
     one, two = best_of(whole, repeat), best_of(halves, repeat)
+    # The process's CPU time over the wall time of the two threads: up to 2
+    # where both run at once on free cores, at most 1 were the GIL held.
+    wall, cpu = time.perf_counter(), time.process_time()
+    halves()
+    share = (time.process_time() - cpu) / (time.perf_counter() - wall)
     print(f"== two threads on two halves: one thread {one:.3f} s, two threads {two:.3f} s, "
-          f"speed-up {one / two:.2f} (cores: {os.cpu_count()}, load "
-          f"{os.getloadavg()[0]:.2f})")
+          f"speed-up {one / two:.2f}; CPU over wall time with two threads {share:.2f} "
+          f"(cores: {os.cpu_count()}, load {os.getloadavg()[0]:.2f})")
 
 
 def worker_peak_memory():
