@@ -38,7 +38,8 @@ InstallNeeds || notes+=("missing: $(MissingText); the tests that need them fail"
 echo "== release build and tests"
 bench=OFF; [ -f /usr/include/benchmark/benchmark.h ] && bench=ON
 [ $bench = ON ] || notes+=("not run: the benchmark build (libbenchmark-dev is missing)")
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=ON -DQUORVANE_BENCH=$bench
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=ON -DQUORVANE_BENCH=$bench \
+  -DQUORVANE_REQUIRE_ALL=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" | tee build/ctest.log
 
@@ -64,11 +65,20 @@ else
   notes+=("not run: the Python package (left out at configure: see its line in the build)")
 fi
 
+echo "== the README's first command, without the optional packages"
+bash tools/first_command.sh build
+
+echo "== the per-row model and the fit on several threads, under ThreadSanitizer"
+cmake -S . -B build-thread -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TESTS=ON \
+  -DQUORVANE_SANITIZE=thread >/dev/null
+cmake --build build-thread -j"$jobs" --target thread_tests
+TSAN_OPTIONS=halt_on_error=1 build-thread/bin/thread_tests
+
 echo "== sanitizer build and tests"
 export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TESTS=ON \
-  -DQUORVANE_SANITIZE=address,undefined,float-cast-overflow
+  -DQUORVANE_REQUIRE_ALL=ON -DQUORVANE_SANITIZE=address,undefined,float-cast-overflow
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
