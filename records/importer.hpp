@@ -185,4 +185,12 @@ bool ParseSite(const std::string& text, Site& site);
 // The whole of a regular file; false after one message.
 bool ReadWholeFile(const std::string& path, std::string& text);
 
+// ReadFiles: every file of `paths`, in order, by the reader of `format`
+// (ReadWholeFile, ReadRecords).  The same file named twice (one device and
+// inode) is refused before it is read again: it would only show as each of
+// its days given twice.  False after one message, "<path>: the file is
+// given twice (as <earlier path> too)" or the reader's.
+bool ReadFiles(Format format, const std::vector<std::string>& paths, const Options& options,
+               Records& records);
+
 }  // namespace importer

@@ -58,6 +58,13 @@ lintian --fail-on error,warning --display-info --pedantic build/quorvane_*.deb
 dpkg -x build/quorvane_*.deb build/unpacked
 bash tools/installed_test.sh build/unpacked/usr build/bin
 
+echo "== the Python package by pip install --no-build-isolation, in a virtual environment"
+if [ -d build/python/quorvane ]; then
+  bash tools/python_pip_test.sh build/bin
+else
+  notes+=("not run: the Python package (left out at configure: see its line in the build)")
+fi
+
 echo "== the README's first command, without the optional packages"
 bash tools/first_command.sh build
 
