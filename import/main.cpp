@@ -282,7 +282,7 @@ bool WriteOutputs(const Command& command, const std::string& csv, const std::str
 
 int Run(Command& command) {
   importer::Records records;
-  if (!importer::ReadRecordFiles(command.format, command.files, command.options, records)) return 1;
+  if (!importer::ReadFiles(command.format, command.files, command.options, records)) return 1;
   std::vector<importer::Day> days;
   std::vector<importer::Tally> tallies;
   if (!importer::CollectDays(records, days, tallies)) return 1;

@@ -101,13 +101,6 @@ bool ReadKnmi(const std::string& path, std::string_view text, const Options& opt
 // The reader of `format`.
 bool ReadRecords(Format format, const std::string& path, std::string_view text,
                  const Options& options, Records& records);
-// ReadRecordFiles: each of `paths` read whole (ReadWholeFile) by the reader
-// of `format`, in order.  A file named twice (the same device and inode,
-// whatever the spelling) is refused, "<path>: the file is given twice (as
-// <other> too)", since its days would only show as each given twice.
-// False after the first message.
-bool ReadRecordFiles(Format format, const std::vector<std::string>& paths, const Options& options,
-                     Records& records);
 
 // ---------------------------------------------------------------- days
 
@@ -198,5 +191,13 @@ bool ParseSite(const std::string& text, Site& site);
 
 // The whole of a regular file; false after one message.
 bool ReadWholeFile(const std::string& path, std::string& text);
+
+// ReadFiles: every file of `paths`, in order, by the reader of `format`
+// (ReadWholeFile, ReadRecords).  The same file named twice (one device and
+// inode) is refused before it is read again: it would only show as each of
+// its days given twice.  False after one message, "<path>: the file is
+// given twice (as <earlier path> too)" or the reader's.
+bool ReadFiles(Format format, const std::vector<std::string>& paths, const Options& options,
+               Records& records);
 
 }  // namespace importer

@@ -54,10 +54,6 @@ int Digits(const char* text, int count) {
 
 }  // namespace
 
-bool IsCloudShape(double shape) { return shape == 1 || shape == 2 || shape == 3; }
-
-const char* const kShapeChoices = "1 (cuboidal), 2 (cylindrical) or 3 (semi-ellipsoidal)";
-
 // ---------------------------------------------------------------- options
 
 int TakeInputOption(int code, const std::string& value, InputOptions& in,
@@ -138,28 +134,6 @@ bool ParseRenameOption(const std::string& text, std::pair<std::string, std::stri
 
 // ---------------------------------------------------------------- conversions
 
-DateFault DateOf(const char* data, std::size_t size, int& year, int& month, int& day) {
-  const char* d = data;
-  Trim(d, size);
-  int y = -1, m = -1, n = -1;
-  if (size == 10 && d[4] == '-' && d[7] == '-') {
-    y = Digits(d, 4), m = Digits(d + 5, 2), n = Digits(d + 8, 2);
-  } else if (size == 8) {
-    y = Digits(d, 4), m = Digits(d + 4, 2), n = Digits(d + 6, 2);
-  }
-  if (y < 0 || m < 0 || n < 0) return DateFault::kNoDate;
-  if (n < 1 || n > days::DaysInCalendarMonth(y, m)) return DateFault::kNoCalendarDay;
-  year = y, month = m, day = n;
-  return DateFault::kNone;
-}
-
-SiteFault SiteOfDegrees(double latitude, double longitude, Site& site) {
-  if (!(std::fabs(latitude) <= 90)) return SiteFault::kLatitude;
-  if (!(std::fabs(longitude) <= 360)) return SiteFault::kLongitude;
-  site = {latitude, 0, 0, longitude, 0, 0};
-  return SiteFault::kNone;
-}
-
 double CoverFraction(double value, CloudUnit unit) {
   switch (unit) {
     case CloudUnit::kOktas:
@@ -182,6 +156,29 @@ double RelativeSunshinePercent(double value, SunshineUnit unit, double DAY1) {
       break;
   }
   return value;
+}
+
+// ---------------------------------------------------------------- one value
+
+Site SiteOfDegrees(double latitude, double longitude) { return {latitude, 0, 0, longitude, 0, 0}; }
+
+bool IsCloudShape(double shape) { return shape == 1 || shape == 2 || shape == 3; }
+
+const char* const kShapeChoices = "1 (cuboidal), 2 (cylindrical) or 3 (semi-ellipsoidal)";
+
+DateText ReadDateText(const char* data, std::size_t size, int& year, int& month, int& day) {
+  const char* d = data;
+  Trim(d, size);
+  year = month = day = -1;
+  if (size == 10 && d[4] == '-' && d[7] == '-') {
+    year = Digits(d, 4), month = Digits(d + 5, 2), day = Digits(d + 8, 2);
+  } else if (size == 8) {
+    year = Digits(d, 4), month = Digits(d + 4, 2), day = Digits(d + 6, 2);
+  }
+  if (year < 0 || month < 0 || day < 0) return DateText::kNoDate;
+  const int length = days::DaysInCalendarMonth(year, month);
+  if (day < 1 || day > length) return DateText::kNoCalendarDay;
+  return DateText::kDate;
 }
 
 // ---------------------------------------------------------------- the file
@@ -400,16 +397,18 @@ bool SeriesInput::ObservationOf(const Record& record, int column, Observation& o
 
 bool SeriesInput::Date(const Record& record, RowInput& row) const {
   const Field& f = record.fields[static_cast<std::size_t>(layout_.date)];
-  switch (DateOf(f.data, f.size, row.year, row.month, row.day)) {
-    case DateFault::kNoDate:
+  int year, month, day;
+  switch (ReadDateText(f.data, f.size, year, month, day)) {
+    case DateText::kDate:
+      break;
+    case DateText::kNoDate:
       return Fail("%s: \"%s\" is no date: write YYYY-MM-DD or YYYYMMDD",
                   Where(f.line, layout_.date).c_str(), Visible(f.text()).c_str());
-    case DateFault::kNoCalendarDay:
+    case DateText::kNoCalendarDay:
       return Fail("%s: \"%s\" is no day of the calendar", Where(f.line, layout_.date).c_str(),
                   Visible(f.text()).c_str());
-    case DateFault::kNone:
-      break;
   }
+  row.year = year, row.month = month, row.day = day;
   return true;
 }
 
@@ -423,20 +422,17 @@ bool SeriesInput::RowSite(const Record& record, RowInput& row) {
     if (!Number(record, layout_.latitude, latitude) ||
         !Number(record, layout_.longitude, longitude))
       return false;
-    switch (SiteOfDegrees(latitude, longitude, row.site)) {
-      case SiteFault::kLatitude:
-        return Fail(
-            "%s: \"%s\" is no latitude (-90 to 90 degrees)",
-            Where(record.line, layout_.latitude).c_str(),
-            Visible(record.fields[static_cast<std::size_t>(layout_.latitude)].text()).c_str());
-      case SiteFault::kLongitude:
-        return Fail(
-            "%s: \"%s\" is no longitude (-360 to 360 degrees)",
-            Where(record.line, layout_.longitude).c_str(),
-            Visible(record.fields[static_cast<std::size_t>(layout_.longitude)].text()).c_str());
-      case SiteFault::kNone:
-        break;
-    }
+    if (!IsLatitude(latitude))
+      return Fail(
+          "%s: \"%s\" is no latitude (-90 to 90 degrees)",
+          Where(record.line, layout_.latitude).c_str(),
+          Visible(record.fields[static_cast<std::size_t>(layout_.latitude)].text()).c_str());
+    if (!IsLongitude(longitude))
+      return Fail(
+          "%s: \"%s\" is no longitude (-360 to 360 degrees)",
+          Where(record.line, layout_.longitude).c_str(),
+          Visible(record.fields[static_cast<std::size_t>(layout_.longitude)].text()).c_str());
+    row.site = SiteOfDegrees(latitude, longitude);
     return true;
   }
   const Field& f = record.fields[static_cast<std::size_t>(layout_.station)];

@@ -12,6 +12,7 @@
 // other column is the caller's to carry.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -165,40 +166,42 @@ class SeriesInput {
   Site last_site_{};
 };
 
-// How a row's date, site and shape become the model's inputs, for the
-// reader below and for callers that take the same values from elsewhere
-// (the R package takes them from vectors).
+// ---------------------------------------------------------------- one value
 
-// What is wrong with a date's text.
-enum class DateFault { kNone, kNoDate, kNoCalendarDay };
+// The largest magnitude of a `latitude` and of a `longitude` column, in
+// degrees: the site is refused beyond them.
+constexpr double kLatitudeLimit = 90;
+constexpr double kLongitudeLimit = 360;
 
-// DateOf: a date as the series writes it, "YYYY-MM-DD" or "YYYYMMDD", the
-// blanks around it ignored.
-//   Given:    data, size  the text
-//   Returned: year, month, day  the date as written (29 February of a leap
-//             year included); set only with kNone
-//             kNoDate when the text has neither form, kNoCalendarDay when
-//             the day is none of the Gregorian calendar (30 February, 29
-//             February of a common year, month 13)
-DateFault DateOf(const char* data, std::size_t size, int& year, int& month, int& day);
+// SiteOfDegrees: the site of a row's `latitude` and `longitude` columns.
+//   Given:    latitude, longitude  double  decimal degrees, negative south
+//                                          and west
+//   Returned: the six numbers of "input.txt" with the degrees as given and
+//             minutes and seconds 0 (the sign of the degrees is the
+//             hemisphere's)
+Site SiteOfDegrees(double latitude, double longitude);
 
-// What is wrong with a site in decimal degrees.
-enum class SiteFault { kNone, kLatitude, kLongitude };
+// IsLatitude, IsLongitude: whether a value lies within its limit (false for
+// NaN).
+inline bool IsLatitude(double degrees) { return std::fabs(degrees) <= kLatitudeLimit; }
+inline bool IsLongitude(double degrees) { return std::fabs(degrees) <= kLongitudeLimit; }
 
-// SiteOfDegrees: the site of a row that gives its latitude and longitude
-// in decimal degrees (negative south and west).
-//   Given:    latitude   double  degrees, -90 to 90
-//             longitude  double  degrees, -360 to 360
-//   Returned: site  {latitude, 0, 0, longitude, 0, 0}, the degrees with
-//             minutes and seconds 0; set only with kNone
-//             kLatitude or kLongitude for a value outside its range or not
-//             a number (the latitude is checked first)
-SiteFault SiteOfDegrees(double latitude, double longitude, Site& site);
-
-// IsCloudShape: whether `shape` is one of the codes 1, 2, 3 (compared
-// exactly); kShapeChoices names them for a message.
+// IsCloudShape: whether `shape` is one of the codes 1 (cuboidal), 2
+// (cylindrical), 3 (semi-ellipsoidal), compared exactly (false for NaN);
+// kShapeChoices names them for a message.
 bool IsCloudShape(double shape);
 extern const char* const kShapeChoices;
+
+// What a `date` field holds.
+enum class DateText { kDate, kNoDate, kNoCalendarDay };
+
+// ReadDateText: a date as the `date` column takes it.
+//   Given:    data, size  the field's text; blanks around it are ignored
+//   Returned: kDate with year, month and day (1 to 31) for YYYY-MM-DD or
+//             YYYYMMDD naming a day of the Gregorian calendar; kNoDate for
+//             any other text; kNoCalendarDay for such a text naming no day
+//             (2013-02-29, 2014-02-30)
+DateText ReadDateText(const char* data, std::size_t size, int& year, int& month, int& day);
 
 // Cloud cover as a fraction: the fraction itself, oktas / 8, percent / 100.
 double CoverFraction(double value, CloudUnit unit);

@@ -123,57 +123,59 @@ TEST(CsvReader, RecordsAcrossPiecesReadTheSame) {
   EXPECT_EQ(r.lines.back(), static_cast<long>(expected.size()));
 }
 
-// The conversions a row's date and decimal degrees go through, which the
-// language packages call on their own values: the forms and the calendar
-// (29 February only in leap years, 1900 none, 2000 one), and the ranges,
-// NaN included.
-TEST(SeriesConversions, DatesAndDegreesAsTheSeriesTakesThem) {
-  using series::DateFault;
+// The conversions a row's date, decimal degrees and shape go through, which
+// the language packages call on their own values: the forms and the
+// calendar (29 February only in leap years, 1900 none, 2000 one), the
+// ranges and the shape codes, NaN included.
+TEST(SeriesConversions, DatesDegreesAndShapesAsTheSeriesTakesThem) {
+  using series::DateText;
   const struct {
     const char* text;
-    DateFault fault;
-    int year, month, day;
+    DateText kind;
+    int year, month, day;  // with kDate
   } dates[] = {
-      {"2014-06-21", DateFault::kNone, 2014, 6, 21},
-      {" 20120229\t", DateFault::kNone, 2012, 2, 29},
-      {"2000-02-29", DateFault::kNone, 2000, 2, 29},
-      {"1900-02-29", DateFault::kNoCalendarDay, 0, 0, 0},
-      {"2013-02-29", DateFault::kNoCalendarDay, 0, 0, 0},
-      {"2014-04-31", DateFault::kNoCalendarDay, 0, 0, 0},
-      {"2014-13-01", DateFault::kNoCalendarDay, 0, 0, 0},
-      {"2014-01-00", DateFault::kNoCalendarDay, 0, 0, 0},
-      {"21.06.2014", DateFault::kNoDate, 0, 0, 0},
-      {"2014-6-21", DateFault::kNoDate, 0, 0, 0},
-      {"", DateFault::kNoDate, 0, 0, 0},
+      {"2014-06-21", DateText::kDate, 2014, 6, 21},
+      {" 20120229\t", DateText::kDate, 2012, 2, 29},
+      {"2000-02-29", DateText::kDate, 2000, 2, 29},
+      {"1900-02-29", DateText::kNoCalendarDay, 0, 0, 0},
+      {"2013-02-29", DateText::kNoCalendarDay, 0, 0, 0},
+      {"2014-04-31", DateText::kNoCalendarDay, 0, 0, 0},
+      {"2014-13-01", DateText::kNoCalendarDay, 0, 0, 0},
+      {"2014-01-00", DateText::kNoCalendarDay, 0, 0, 0},
+      {"21.06.2014", DateText::kNoDate, 0, 0, 0},
+      {"2014-6-21", DateText::kNoDate, 0, 0, 0},
+      {"", DateText::kNoDate, 0, 0, 0},
   };
   for (const auto& c : dates) {
     SCOPED_TRACE(c.text);
     int year = 0, month = 0, day = 0;
     const std::string text = c.text;
-    EXPECT_EQ(series::DateOf(text.data(), text.size(), year, month, day), c.fault);
+    EXPECT_EQ(series::ReadDateText(text.data(), text.size(), year, month, day), c.kind);
+    if (c.kind != DateText::kDate) continue;
     EXPECT_EQ(year, c.year);
     EXPECT_EQ(month, c.month);
     EXPECT_EQ(day, c.day);
   }
-  using series::SiteFault;
   const struct {
-    double latitude, longitude;
-    SiteFault fault;
-  } sites[] = {{-90, -360, SiteFault::kNone},   {90, 360, SiteFault::kNone},
-               {90.5, 0, SiteFault::kLatitude}, {NAN, 0, SiteFault::kLatitude},
-               {0, 361, SiteFault::kLongitude}, {0, -INFINITY, SiteFault::kLongitude},
-               {95, 400, SiteFault::kLatitude}};
-  for (const auto& c : sites) {
-    series::Site site{1, 2, 3, 4, 5, 6};
-    EXPECT_EQ(series::SiteOfDegrees(c.latitude, c.longitude, site), c.fault) << c.latitude;
-    if (c.fault == SiteFault::kNone) {
-      EXPECT_EQ(site.lat_deg, c.latitude);
-      EXPECT_EQ(site.lon_deg, c.longitude);
-      EXPECT_EQ(site.lat_min + site.lat_sec + site.lon_min + site.lon_sec, 0);
-    } else {
-      EXPECT_EQ(site.lat_deg, 1) << "left as it was";
-    }
+    double degrees;
+    bool latitude, longitude;
+  } ranges[] = {{0, true, true},       {-90, true, true},   {90, true, true},
+                {90.5, false, true},   {-360, false, true}, {360, false, true},
+                {360.5, false, false}, {NAN, false, false}, {-INFINITY, false, false}};
+  for (const auto& c : ranges) {
+    EXPECT_EQ(series::IsLatitude(c.degrees), c.latitude) << c.degrees;
+    EXPECT_EQ(series::IsLongitude(c.degrees), c.longitude) << c.degrees;
   }
+  const series::Site site = series::SiteOfDegrees(-33.5, 151.25);
+  EXPECT_EQ(site.lat_deg, -33.5);
+  EXPECT_EQ(site.lon_deg, 151.25);
+  EXPECT_EQ(site.lat_min + site.lat_sec + site.lon_min + site.lon_sec, 0);
+  const struct {
+    double shape;
+    bool known;
+  } shapes[] = {{1, true},  {2, true},    {3, true},   {0, false},
+                {4, false}, {1.5, false}, {-1, false}, {NAN, false}};
+  for (const auto& c : shapes) EXPECT_EQ(series::IsCloudShape(c.shape), c.known) << c.shape;
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "importer.hpp"
 #include "number_text.hpp"
 #include "per_row.hpp"
+#include "row_rules.hpp"
 #include "series_input.hpp"
 #include "station_list.hpp"
 
@@ -74,14 +75,14 @@ Rcpp::List q_date_parts(Rcpp::CharacterVector date, std::string name) {
     }
     const char* text = date[i];
     int y, m, d;
-    switch (series::DateOf(text, std::strlen(text), y, m, d)) {
-      case series::DateFault::kNoDate:
+    switch (series::ReadDateText(text, std::strlen(text), y, m, d)) {
+      case series::DateText::kNoDate:
         Refuse(ElementName(name.c_str(), n, i) + ": \"" + stations::Visible(text) +
                "\" is no date: write YYYY-MM-DD or YYYYMMDD");
-      case series::DateFault::kNoCalendarDay:
+      case series::DateText::kNoCalendarDay:
         Refuse(ElementName(name.c_str(), n, i) + ": \"" + stations::Visible(text) +
                "\" is no day of the calendar");
-      case series::DateFault::kNone:
+      case series::DateText::kDate:
         break;
     }
     month[i] = m, day[i] = d;
@@ -175,15 +176,6 @@ void CheckFinite(const Argument& a, R_xlen_t i) {
            " is no finite number");
 }
 
-// The double of a cover's text as sd2cover writes it ("0.53").
-double CoverValue(const model::FineColumn& fine, int row) {
-  char text[model::kCoverTextSize];
-  const std::size_t size = model::CoverText(fine, row, text);
-  double value;
-  if (!support::ReadNumber(text, size, value)) Refuse(std::string("cover text ") + text);
-  return value;
-}
-
 // One row's arguments after their checks; `na` where any is NA.
 struct RowArguments {
   bool na;
@@ -193,26 +185,26 @@ struct RowArguments {
   double quantity;  // cover (fraction) or sunshine (percent of the day length)
 };
 
+// " (-L to L degrees)" for a message on a value outside the limit L.
+std::string RangeText(double limit) {
+  return " (-" + ValueText(limit) + " to " + ValueText(limit) + " degrees)";
+}
+
 // The site of row i from decimal degrees, as quorvane-series takes them;
-// false for an NA.  Refuses a latitude or longitude out of range, an NA
-// standing in for a value in range so that the other is checked too.
+// false for an NA.  Refuses a latitude or longitude out of range, whatever
+// the other is (NA included).
 bool RowSite(const Argument& lat, const Argument& lon, R_xlen_t i, model::Site& site) {
   CheckFinite(lat, i);
   CheckFinite(lon, i);
   const double la = lat.At(i), lo = lon.At(i);
-  model::Site checked;
-  switch (series::SiteOfDegrees(ISNAN(la) ? 0 : la, ISNAN(lo) ? 0 : lo, checked)) {
-    case series::SiteFault::kLatitude:
-      Refuse(ElementName(lat.name, lat.length, i % lat.length) + ": " + ValueText(la) +
-             " is no latitude (-90 to 90 degrees)");
-    case series::SiteFault::kLongitude:
-      Refuse(ElementName(lon.name, lon.length, i % lon.length) + ": " + ValueText(lo) +
-             " is no longitude (-360 to 360 degrees)");
-    case series::SiteFault::kNone:
-      break;
-  }
+  if (!ISNAN(la) && !series::IsLatitude(la))
+    Refuse(ElementName(lat.name, lat.length, i % lat.length) + ": " + ValueText(la) +
+           " is no latitude" + RangeText(series::kLatitudeLimit));
+  if (!ISNAN(lo) && !series::IsLongitude(lo))
+    Refuse(ElementName(lon.name, lon.length, i % lon.length) + ": " + ValueText(lo) +
+           " is no longitude" + RangeText(series::kLongitudeLimit));
   if (ISNAN(la) || ISNAN(lo)) return false;
-  site = checked;
+  site = series::SiteOfDegrees(la, lo);
   return true;
 }
 
@@ -253,31 +245,31 @@ double RowValue(int what, const RowArguments& row, Memos& memos) {
     case kDayLength:
       return solar.DAY1;
     case kShapeFactor:
-      return model::CellOf(day, row.shape, row.beta, 0).E;
+      return series::ShapeFactorOf(day, row.shape, row.beta);
     case kSunshinePercent:
     case kSunshineHours: {
       // A cover outside 0 to 1 gives no forward values; a polar night no
       // percentage (its hours are 0).
-      if (!(row.quantity >= 0 && row.quantity <= 1)) return NA_REAL;
+      if (!series::CoverInRange(row.quantity)) return NA_REAL;
       const model::Cell cell = model::CellOf(day, row.shape, row.beta, row.quantity);
       if (what == kSunshineHours) return cell.X2;
-      return solar.DAY != 0 ? cell.X_per : NA_REAL;
+      return series::HasDayLength(day) ? cell.X_per : NA_REAL;
     }
     case kCloudCover:
     case kCloudCoverContinuous: {
       // A negative sunshine, or a day without length, gives no cover.
-      if (row.quantity < 0 || solar.DAY == 0) return NA_REAL;
+      if (series::IsNegativeSunshine(row.quantity) || !series::HasDayLength(day)) return NA_REAL;
       const double p =
           series::RelativeSunshinePercent(row.quantity, series::SunshineUnit::kPercent, solar.DAY1);
       if (what == kCloudCoverContinuous) {
-        const double E = model::CellOf(day, row.shape, row.beta, 0).E;
-        return E != 0 ? model::ContinuousCover(p, E) : NA_REAL;
+        const double E = series::ShapeFactorOf(day, row.shape, row.beta);
+        return series::HasContinuousCover(E) ? model::ContinuousCover(p, E) : NA_REAL;
       }
       key.word[4] = Bits(row.beta), key.word[5] = Bits(row.shape);
       const model::FineColumn& fine = memos.fines.Of(key, [&](model::FineColumn& made) {
         model::BuildFineColumn(day, row.shape, row.beta, made);
       });
-      return CoverValue(fine, model::NearestCover(fine, p));
+      return series::CoverValue(fine, model::NearestCover(fine, p));
     }
     default:
       Refuse("unknown value " + std::to_string(what));
@@ -439,7 +431,7 @@ Rcpp::List q_read(std::string format, std::vector<std::string> files, bool keep_
   importer::Records records;
   std::vector<importer::Day> days;
   std::vector<importer::Tally> tallies;
-  if (!importer::ReadRecordFiles(f, files, options, records) ||
+  if (!importer::ReadFiles(f, files, options, records) ||
       !importer::CollectDays(records, days, tallies))
     return Outcome(false, R_NilValue, messages);
   std::string csv;
