@@ -162,7 +162,10 @@ double RelativeSunshinePercent(double value, SunshineUnit unit, double DAY1) {
 
 Site SiteOfDegrees(double latitude, double longitude) { return {latitude, 0, 0, longitude, 0, 0}; }
 
-bool IsCloudShape(double shape) { return shape == 1 || shape == 2 || shape == 3; }
+bool IsCloudShape(double shape) {
+  return shape == model::kCuboidal || shape == model::kCylindrical ||
+         shape == model::kSemiEllipsoidal;
+}
 
 const char* const kShapeChoices = "1 (cuboidal), 2 (cylindrical) or 3 (semi-ellipsoidal)";
 

@@ -81,11 +81,6 @@ class Inputs {
   std::vector<Input> inputs_;
 };
 
-bool IsShapeCode(double shape) {
-  return shape == model::kCuboidal || shape == model::kCylindrical ||
-         shape == model::kSemiEllipsoidal;
-}
-
 // What a loop met that the Python side should have refused: the first bad
 // value, reported once the GIL is held again.
 struct Refusal {
@@ -118,7 +113,7 @@ bool SiteDate(double latitude, double longitude, double day, double month, Refus
 bool BetaShape(double beta, double shape, Refusal& refusal) {
   if (std::isnan(beta) || std::isnan(shape)) return false;
   if (!std::isfinite(beta)) return refusal.Note("beta", beta), false;
-  if (!IsShapeCode(shape)) return refusal.Note("shape", shape), false;
+  if (!series::IsCloudShape(shape)) return refusal.Note("shape", shape), false;
   return true;
 }
 
