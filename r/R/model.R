@@ -13,18 +13,45 @@
   tryCatch(expr, error = function(e) stop(simpleError(conditionMessage(e), call)))
 }
 
-# A numeric argument as doubles; NA of any type counts as a number.
+# A numeric argument as doubles; NA of any type counts as a number.  Texts,
+# factors and logical values are no numbers to R (is.numeric), nor here:
+# "name: <its first value> is no number".
 .numbers <- function(x, name) {
   if (is.numeric(x) && !is.object(x)) return(as.double(x))
   if (is.logical(x) && all(is.na(x))) return(as.double(x))
-  stop(name, ": give numbers, not ", .kind(x), call. = FALSE)
+  stop(name, ": ", .first_shown(x), " is no number", call. = FALSE)
 }
 
-.kind <- function(x) {
-  if (is.factor(x)) return("a factor")
-  if (is.character(x)) return("texts")
-  if (is.logical(x)) return("logical values")
-  paste("an object of class", class(x)[1])
+# The first value of `x` that is not NA, as a message shows it: a text
+# quoted, a factor's label quoted, an object by its class.
+.first_shown <- function(x) {
+  if (is.factor(x)) x <- as.character(x)
+  if (is.object(x) || !is.atomic(x)) return(paste("a", class(x)[1]))
+  given <- x[!is.na(x)]
+  if (!length(given)) return("NA")
+  if (is.character(given)) return(encodeString(given[1], quote = "\""))
+  format(given[1])
+}
+
+# "name" for an argument of one value, "name[i]" for element i of a longer
+# one (as the C++ glue names them).
+.element <- function(name, length, i) if (length == 1) name else paste0(name, "[", i, "]")
+
+# The shape codes by name, as the Python package takes them.
+.shape_names <- c(cuboidal = 1, cylindrical = 2, "semi-ellipsoidal" = 3)
+
+# A shape argument as doubles: numbers (checked against 1, 2, 3 by the
+# library, q_model), or the names of the shapes, "cuboidal",
+# "cylindrical", "semi-ellipsoidal" (in any case, blanks around ignored).
+.shapes <- function(x, name = "shape") {
+  if (is.factor(x)) x <- as.character(x)
+  if (!is.character(x) || is.object(x)) return(.numbers(x, name))
+  codes <- unname(.shape_names[tolower(trimws(x))])
+  unknown <- which(!is.na(x) & is.na(codes))
+  if (length(unknown))
+    stop(.element(name, length(x), unknown[1]), ": ", encodeString(x[unknown[1]], quote = "\""),
+         " is no cloud shape: give ", q_shape_choices(), call. = FALSE)
+  as.double(codes)
 }
 
 # A date argument as list(month, day): Date values, or texts "YYYY-MM-DD"
@@ -34,11 +61,17 @@
     parts <- as.POSIXlt(date)
     return(list(month = as.integer(parts$mon + 1L), day = as.integer(parts$mday)))
   }
+  if (is.factor(date)) date <- as.character(date)
   if (is.character(date) && !is.object(date)) return(q_date_parts(date, name))
   if (is.logical(date) && all(is.na(date)))
     return(list(month = rep(NA_integer_, length(date)), day = rep(NA_integer_, length(date))))
-  hint <- if (inherits(date, c("POSIXct", "POSIXlt"))) " (as.Date() makes dates of date-times)" else ""
-  stop(name, ": give Date values or \"YYYY-MM-DD\" texts, not ", .kind(date), hint,
+  # A date-time is an instant: its calendar day depends on a time zone,
+  # which R leaves to the session for most of them; as.Date(x, tz = ...)
+  # names it.
+  if (inherits(date, c("POSIXct", "POSIXlt")))
+    stop(name, ": date-times are no dates: give Date values or \"YYYY-MM-DD\" texts ",
+         "(as.Date(x, tz = ...) makes dates of date-times)", call. = FALSE)
+  stop(name, ": ", .first_shown(date), " is no date: give Date values or \"YYYY-MM-DD\" texts",
        call. = FALSE)
 }
 
@@ -88,7 +121,7 @@
     latitude <- number("latitude")
     longitude <- number("longitude")
     beta <- number("beta")
-    shape <- number("shape")
+    shape <- if (is.null(args$shape)) numeric(0) else .shapes(args$shape)
     n <- .recycled_length(vapply(args, length, numeric(1)))
     result <- q_model(.what[[what]], quantity, dates$month, dates$day, latitude, longitude,
                       beta, shape, quantity_name, n)

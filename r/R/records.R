@@ -56,10 +56,10 @@ read <- function(format, files, keep_suspect = FALSE, keep_flagged = FALSE, clou
     formats <- c("ecad", "ghcn", "dwd", "knmi")
     .one_text(format, "format")
     if (!format %in% formats)
-      stop("format: \"", format, "\" is no format: give \"ecad\", \"ghcn\", \"dwd\" or \"knmi\"",
+      stop("format: ", encodeString(format, quote = "\""), " is no format: ecad, ghcn, dwd or knmi",
            call. = FALSE)
-    if (!is.character(files) || !length(files) || anyNA(files))
-      stop("files: give the paths of one or more files", call. = FALSE)
+    if (!is.character(files) || anyNA(files))
+      stop("files: give the paths of the files, as texts", call. = FALSE)
     .flag(keep_suspect, "keep_suspect")
     .flag(keep_flagged, "keep_flagged")
     .one_text(cloud, "cloud")
@@ -67,10 +67,12 @@ read <- function(format, files, keep_suspect = FALSE, keep_flagged = FALSE, clou
       stop("keep_suspect is an option of the format ecad, not of ", format, call. = FALSE)
     if (keep_flagged && format != "ghcn")
       stop("keep_flagged is an option of the format ghcn, not of ", format, call. = FALSE)
-    if (!missing(cloud) && format != "ghcn")
+    if (cloud != "ACSH" && format != "ghcn")
       stop("cloud is an option of the format ghcn, not of ", format, call. = FALSE)
     if (!cloud %in% c("ACSH", "ACSC", "ACMH", "ACMC"))
-      stop("cloud: \"", cloud, "\" is not \"ACSH\", \"ACSC\", \"ACMH\" or \"ACMC\"", call. = FALSE)
+      stop("cloud: ", encodeString(cloud, quote = "\""), " is not ACSH, ACSC, ACMH or ACMC",
+           call. = FALSE)
+    if (!length(files)) stop("files: no file given", call. = FALSE)
     q_read(format, path.expand(files), keep_suspect, keep_flagged, cloud)
   }, call)
   frame <- .outcome(outcome, call)
@@ -96,18 +98,81 @@ read <- function(format, files, keep_suspect = FALSE, keep_flagged = FALSE, clou
   })
 }
 
+# An argument as a message shows it: R's deparsed expression of its value.
+.shown <- function(x) paste(deparse(x, width.cutoff = 500L), collapse = " ")
+
 # The site as six numbers: a numeric vector of six, or a text of six
 # numbers as quorvane-fit's --site takes it.
 .site_numbers <- function(site) {
-  if (is.numeric(site) && length(site) == 6 && all(is.finite(site))) return(as.double(site))
+  if (is.numeric(site) && length(site) == 6) {
+    if (!all(is.finite(site)))
+      stop("site: ", format(site[!is.finite(site)][1]), " is no number", call. = FALSE)
+    return(as.double(site))
+  }
   if (is.character(site) && length(site) == 1 && !is.na(site)) {
     outcome <- q_site(site)
     if (!isTRUE(outcome$ok))
       stop(sub("^--site", "site", outcome$messages[length(outcome$messages)]), call. = FALSE)
     return(outcome$value)
   }
-  stop("site: give six finite numbers (LAT_DEG LAT_MIN LAT_SEC LON_DEG LON_MIN LON_SEC), ",
-       "as a numeric vector or one text", call. = FALSE)
+  stop("site: ", .shown(site), " is not six numbers ",
+       "(lat_deg lat_min lat_sec lon_deg lon_min lon_sec)", call. = FALSE)
+}
+
+# The shapes fit tries: 0 for all three, else the one code.
+.shape_choice <- function(shapes) {
+  codes <- .shapes(shapes, "shapes")
+  unknown <- which(!is.na(codes) & !codes %in% 1:3)
+  if (length(unknown))
+    stop(.element("shapes", length(codes), unknown[1]), ": ", format(codes[unknown[1]]),
+         " is no cloud shape: give ", q_shape_choices(), call. = FALSE)
+  if (length(codes) == 3 && identical(sort(codes), c(1, 2, 3))) return(0L)
+  if (length(codes) == 1 && codes %in% 1:3) return(as.integer(codes))
+  stop("shapes: ", .shown(shapes), ": give the three shapes (1, 2, 3) or one of them",
+       call. = FALSE)
+}
+
+# The betas fit searches, c(MIN, MAX).
+.beta_range <- function(beta_range) {
+  if (!(is.numeric(beta_range) || all(is.na(beta_range))) || is.object(beta_range) ||
+      length(beta_range) != 2)
+    stop("beta_range: ", .shown(beta_range), " is not two numbers (min, max)", call. = FALSE)
+  if (!all(is.finite(beta_range)))
+    stop("beta_range: ", .shown(beta_range), " is not two finite numbers", call. = FALSE)
+  if (!(beta_range[1] < beta_range[2]))
+    stop("beta_range: ", .shown(beta_range), ": the minimum must be below the maximum",
+         call. = FALSE)
+  if (!is.finite(beta_range[2] - beta_range[1]))
+    stop("beta_range: ", .shown(beta_range), " is too wide", call. = FALSE)
+  as.double(beta_range)
+}
+
+# The station list of a data frame, written to `path`: a name column and
+# six numbers a row, or six numbers a row named by the row names.
+.write_stations <- function(stations, path) {
+  if (ncol(stations) == 6)
+    stations <- cbind(name = row.names(stations), stations, stringsAsFactors = FALSE)
+  if (ncol(stations) != 7)
+    stop("stations: a data frame of ", ncol(stations), " columns: give the name and the six ",
+         "numbers lat_deg lat_min lat_sec lon_deg lon_min lon_sec", call. = FALSE)
+  for (name in names(stations)[2:7])
+    if (!is.numeric(stations[[name]]))
+      stop("stations: column ", name, ": ", .first_shown(stations[[name]]), " is no number",
+           call. = FALSE)
+  q_write_stations(as.character(stations[[1]]), as.matrix(stations[2:7]), path)
+}
+
+# fit's table with its yes/no columns (best) as logical values, NA where
+# the table leaves the field empty (a period without rows).
+.yes_no_logical <- function(table) {
+  for (name in setdiff(names(table), c("station", "period"))) {
+    x <- table[[name]]
+    if (!is.character(x)) next
+    given <- x[!is.na(x) & x != ""]
+    if (length(given) && all(given %in% c("yes", "no")))
+      table[[name]] <- ifelse(x == "yes", TRUE, ifelse(x == "no", FALSE, NA))
+  }
+  table
 }
 
 fit <- function(frame, site = NULL, stations = NULL, by = NULL, shapes = 1:3,
@@ -115,38 +180,20 @@ fit <- function(frame, site = NULL, stations = NULL, by = NULL, shapes = 1:3,
   call <- sys.call()
   rename <- character(0)
   outcome <- .with_call({
-    if (!is.data.frame(frame)) stop("frame: give a data frame", call. = FALSE)
+    if (!is.null(by) && !(is.character(by) && length(by) == 1 && by %in% c("month", "season")))
+      stop("by: ", .shown(by), " is neither NULL, \"month\" nor \"season\"", call. = FALSE)
     if (!is.null(site) && !is.null(stations))
-      stop("the site is given twice: by site and by stations", call. = FALSE)
+      stop("site and stations: the site is given twice: give one", call. = FALSE)
+    shape <- .shape_choice(shapes)
+    beta_range <- .beta_range(beta_range)
+    if (!is.data.frame(frame))
+      stop("frame: a ", class(frame)[1], ", not a data frame", call. = FALSE)
     six <- if (is.null(site)) numeric(0) else .site_numbers(site)
-    if (!is.null(by)) {
-      .one_text(by, "by")
-      if (!by %in% c("month", "season"))
-        stop("by: \"", by, "\" is neither \"month\" nor \"season\"", call. = FALSE)
-    }
-    shapes <- .numbers(shapes, "shapes")
-    if (setequal(shapes, 1:3) && length(shapes) == 3) {
-      shape <- 0L
-    } else if (length(shapes) == 1 && shapes %in% 1:3) {
-      shape <- as.integer(shapes)
-    } else {
-      stop("shapes: give 1:3 or one shape of 1 (cuboidal), 2 (cylindrical), 3 ",
-           "(semi-ellipsoidal), not ", paste(shapes, collapse = ", "), call. = FALSE)
-    }
-    beta_range <- .numbers(beta_range, "beta_range")
-    if (length(beta_range) != 2 || !all(is.finite(beta_range)))
-      stop("beta_range: give two finite numbers, c(MIN, MAX)", call. = FALSE)
-    if (!(beta_range[1] < beta_range[2]) || !is.finite(beta_range[2] - beta_range[1]))
-      stop("beta_range: c(", beta_range[1], ", ", beta_range[2], ") is no range: ",
-           "MIN must be below MAX", call. = FALSE)
     list_path <- ""
     if (is.data.frame(stations)) {
-      if (ncol(stations) != 7 || !all(vapply(stations[2:7], is.numeric, logical(1))))
-        stop("stations: give a data frame of a name and six numbers (LAT_DEG LAT_MIN LAT_SEC ",
-             "LON_DEG LON_MIN LON_SEC)", call. = FALSE)
       list_path <- tempfile("stations", fileext = ".txt")
       on.exit(unlink(list_path), add = TRUE)
-      q_write_stations(as.character(stations[[1]]), as.matrix(stations[2:7]), list_path)
+      .write_stations(stations, list_path)
       rename[list_path] <- "stations"
     } else if (!is.null(stations)) {
       list_path <- path.expand(.one_text(stations, "stations"))
@@ -158,5 +205,5 @@ fit <- function(frame, site = NULL, stations = NULL, by = NULL, shapes = 1:3,
     q_fit(path, six, list_path, if (is.null(by)) "" else by, shape, beta_range[1],
           beta_range[2])
   }, call)
-  .outcome(outcome, call, rename)
+  .yes_no_logical(.outcome(outcome, call, rename))
 }

@@ -17,12 +17,15 @@ cloud_cover_continuous(sunshine_percent, date, latitude, longitude, beta, shape)
 \arguments{
   \item{sunshine_percent}{sunshine duration in percent of the model's day
     length (\code{100 * hours / day_length(date, latitude, longitude)}).}
-  \item{date}{dates: \code{Date} values or texts \code{"YYYY-MM-DD"}; the
+  \item{date}{dates: \code{Date} values or texts \code{"YYYY-MM-DD"} (or a
+    factor of them); the
     model takes day and month.}
   \item{latitude, longitude}{decimal degrees (-90 to 90; -360 to 360),
     negative south and west.}
   \item{beta}{the cloud parameter beta, a finite number.}
-  \item{shape}{1 cuboidal, 2 cylindrical, 3 semi-ellipsoidal.}
+  \item{shape}{the cloud shape: 1 cuboidal, 2 cylindrical, 3 semi-ellipsoidal,
+    or the names \code{"cuboidal"}, \code{"cylindrical"},
+    \code{"semi-ellipsoidal"} (texts or a factor; any case).}
 }
 \details{
   Of equal percentages in the fine table the smallest cover wins, as in

@@ -28,11 +28,11 @@ fit(frame, site = NULL, stations = NULL, by = NULL, shapes = 1:3,
     the hemisphere's.}
   \item{stations}{for a \code{station} column: a station list file (one
     station a line, its name and six numbers), or a data frame of the name
-    and the six numbers.}
+    and the six numbers (or of the six numbers, named by its row names).}
   \item{by}{\code{NULL} for the whole record, \code{"month"} or
     \code{"season"} (DJF, MAM, JJA, SON) for a fit per period.}
   \item{shapes}{\code{1:3} for every shape, or one shape: 1 cuboidal, 2
-    cylindrical, 3 semi-ellipsoidal.}
+    cylindrical, 3 semi-ellipsoidal, or its name (\code{"cylindrical"}).}
   \item{beta_range}{the betas searched, \code{c(MIN, MAX)}, MIN below MAX.}
 }
 \details{
@@ -49,7 +49,9 @@ fit(frame, site = NULL, stations = NULL, by = NULL, shapes = 1:3,
   \code{beta}, \code{n}, \code{rmse_percent}, \code{mbe_percent},
   \code{mae_percent}, \code{r2}, \code{loyo_rmse_percent}, \code{best}, and
   the columns later versions add): \code{station} and \code{period} as
-  text, every column of numbers as doubles, an empty figure \code{NA}.
+  text, every column of numbers as doubles, an empty figure \code{NA};
+  \code{best}, the table's yes or no, as \code{TRUE} or \code{FALSE}
+  (\code{NA} for a period without rows).
   \code{rmse_percent}, \code{mbe_percent} and \code{mae_percent} are in
   percent of the day length; \code{loyo_rmse_percent} is the RMSE of each
   year's rows predicted from the other years.  See
@@ -60,7 +62,10 @@ fit(frame, site = NULL, stations = NULL, by = NULL, shapes = 1:3,
   the frame's row and column (\code{frame: row 2: column 2 (cloud_cover):
   "half" is no number}): no \code{date} column, no site, a station not in
   the list, a date that is no calendar day, and the like; and wrong
-  arguments (a shape other than 1, 2, 3, an empty \code{beta_range}).
+  arguments, named with their value (\code{shapes: c(1, 3): give the three
+  shapes (1, 2, 3) or one of them}, \code{beta_range: c(2, 2): the minimum
+  must be below the maximum}, \code{site and stations: the site is given
+  twice: give one}).
 }
 \seealso{\code{\link{read}}, \code{\link{sunshine_percent}}}
 \examples{

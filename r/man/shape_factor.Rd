@@ -16,8 +16,9 @@ shape_factor(date, latitude, longitude, beta, shape)
   \item{latitude, longitude}{decimal degrees (-90 to 90; -360 to 360),
     negative south and west.}
   \item{beta}{the cloud parameter beta (no unit), a finite number.}
-  \item{shape}{the cloud shape: 1 cuboidal, 2 cylindrical, 3
-    semi-ellipsoidal.}
+  \item{shape}{the cloud shape: 1 cuboidal, 2 cylindrical, 3 semi-ellipsoidal,
+    or the names \code{"cuboidal"}, \code{"cylindrical"},
+    \code{"semi-ellipsoidal"} (texts or a factor; any case).}
 }
 \details{
   The factors are evaluated once per day at the hour angle of the day's
@@ -32,12 +33,14 @@ shape_factor(date, latitude, longitude, beta, shape)
   \command{quorvane-series}.
 }
 \section{Errors}{
-  As \code{\link{sunrise}}, and a shape other than 1, 2 or 3 (for example
-  \code{shape: 4 is no cloud shape: give 1 (cuboidal), 2 (cylindrical) or
-  3 (semi-ellipsoidal)}).
+  As \code{\link{sunrise}}, and a shape other than 1, 2 or 3 or their
+  names (for example \code{shape: 4 is no cloud shape: give 1 (cuboidal), 2
+  (cylindrical) or 3 (semi-ellipsoidal)}, \code{shape[2]: "cubic" is no
+  cloud shape: ...}).
 }
 \seealso{\code{\link{sunshine_percent}}}
 \examples{
 shape_factor("2014-06-21", 46.05, 14.5, beta = 0.5, shape = 1:3)
+shape_factor("2014-06-21", 46.05, 14.5, beta = 0.5, shape = "semi-ellipsoidal")
 shape_factor("2014-06-21", 46.05, 14.5, beta = seq(0, 2, 0.5), shape = 3)
 }

@@ -16,7 +16,9 @@ day_length(date, latitude, longitude)
 }
 \arguments{
   \item{date}{dates: \code{Date} values, or texts \code{"YYYY-MM-DD"} (or
-    \code{"YYYYMMDD"}).  The model takes the day and the month; its year is
+    \code{"YYYYMMDD"}), or a factor of such texts.  Date-times
+    (\code{POSIXct}, \code{POSIXlt}) are refused: their calendar day
+    depends on a time zone, which \code{as.Date(x, tz = ...)} names.  The model takes the day and the month; its year is
     a common year without leap day, so 29 February computes as day 29 of
     month 2 (the same as 1 March) and the year is never used.}
   \item{latitude}{decimal degrees, -90 to 90, negative in the south.}
@@ -47,8 +49,10 @@ day_length(date, latitude, longitude)
   An R error names the argument (and the element) and the value: a text
   that is no date (\code{"21.06.2014"}) or no day of the calendar
   (\code{"2013-02-29"}), a latitude outside -90 to 90, a longitude outside
-  -360 to 360, an infinite number, a type that is not numbers (or dates),
-  lengths that do not recycle.
+  -360 to 360, an infinite number, a value that is no number
+  (\code{latitude: "46" is no number}) or no date (\code{date: 20140621 is
+  no date: give Date values or "YYYY-MM-DD" texts}), lengths that do not
+  recycle.
 }
 \seealso{\code{\link{sunshine_percent}}, \code{\link{shape_factor}}}
 \examples{

@@ -15,12 +15,15 @@ sunshine_hours(cover, date, latitude, longitude, beta, shape)
 \arguments{
   \item{cover}{cloud cover, a fraction from 0 to 1 (oktas / 8, percent /
     100).}
-  \item{date}{dates: \code{Date} values or texts \code{"YYYY-MM-DD"}; the
+  \item{date}{dates: \code{Date} values or texts \code{"YYYY-MM-DD"} (or a
+    factor of them; date-times are refused: \code{as.Date(x, tz = ...)}); the
     model takes day and month (29 February computes as day 29 of month 2).}
   \item{latitude}{decimal degrees, -90 to 90, negative in the south.}
   \item{longitude}{decimal degrees, -360 to 360, negative in the west.}
   \item{beta}{the cloud parameter beta, a finite number.}
-  \item{shape}{1 cuboidal, 2 cylindrical, 3 semi-ellipsoidal.}
+  \item{shape}{the cloud shape: 1 cuboidal, 2 cylindrical, 3 semi-ellipsoidal,
+    or the names \code{"cuboidal"}, \code{"cylindrical"},
+    \code{"semi-ellipsoidal"} (texts or a factor; any case).}
 }
 \details{
   The model integrates the clear fraction \eqn{(1 - N)^E} over the day with
@@ -44,7 +47,8 @@ sunshine_hours(cover, date, latitude, longitude, beta, shape)
   An R error names the argument (and the element) and the value: a date
   that is no calendar day, a latitude outside -90 to 90, a longitude
   outside -360 to 360, a shape other than 1, 2, 3, an infinite number,
-  values that are not numbers, lengths that do not recycle.
+  values that are not numbers (\code{cover: "0.5" is no number}), lengths
+  that do not recycle.
 }
 \seealso{
   \code{\link{cloud_cover}} for the inverse; \code{\link{day_length}};

@@ -90,6 +90,10 @@ Rcpp::List q_date_parts(Rcpp::CharacterVector date, std::string name) {
   return Rcpp::List::create(Rcpp::Named("month") = month, Rcpp::Named("day") = day);
 }
 
+// q_shape_choices: the shape codes with their names, for a message.
+// [[Rcpp::export]]
+std::string q_shape_choices() { return series::kShapeChoices; }
+
 namespace {
 
 // ---------------------------------------------------------------- the model per row

@@ -177,10 +177,15 @@ test_that("bad input stops with an error naming the argument and the value", {
     list(quote(sunshine_hours(-Inf, d, 46, 14, 0.5, 1)), "cover: -Inf is no finite number"),
     list(quote(sunshine_hours(1:3 / 4, c(d, d), 46, 14, 0.5, 1)),
          "the lengths do not recycle: cover has 3 values, date has 2 values"),
-    list(quote(sunshine_hours("0.5", d, 46, 14, 0.5, 1)), "cover: give numbers, not texts"),
-    list(quote(sunrise(20140621, 46, 14)), "date: give Date values or \"YYYY-MM-DD\" texts"),
-    list(quote(sunrise(as.POSIXct(d, tz = "UTC"), 46, 14)), "as.Date() makes dates of date-times"),
-    list(quote(sunrise(factor(d), 46, 14)), "not a factor"))
+    list(quote(sunshine_hours("0.5", d, 46, 14, 0.5, 1)), "cover: \"0.5\" is no number"),
+    list(quote(sunset(d, c(NA, TRUE), 14)), "latitude: TRUE is no number"),
+    list(quote(sunrise(d, 46, factor(14))), "longitude: \"14\" is no number"),
+    list(quote(sunrise(20140621, 46, 14)),
+         "date: 20140621 is no date: give Date values or \"YYYY-MM-DD\" texts"),
+    list(quote(sunrise(as.POSIXct(d, tz = "UTC"), 46, 14)),
+         "date: date-times are no dates: give Date values or \"YYYY-MM-DD\" texts"),
+    list(quote(shape_factor(d, 46, 14, 0.5, c("cuboidal", "cubic"))),
+         "shape[2]: \"cubic\" is no cloud shape: give 1 (cuboidal), 2 (cylindrical) or 3"))
   for (case in cases) {
     err <- tryCatch(eval(case[[1]]), error = function(e) e)
     expect_s3_class(err, "error")
@@ -191,4 +196,16 @@ test_that("bad input stops with an error naming the argument and the value", {
   }
   # A bad value is refused even where its row holds an NA.
   expect_error(sunshine_hours(NA, d, 46, 14, 0.5, 7), "shape: 7")
+})
+
+test_that("shapes by name and dates as factors are taken as the Python package takes them", {
+  d <- "2014-06-21"
+  codes <- shape_factor(d, 46.05, 14.5, 0.5, 1:3)
+  expect_identical(shape_factor(d, 46.05, 14.5, 0.5, c("cuboidal", " Cylindrical ",
+                                                       "SEMI-ELLIPSOIDAL")), codes)
+  expect_identical(shape_factor(d, 46.05, 14.5, 0.5, factor(c("cuboidal", "cylindrical",
+                                                              "semi-ellipsoidal"))), codes)
+  expect_identical(shape_factor(d, 46.05, 14.5, 0.5, c("cylindrical", NA)), c(codes[2], NA))
+  expect_identical(sunrise(factor(c(d, "2014-12-21", d)), 46, 14),
+                   sunrise(c(d, "2014-12-21", d), 46, 14))
 })

@@ -62,10 +62,16 @@ test_that("read refuses what quorvane-import refuses, with its message", {
   expect_error(read("ecad", c(ss, ss)), "the file is given twice")
   expect_error(read("ghcn", ss), "SS_SOUID000456.txt: line")
   expect_error(read("ecad", file.path(tempdir(), "none.txt")), "none.txt: cannot open")
-  expect_error(read("csv", ss), "format: \"csv\" is no format")
+  expect_error(read("csv", ss), "format: \"csv\" is no format: ecad, ghcn, dwd or knmi",
+               fixed = TRUE)
   expect_error(read("ecad", ss, keep_flagged = TRUE), "keep_flagged is an option of the format ghcn")
-  expect_error(read("ghcn", ss, cloud = "ACXX"), "cloud: \"ACXX\" is not")
-  expect_error(read("ecad", character(0)), "files: give the paths")
+  expect_error(read("ecad", ss, keep_suspect = NA), "keep_suspect: give TRUE or FALSE")
+  expect_error(read("ecad", ss, cloud = "ACMH"), "cloud is an option of the format ghcn, not of ecad")
+  expect_error(read("ghcn", ss, cloud = "ACXX"), "cloud: \"ACXX\" is not ACSH, ACSC, ACMH or ACMC",
+               fixed = TRUE)
+  expect_error(read("ecad", character(0)), "files: no file given")
+  # The default element given by name is no option of another format.
+  expect_identical(read("ecad", c(ss, cc), cloud = "ACSH"), read("ecad", c(ss, cc)))
 })
 
 # Two years at 54 N 9 E whose sunshine the model made with cylindrical
@@ -95,8 +101,15 @@ test_that("a record the model made fits back to its shape and beta", {
   seasons <- fit(frame, stations = stations, by = "season")
   expect_identical(nrow(seasons), 24L)
   expect_identical(unique(seasons$period), c("DJF", "MAM", "JJA", "SON"))
-  best <- seasons[seasons$best == "yes", ]
+  expect_type(seasons$best, "logical")
+  best <- seasons[seasons$best, ]
+  expect_identical(nrow(best), 8L)
   expect_true(all(best$shape %in% c(1, 2)) && all(best$rmse_percent < 1e-9))
+  # The shape by name; the stations named by the row names of six columns.
+  expect_identical(fit(frame, stations = stations, shapes = "cylindrical"), table)
+  named <- stations[2:7]
+  row.names(named) <- stations$name
+  expect_identical(fit(frame, stations = named, shapes = 2), table)
 })
 
 test_that("fit gives the frame of quorvane-fit's CSV on the same rows", {
@@ -120,6 +133,9 @@ test_that("fit gives the frame of quorvane-fit's CSV on the same rows", {
     run_command("quorvane-fit", c("--stations", list_file, if (!is.null(by)) c("--by", by),
                                   "-o", out, input))
     expected <- csv_frame(out, c("station", "period"))
+    # The table's yes and no as logical values.
+    expect_setequal(expected$best, c("yes", "no"))
+    expected$best <- expected$best == "yes"
     got <- suppressWarnings(fit(frame, stations = list_file, by = by))
     expect_identical(got, expected)
     expect_warning(fit(frame, stations = stations, by = by),
@@ -139,20 +155,50 @@ test_that("fit refuses what quorvane-fit refuses, naming the frame's row", {
                fixed = TRUE)
   expect_error(fit(frame["cloud_cover"], site = site), "frame: no \"date\" column", fixed = TRUE)
   expect_error(fit(frame), "frame: no site")
-  expect_error(fit(frame, site = site, stations = stations), "the site is given twice")
-  expect_error(fit(frame, site = "46 3 0"), "site: \"46 3 0\" is not six numbers")
-  expect_error(fit(frame, site = site, shapes = 4), "shapes: give 1:3 or one shape")
-  expect_error(fit(frame, site = site, shapes = c(1, 3)), "shapes: give 1:3 or one shape")
-  expect_error(fit(frame, site = site, by = "year"), "by: \"year\" is neither")
-  expect_error(fit(data.frame(date = as.POSIXct("2014-06-21", tz = "UTC"), cloud_cover = 0.5,
-                              sunshine_hours = 5), site = site),
-               "frame: column date holds date-times")
-  expect_error(fit(frame, site = site, beta_range = c(2, 2)), "beta_range: c(2, 2) is no range",
-               fixed = TRUE)
+  frame$date[2] <- "2014-06-22"
+  dated <- data.frame(date = as.POSIXct("2014-06-21", tz = "UTC"), cloud_cover = 0.5,
+                      sunshine_hours = 5)
+  cases <- list(
+    list(quote(fit(frame, site = site, stations = stations)),
+         "site and stations: the site is given twice: give one"),
+    list(quote(fit(frame, site = "46 3 0")), "site: \"46 3 0\" is not six numbers"),
+    list(quote(fit(frame, site = c(46, 3, 0))),
+         "site: c(46, 3, 0) is not six numbers (lat_deg lat_min lat_sec lon_deg lon_min lon_sec)"),
+    list(quote(fit(frame, site = c(46, 3, NA, 14, 30, 0))), "site: NA is no number"),
+    list(quote(fit(frame, site = site, shapes = 4)),
+         "shapes: 4 is no cloud shape: give 1 (cuboidal), 2 (cylindrical) or 3 (semi-ellipsoidal)"),
+    list(quote(fit(frame, site = site, shapes = c(1, 3))),
+         "shapes: c(1, 3): give the three shapes (1, 2, 3) or one of them"),
+    list(quote(fit(frame, site = site, shapes = c(1, 1, 2))),
+         "shapes: c(1, 1, 2): give the three shapes (1, 2, 3) or one of them"),
+    list(quote(fit(frame, site = site, shapes = "round")), "shapes: \"round\" is no cloud shape"),
+    list(quote(fit(frame, site = site, by = "year")),
+         "by: \"year\" is neither NULL, \"month\" nor \"season\""),
+    list(quote(fit(frame, site = site, by = c("month", "season"))),
+         "by: c(\"month\", \"season\") is neither NULL"),
+    list(quote(fit(frame, site = site, beta_range = 1:3)),
+         "beta_range: 1:3 is not two numbers (min, max)"),
+    list(quote(fit(frame, site = site, beta_range = c(0, Inf))),
+         "beta_range: c(0, Inf) is not two finite numbers"),
+    list(quote(fit(frame, site = site, beta_range = c(2, 2))),
+         "beta_range: c(2, 2): the minimum must be below the maximum"),
+    list(quote(fit(frame, site = site, beta_range = c(-1e308, 1e308))),
+         "beta_range: c(-1e+308, 1e+308) is too wide"),
+    list(quote(fit(as.list(frame), site = site)), "frame: a list, not a data frame"),
+    list(quote(fit(dated, site = site)), "frame: column date holds date-times"),
+    list(quote(fit(frame, stations = stations[1:5])),
+         "stations: a data frame of 5 columns: give the name and the six numbers lat_deg"),
+    list(quote(fit(frame, stations = cbind(stations[1], lat_deg = "54", stations[3:7]))),
+         "stations: column lat_deg: \"54\" is no number"))
+  for (case in cases) {
+    err <- tryCatch(eval(case[[1]]), error = function(e) e)
+    expect_s3_class(err, "error")
+    expect_true(startsWith(conditionMessage(err), case[[2]]),
+                info = paste(deparse(case[[1]]), "gave:", conditionMessage(err)))
+    expect_identical(conditionCall(err)[[1]], quote(fit))
+  }
   bad <- stations
   bad$name[2] <- "s/uth"
   frame$station <- "north"
-  frame$date[2] <- "2014-06-22"
   expect_error(fit(frame, stations = bad), "^stations: ")
-  expect_error(fit(frame, stations = stations[1:6]), "stations: give a data frame of a name")
 })
