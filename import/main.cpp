@@ -238,11 +238,8 @@ std::string StationListText(const Command& command, const importer::Records& rec
 // A hint where GHCN-Daily files hold cloudiness, but not of the element chosen.
 void CloudHint(const Command& command, const importer::Records& records,
                const std::vector<importer::Tally>& tallies) {
-  if (command.format != Format::kGhcn || records.other_cloud_lines.empty()) return;
-  for (const importer::Tally& t : tallies)
-    for (long n : t.count[importer::kCloud])
-      if (n > 0) return;
-  for (const auto& [element, lines] : records.other_cloud_lines)
+  for (const auto& [element, lines] :
+       importer::UnchosenCloudLines(command.format, records, tallies))
     support::Fail("note: the files hold no %s line but %ld %s lines (--cloud %s takes them)",
                 command.options.cloud.c_str(), lines, element.c_str(), element.c_str());
 }

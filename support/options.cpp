@@ -16,8 +16,11 @@
 #include "files.hpp"
 #include "station_list.hpp"
 
+// CMake defines the version (support/CMakeLists.txt); a build of these
+// sources without it (the R package copies them, and prints no version)
+// says so.
 #ifndef QUORVANE_VERSION
-#error "QUORVANE_VERSION (CMake's PROJECT_VERSION) is not defined"
+#define QUORVANE_VERSION "(version unknown)"
 #endif
 
 namespace support {

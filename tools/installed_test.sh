@@ -3,7 +3,8 @@
 # example in fresh folders, and compares the tables byte for byte with
 # those of the build tree's programs in BUILD_BIN; then runs the tests of
 # what every command does with its command line, refusals and long output
-# names (the test programs of BUILD_BIN) on the installed commands.
+# names (the test programs of BUILD_BIN) on the installed commands; and the
+# Python package's tests on PREFIX/lib/python3/dist-packages.
 # usage: tools/installed_test.sh PREFIX BUILD_BIN
 set -euo pipefail
 prefix=$(cd "$1" && pwd) build_bin=$(cd "$2" && pwd)
@@ -101,4 +102,14 @@ run_tests() {  # PROGRAM FILTER
 run_tests program_tests 'CommandLine.*:Series.Refuses*:Series.WritesOut*:Series.PolarNight*:Fit.Refusals*'
 run_tests import_tests 'ImportCommand.*'
 run_tests cube_tests 'Cube.BadInput*:Cube.CommandLine*'
+# The Python package, where the build has it: its tests on the installed
+# tree, with Debian's python3.
+if [ -d "$build_bin/../python/quorvane" ]; then
+  [ -d "$prefix/lib/python3/dist-packages/quorvane" ] ||
+    fail "no lib/python3/dist-packages/quorvane (the build has the Python package)"
+  bash "$root/tools/python_test.sh" /usr/bin/python3 "$prefix/lib/python3/dist-packages" \
+    "$build_bin" || fail "the Python package's tests failed on the installed tree"
+  find "$prefix/lib/python3/dist-packages/quorvane" -name __pycache__ | grep -q . &&
+    fail "a __pycache__ folder in the installed Python package"
+fi
 echo "installed_test: every installed command under $prefix works and matches the build"
