@@ -12,6 +12,7 @@
 // other column is the caller's to carry.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "csv_reader.hpp"
+#include "options.hpp"
 #include "per_row.hpp"
 
 namespace series {
@@ -56,25 +58,21 @@ bool ParseBetaOption(const std::string& text, double& beta);
 bool ParseShapeOption(const std::string& text, double& shape);
 bool ParseRenameOption(const std::string& text, std::pair<std::string, std::string>& rename);
 
-// How a command reports a wrong command line: one line naming the problem
-// (`format` with `what`), then its hint; returns the exit status 2.
-using WrongCommandLineReport = int (*)(const char* format, const std::string& what);
+// The options of the series that quorvane-series and quorvane-fit share
+// (support::ReadCommandLine's specs, codes 's' --site, 't' --stations,
+// 'm' --missing, 'r' --rename), for a command to add its own to.
+std::vector<support::OptionSpec> InputOptionSpecs();
 
-// TakeInputOption: an option of the series that quorvane-series and
-// quorvane-fit share, by its getopt_long code: 's' --site, 't' --stations,
-// 'm' --missing, 'r' --rename.
+// TakeInputOption: one of those options, by its code.
 //   Given:    code, value  the option and its value
 //   Given and returned: in  the options so far
 //   Returned: -1 when taken; 0 when `code` is none of these; 2 (a wrong
-//             command line) after one line on standard error: the option's
-//             own (ParseSiteOption, ParseRenameOption), or through `wrong`
-//             "--site is given twice", "--stations is given twice",
-//             "--stations: no file"
-int TakeInputOption(int code, const std::string& value, InputOptions& in,
-                    WrongCommandLineReport wrong);
-// CheckInputOptions: after the last option; -1, or 2 after `wrong` reported
-// "the site is given twice: --site and --stations".
-int CheckInputOptions(const InputOptions& in, WrongCommandLineReport wrong);
+//             command line) after the option's own message (ParseSiteOption,
+//             ParseRenameOption)
+int TakeInputOption(int code, const std::string& value, InputOptions& in);
+// CheckInputOptions: after the last option; -1, or 2 after
+// "the site is given twice: --site and --stations" and the usage hint.
+int CheckInputOptions(const InputOptions& in);
 
 constexpr int kNoColumn = -1;
 
@@ -165,10 +163,47 @@ class SeriesInput {
   Site last_site_{};
 };
 
+// ---------------------------------------------------------------- one value
+
+// The largest magnitude of a `latitude` and of a `longitude` column, in
+// degrees: the site is refused beyond them.
+constexpr double kLatitudeLimit = 90;
+constexpr double kLongitudeLimit = 360;
+
+// SiteOfDegrees: the site of a row's `latitude` and `longitude` columns.
+//   Given:    latitude, longitude  double  decimal degrees, negative south
+//                                          and west
+//   Returned: the six numbers of "input.txt" with the degrees as given and
+//             minutes and seconds 0 (the sign of the degrees is the
+//             hemisphere's)
+Site SiteOfDegrees(double latitude, double longitude);
+
+// IsLatitude, IsLongitude: whether a value lies within its limit (false for
+// NaN).
+inline bool IsLatitude(double degrees) { return std::fabs(degrees) <= kLatitudeLimit; }
+inline bool IsLongitude(double degrees) { return std::fabs(degrees) <= kLongitudeLimit; }
+
+// IsCloudShape: whether `shape` is one of the codes 1 (cuboidal), 2
+// (cylindrical), 3 (semi-ellipsoidal), compared exactly (false for NaN);
+// kShapeChoices names them for a message.
+bool IsCloudShape(double shape);
+extern const char* const kShapeChoices;
+
+// What a `date` field holds.
+enum class DateText { kDate, kNoDate, kNoCalendarDay };
+
+// ReadDateText: a date as the `date` column takes it.
+//   Given:    data, size  the field's text; blanks around it are ignored
+//   Returned: kDate with year, month and day (1 to 31) for YYYY-MM-DD or
+//             YYYYMMDD naming a day of the Gregorian calendar; kNoDate for
+//             any other text; kNoCalendarDay for such a text naming no day
+//             (2013-02-29, 2014-02-30)
+DateText ReadDateText(const char* data, std::size_t size, int& year, int& month, int& day);
+
 // Cloud cover as a fraction: the fraction itself, oktas / 8, percent / 100.
 double CoverFraction(double value, CloudUnit unit);
 // Sunshine as percent of the day length DAY1 (hours): 100 * hours / DAY1,
-// 100 * (minutes / 60) / DAY1, or the percentage itself.
+// 100 * (minutes / 60) / DAY1, or the percentage itself; 0 for -0.
 double RelativeSunshinePercent(double value, SunshineUnit unit, double DAY1);
 
 }  // namespace series

@@ -26,10 +26,10 @@
 
 namespace {
 
-using support::ReadFile;
-using support::Snapshot;
-using support::TempDir;
-using support::WriteFile;
+using test_support::ReadFile;
+using test_support::Snapshot;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 // A CSV without quoted fields, as rows of named fields.
 using CsvRow = std::map<std::string, std::string>;
@@ -44,7 +44,7 @@ std::vector<std::string> Split(const std::string& line) {
 }
 
 std::vector<CsvRow> ParseCsv(const std::string& text) {
-  const auto lines = support::Lines(text);
+  const auto lines = test_support::Lines(text);
   std::vector<CsvRow> rows;
   if (lines.empty()) return rows;
   const auto names = Split(lines[0]);
@@ -59,20 +59,20 @@ std::vector<CsvRow> ParseCsv(const std::string& text) {
 }
 
 // Runs `program` in a fresh folder on `csv` (in.csv) with `args`.
-support::Run RunOn(const char* program, const std::string& args, const std::string& csv) {
+test_support::Run RunOn(const char* program, const std::string& args, const std::string& csv) {
   TempDir dir;
   WriteFile(dir / "in.csv", csv);
-  return support::RunIn(dir.path(), program, args + " in.csv");
+  return test_support::RunIn(dir.path(), program, args + " in.csv");
 }
 
 std::vector<CsvRow> Fit(const std::string& args, const std::string& csv) {
-  const support::Run run = RunOn(FIT_COMMAND, args, csv);
+  const test_support::Run run = RunOn(FIT_COMMAND, args, csv);
   EXPECT_EQ(run.status, 0) << run.error;
   return ParseCsv(run.output);
 }
 
 std::vector<CsvRow> Series(const std::string& args, const std::string& csv) {
-  const support::Run run = RunOn(SERIES_COMMAND, args, csv);
+  const test_support::Run run = RunOn(SERIES_COMMAND, args, csv);
   EXPECT_EQ(run.status, 0) << run.error;
   return ParseCsv(run.output);
 }
@@ -242,8 +242,8 @@ TEST(Fit, PeriodsStationsAndRowsLeftOut) {
   csv += "mid,2001-12-31,6,1.5\n";   // December: season DJF
   csv += "mid,2002-07-10,1,12.5\n";
   WriteFile(dir / "in.csv", csv);
-  const support::Run run =
-      support::RunIn(dir.path(), FIT_COMMAND, "--stations st.txt --by season --shape 2 in.csv");
+  const test_support::Run run = test_support::RunIn(
+      dir.path(), FIT_COMMAND, "--stations st.txt --by season --shape 2 in.csv");
   ASSERT_EQ(run.status, 0) << run.error;
   EXPECT_EQ(run.error,
             "quorvane-fit: in.csv: 4 of 8 rows left out: 1 with a missing observation, 1 in polar "
@@ -269,8 +269,8 @@ TEST(Fit, PeriodsStationsAndRowsLeftOut) {
   }
   EXPECT_EQ(lines[0].at("loyo_rmse_percent"), "");  // 2001-01-10 and 2001-12-31: one year
   // With --by month: twelve lines per station and shape, 1 to 12.
-  const support::Run months =
-      support::RunIn(dir.path(), FIT_COMMAND, "--stations st.txt --by month in.csv");
+  const test_support::Run months =
+      test_support::RunIn(dir.path(), FIT_COMMAND, "--stations st.txt --by month in.csv");
   ASSERT_EQ(months.status, 0) << months.error;
   const auto month_lines = ParseCsv(months.output);
   ASSERT_EQ(month_lines.size(), 2U * 12 * 3);
@@ -294,7 +294,7 @@ const std::string kHeadOktas = "date,cloud_oktas,sunshine_hours\n";
 
 TEST(Fit, AMinimumAtTheEdgeIsNoted) {
   const std::string csv = ModelRecord("52 6 0 5 11 0", 1, "3", false, 0, 9);
-  const support::Run run =
+  const test_support::Run run =
       RunOn(FIT_COMMAND, "--site '52 6 0 5 11 0' --shape 1 --beta-range -1:2", csv);
   ASSERT_EQ(run.status, 0) << run.error;
   EXPECT_EQ(run.error,
@@ -307,7 +307,7 @@ TEST(Fit, NoFiniteRmseIsNoted) {
   // Overcast winter days: shape 1 at beta below -1 has a negative shape
   // factor, and the model's sunshine of cover 1 is infinite.
   const std::string csv = kHeadOktas + "2001-01-08,8,0\n2001-01-09,4,2\n";
-  const support::Run run =
+  const test_support::Run run =
       RunOn(FIT_COMMAND, "--site '52 6 0 5 11 0' --shape 1 --beta-range -5:-3", csv);
   ASSERT_EQ(run.status, 0) << run.error;
   EXPECT_EQ(
@@ -353,6 +353,13 @@ const Refusal kRefusals[] = {
           "(semi-ellipsoidal)\n"},
     {"beta is what is fitted (--beta abbreviates --beta-range)", kSite + "--beta 0.5 ", kHead, 2,
      kP + "--beta-range: \"0.5\" is not MIN:MAX (two numbers)" + kTry},
+    {"an unknown option in a cluster, named as given", "--by month -ab ", kHead, 2,
+     kP + "unknown option -ab" + kTry},
+    {"the station list as the output", "--stations out.csv ", kHead, 2,
+     kP + "out.csv: is the station list (--stations) out.csv; give -o another file" + kTry},
+    {"lines that end in CR alone", kSite, "date,cloud_oktas,sunshine_hours\r2001-06-01,4,5\r", 1,
+     kP + "in.csv: line 1: column 3: a carriage return (\\r) without a line feed: lines end in "
+          "LF or CR LF, not in CR alone\n"},
     {"a bad date, as quorvane-series", kSite, kHead + "2014-02-30,4,5\n", 1,
      kP + "in.csv: line 2: column 1 (date): \"2014-02-30\" is no day of the calendar\n"},
     {"no site", "", kHead + "2001-06-01,4,5\n", 1,
@@ -372,7 +379,8 @@ TEST(Fit, RefusalsLeaveTheOutputAlone) {
     WriteFile(dir / "in.csv", r.csv);
     WriteFile(dir / "out.csv", "earlier\n");
     const auto before = Snapshot(dir.path());
-    const support::Run run = support::RunIn(dir.path(), FIT_COMMAND, r.args + "-o out.csv in.csv");
+    const test_support::Run run =
+        test_support::RunIn(dir.path(), FIT_COMMAND, r.args + "-o out.csv in.csv");
     EXPECT_EQ(run.status, r.status);
     EXPECT_EQ(run.error, r.message);
     EXPECT_EQ(run.output, "");
@@ -385,16 +393,18 @@ TEST(Fit, OutputReplacedWholeHelpAndTheEndOfOptions) {
   const std::string csv = kHead + "2001-06-01,4,5\n2001-06-02,2,9.5\n";
   WriteFile(dir / "-in.csv", csv);
   WriteFile(dir / "out.csv", "earlier\n");
-  const support::Run run = support::RunIn(dir.path(), FIT_COMMAND, kSite + "-o out.csv -- -in.csv");
+  const test_support::Run run =
+      test_support::RunIn(dir.path(), FIT_COMMAND, kSite + "-o out.csv -- -in.csv");
   ASSERT_EQ(run.status, 0) << run.error;
   EXPECT_EQ(run.output, "");
-  const support::Run plain = support::RunIn(dir.path(), FIT_COMMAND, kSite + "-- -in.csv");
+  const test_support::Run plain =
+      test_support::RunIn(dir.path(), FIT_COMMAND, kSite + "-- -in.csv");
   EXPECT_EQ(ReadFile(dir / "out.csv"), plain.output);
   EXPECT_EQ(plain.output.substr(0, plain.output.find('\n')),
             "station,period,shape,beta,n,rmse_percent,mbe_percent,mae_percent,r2,loyo_rmse_"
             "percent,best");
   EXPECT_EQ(Snapshot(dir.path()).size(), 2U);  // no temporary file left
-  const support::Run help = support::RunIn(dir.path(), FIT_COMMAND, "--help");
+  const test_support::Run help = test_support::RunIn(dir.path(), FIT_COMMAND, "--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.output.rfind("usage: quorvane-fit [options] [FILE]\n", 0), 0U);
 }
@@ -421,15 +431,15 @@ TEST(Fit, PicturesGoIntoAFolderGnuplotNeverSees) {
   WriteFile(dir / "in.csv", csv);
   // A folder whose name gnuplot would expand inside double quotes.
   const std::string folder = "pics `touch PLOTTED` $(touch SUBST) \"q\" 'a'";
-  const support::Run run =
-      support::RunIn(dir.path(), "env",
-                     "TMPDIR=" + ShellQuoted(tmp.path()) + " " + FIT_COMMAND +
-                         " --by season -o fits.csv --plot " + ShellQuoted(folder) + " in.csv");
+  const test_support::Run run =
+      test_support::RunIn(dir.path(), "env",
+                          "TMPDIR=" + ShellQuoted(tmp.path()) + " " + FIT_COMMAND +
+                              " --by season -o fits.csv --plot " + ShellQuoted(folder) + " in.csv");
   ASSERT_EQ(run.status, 0) << run.error;
   EXPECT_EQ(run.error, "");
-  EXPECT_FALSE(support::Exists(dir / "PLOTTED"));
-  EXPECT_FALSE(support::Exists(dir / "SUBST"));
-  EXPECT_FALSE(support::Exists(dir / "STATION"));
+  EXPECT_FALSE(test_support::Exists(dir / "PLOTTED"));
+  EXPECT_FALSE(test_support::Exists(dir / "SUBST"));
+  EXPECT_FALSE(test_support::Exists(dir / "STATION"));
   const auto pictures = Snapshot(dir / folder);
   ASSERT_EQ(pictures.size(), 6U);
   for (const char* name :
@@ -440,7 +450,8 @@ TEST(Fit, PicturesGoIntoAFolderGnuplotNeverSees) {
   }
   EXPECT_TRUE(Snapshot(tmp.path()).empty());  // gnuplot's folder is gone
   // The same fits as without pictures.
-  const support::Run plain = support::RunIn(dir.path(), FIT_COMMAND, "--by season in.csv");
+  const test_support::Run plain =
+      test_support::RunIn(dir.path(), FIT_COMMAND, "--by season in.csv");
   EXPECT_EQ(ReadFile(dir / "fits.csv"), plain.output);
 }
 
@@ -472,8 +483,8 @@ TEST(Fit, AnInterruptedDrawingEndsGnuplotAndLeavesNothing) {
             "in.csv", static_cast<char*>(nullptr));
       _exit(127);
     }
-    for (int i = 0; i < 2000 && !support::Exists(mark); ++i) usleep(5000);
-    ASSERT_TRUE(support::Exists(mark)) << "gnuplot was not started";
+    for (int i = 0; i < 2000 && !test_support::Exists(mark); ++i) usleep(5000);
+    ASSERT_TRUE(test_support::Exists(mark)) << "gnuplot was not started";
     const pid_t gnuplot = static_cast<pid_t>(std::stol(ReadFile(mark)));
     const std::string folder = ReadFile(mark + ".dir");
     EXPECT_EQ(folder.rfind(tmp.path() + "/quorvane-fit-", 0), 0U) << folder;
