@@ -3,17 +3,30 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace support {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kQuietStart = std::chrono::seconds(1);            // nothing before
+constexpr double kQuietSeconds = 1;                              // nothing before, by default
 constexpr auto kRedrawEvery = std::chrono::milliseconds(100);    // ten a second
 constexpr long kFineSteps = 100000;  // counts above this are per row: look at the clock less
 
 // The progress line of the process (one at a time), for BeforeMessage.
 Progress* current = nullptr;
+
+// The seconds of work before a line is drawn: QUORVANE_PROGRESS_AFTER when
+// it holds a number from 0 to 3600, else one.
+Clock::duration QuietStart() {
+  double seconds = kQuietSeconds;
+  if (const char* text = std::getenv("QUORVANE_PROGRESS_AFTER")) {
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end != text && *end == '\0' && value >= 0 && value <= 3600) seconds = value;
+  }
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
 
 }  // namespace
 
@@ -28,7 +41,8 @@ Progress::Progress(const char* command, const char* unit, long total, bool shown
       shown_(shown && isatty(STDERR_FILENO) == 1),
       fine_(total < 0 || total > kFineSteps),
       start_(Clock::now()),
-      last_(start_) {
+      last_(start_),
+      quiet_start_(QuietStart()) {
   if (shown_) current = this;
 }
 
@@ -39,7 +53,7 @@ Progress::~Progress() {
 
 void Progress::Tick(long done) {
   const Clock::time_point now = Clock::now();
-  if (now - start_ < kQuietStart || (drawn_ && now - last_ < kRedrawEvery)) return;
+  if (now - start_ < quiet_start_ || (drawn_ && now - last_ < kRedrawEvery)) return;
   last_ = now;
   const long seconds =
       static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(now - start_).count());

@@ -1,8 +1,9 @@
 // Progress of long work on standard error: one line redrawn in place
-// ("quorvane-cube: 42 % (420 of 1000 stations), 0:12"), shown only when
-// standard error is a terminal and the work has gone on for more than a
-// second, redrawn at most ten times a second, and cleared at the end.  It
-// never writes to standard output or to a file.
+// ("quorvane-cube: 42 % (4200 of 10000 station-days), 0:12"), shown only
+// when standard error is a terminal and the work has gone on for more than
+// a second (QUORVANE_PROGRESS_AFTER in the environment: other seconds, from
+// 0 to 3600), redrawn at most ten times a second, and cleared at the end.
+// It never writes to standard output or to a file.
 #pragma once
 
 #include <chrono>
@@ -48,6 +49,7 @@ class Progress {
   bool shown_, fine_, drawn_ = false;
   unsigned long calls_ = 0;
   std::chrono::steady_clock::time_point start_, last_;
+  std::chrono::steady_clock::duration quiet_start_;
 };
 
 }  // namespace support
