@@ -26,6 +26,7 @@
 #include "station_day.hpp"
 #include "calendar.hpp"
 #include "station_list.hpp"
+#include "progress.hpp"
 
 namespace {
 
@@ -41,6 +42,7 @@ constexpr const char* kUsage =
     "  --dates DD.MM,...     these dates instead\n"
     "  --programs P          cover2sd, sd2cover or both (default both)\n"
     "  -j N                  N threads (default: all cores)\n"
+    "  -q, --quiet           no progress line on the terminal\n"
     "  -h, --help            this text\n"
     "  --version             the command's name and version\n"
     "  --                    ends the options (for paths starting with '-')\n";
@@ -57,6 +59,7 @@ constexpr int kBadCommandLine = 2;
 struct Options {
   std::string days, dates, programs = "both", jobs;
   bool have_days = false, have_dates = false, have_jobs = false;
+  bool quiet = false;  // -q: no progress line
   std::vector<std::string> args;
 };
 
@@ -64,7 +67,8 @@ struct Options {
 const support::OptionSpec kOptions[] = {{'d', "--days", 0, "FIRST-LAST", false},
                                         {'D', "--dates", 0, "DD.MM,...", false},
                                         {'p', "--programs", 0, "cover2sd, sd2cover or both", false},
-                                        {'j', nullptr, 'j', "a number", false}};
+                                        {'j', nullptr, 'j', "a number", false},
+                                        {'q', "--quiet", 'q', nullptr, false}};
 
 // Reads the command line into `o`; -1 to go on, else the exit status (0
 // after --help or --version, 2 after a message).
@@ -83,6 +87,9 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
         break;
       case 'p':
         o.programs = given.value;
+        break;
+      case 'q':
+        o.quiet = true;
         break;
       default:  // 'j'
         o.jobs = given.value, o.have_jobs = true;
@@ -221,8 +228,8 @@ void Worker(Work& work) {
 }
 
 // Computes every block on `jobs` threads while this one writes them.
-bool ComputeAndWrite(const cube::Layout& layout, int jobs, std::vector<cube::Block>& blocks,
-                     const cube::CubeFile& file) {
+bool ComputeAndWrite(const cube::Layout& layout, int jobs, bool quiet,
+                     std::vector<cube::Block>& blocks, const cube::CubeFile& file) {
   Work work;
   work.layout = &layout;
   const int per_block = cube::DaysPerChunk(layout);
@@ -239,7 +246,12 @@ bool ComputeAndWrite(const cube::Layout& layout, int jobs, std::vector<cube::Blo
     ok = Fail("cannot start a thread: %s", e.what());
     work.stop = true;
   }
+  // Station-days written, counted by this thread alone.
+  support::Progress progress(kCommand, "station-days",
+                             static_cast<long>(layout.stations.size()) * days, !quiet);
+  long written = 0;
   for (std::size_t ended = 0; ended < threads.size();) {
+    progress.Update(written);
     cube::Block* block = work.done.Take();
     if (block == nullptr) {
       ++ended;
@@ -249,6 +261,7 @@ bool ComputeAndWrite(const cube::Layout& layout, int jobs, std::vector<cube::Blo
       ok = false;
       work.stop = true;
     }
+    written += block->days;
     work.free.Put(block);
   }
   for (auto& t : threads) t.join();
@@ -330,7 +343,7 @@ int Run(int argc, char** argv) {
   if (!support::OpenOutputs(&output, 1)) return kBadInput;
   cube::CubeFile file;
   if (!cube::CreateCube(support::TempName(output), out, layout, file)) EndFailed(output);
-  if (!ComputeAndWrite(layout, jobs, blocks, file)) {
+  if (!ComputeAndWrite(layout, jobs, o.quiet, blocks, file)) {
     cube::AbandonCube(file);
     EndFailed(output);
   }

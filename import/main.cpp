@@ -37,6 +37,7 @@ const char* kUsage =
     "  --keep-flagged        ghcn: keep values with a quality flag\n"
     "  --cloud ELEMENT       ghcn: ACSH (default) or ACSC, sunrise to sunset;\n"
     "                        ACMH or ACMC, midnight to midnight\n"
+    "  -q, --quiet           no progress line on the terminal\n"
     "  -h, --help            this text\n"
     "  --version             the command's name and version\n"
     "  --                    ends the options (for FILEs starting with '-')\n"
@@ -55,6 +56,7 @@ struct Command {
   SiteSource source = SiteSource::kNone;
   std::string source_option;  // as given, for messages
   std::string source_value;   // the six numbers, or the file
+  bool quiet = false;         // -q: no progress line
 };
 
 using support::WrongCommandLine;
@@ -69,7 +71,8 @@ enum Code {
   kDwdStations,
   kKeepSuspect,
   kKeepFlagged,
-  kCloud
+  kCloud,
+  kQuiet
 };
 
 const support::OptionSpec kOptions[] = {
@@ -82,7 +85,8 @@ const support::OptionSpec kOptions[] = {
     {kDwdStations, "--dwd-stations", 0, "a file", false},
     {kKeepSuspect, "--keep-suspect", 0, nullptr, false},
     {kKeepFlagged, "--keep-flagged", 0, nullptr, false},
-    {kCloud, "--cloud", 0, "an element: ACSH, ACSC, ACMH or ACMC", false}};
+    {kCloud, "--cloud", 0, "an element: ACSH, ACSC, ACMH or ACMC", false},
+    {kQuiet, "--quiet", 'q', nullptr, false}};
 constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
 // An option that only one FORMAT takes.
@@ -127,6 +131,9 @@ int ParseCommandLine(int argc, char** argv, Command& command) {
         break;
       case kKeepSuspect:
         command.options.keep_suspect = true;
+        break;
+      case kQuiet:
+        command.quiet = true;
         break;
       case kKeepFlagged:
         command.options.keep_flagged = true;
@@ -295,6 +302,7 @@ bool WriteOutputs(const Command& command, importer::StreamedImport& import, cons
 // station's values at a time.
 int Run(Command& command) {
   importer::StreamedImport import(command.format, command.options);
+  if (!command.quiet) import.ShowProgress("quorvane-import");
   if (!import.Read(command.files) || !import.CheckTwice()) return 1;
   const importer::Records& records = import.records();
   const std::vector<std::uint32_t> order = importer::StationOrder(records);

@@ -206,6 +206,10 @@ class StreamedImport {
   // given twice (as <other> too)", or a reader's message on the first line
   // that breaks the format.
   bool Read(const std::vector<std::string>& paths);
+  // ShowProgress: the first reading counts its lines, and Write its
+  // stations, on a progress line of `command` (support::Progress: only on
+  // a terminal, after a second).  Null, the default: none.
+  void ShowProgress(const char* command) { progress_command_ = command; }
   // The stations (in the order met), their sources and the files; no values.
   const Records& records() const { return records_; }
   // Each station's last day with a value (YYYYMMDD).
@@ -237,6 +241,7 @@ class StreamedImport {
   std::vector<std::int32_t> last_days_;               // by station
   std::vector<std::int32_t> last_date_[kQuantities];  // by station, in the order read
   std::vector<bool> out_of_order_;                    // by station
+  const char* progress_command_ = nullptr;
   int open_fd_ = -1;                                  // of open_file_, while gathering
   std::uint32_t open_file_ = 0;
 };

@@ -20,6 +20,7 @@
 #include "importer.hpp"
 #include "provider_text.hpp"
 #include "station_list.hpp"
+#include "progress.hpp"
 
 namespace importer {
 
@@ -90,6 +91,9 @@ StreamedImport::~StreamedImport() {
 }
 
 bool StreamedImport::Read(const std::vector<std::string>& paths) {
+  support::Progress progress(progress_command_ != nullptr ? progress_command_ : "", "lines", -1,
+                             progress_command_ != nullptr);
+  long lines_read = 0;
   for (const std::string& path : paths) {
     struct stat state;
     const int fd = OpenRegular(path, state);
@@ -111,6 +115,7 @@ bool StreamedImport::Read(const std::vector<std::string>& paths) {
     bool stretch_open = false;  // a stretch of last_station goes on in this file
     bool ok = true;
     while (ok && lines.Next(line, start, after)) {
+      progress.Update(++lines_read);
       ok = reader.Line(line, lines.number(), records_);
       const std::size_t stations = records_.stations.size();
       if (stretches_.size() < stations) {
@@ -203,7 +208,12 @@ bool StreamedImport::Write(Window window, const std::function<bool(const std::st
   std::string csv = "station,date,sunshine_hours,cloud_cover,cloud_window\n";
   std::vector<Value> values;
   std::vector<Day> days;
-  for (std::uint32_t s : StationOrder(records_)) {
+  const std::vector<std::uint32_t> order = StationOrder(records_);
+  support::Progress progress(progress_command_ != nullptr ? progress_command_ : "", "stations",
+                             static_cast<long>(order.size()), progress_command_ != nullptr);
+  long written = 0;
+  for (std::uint32_t s : order) {
+    progress.Update(written++);
     days.clear();
     if (!Gather(s, values) || !JoinDays(records_, values, days, tallies)) return false;
     AppendCsvRows(records_, days, window, csv);

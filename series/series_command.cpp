@@ -12,6 +12,7 @@
 #include "row_model.hpp"
 #include "series_input.hpp"
 #include "station_list.hpp"
+#include "progress.hpp"
 
 namespace series {
 
@@ -34,6 +35,7 @@ const char* const kUsage =
     "  --rename OLD=NEW    read column OLD as NEW (e.g. sunshine_h=sunshine_hours)\n"
     "  -o, --output OUT    write to OUT, replaced only when the run succeeds (- for\n"
     "                      standard output, the default); OUT may be FILE itself\n"
+    "  -q, --quiet         no progress line on the terminal\n"
     "  -h, --help          this text\n"
     "  --version           the command's name and version\n"
     "  --                  ends the options (for a FILE starting with '-')\n"
@@ -52,6 +54,7 @@ struct CommandLine {
   InputOptions input;
   std::string path;    // FILE, or empty for standard input
   std::string output;  // -o OUT, or empty
+  bool quiet = false;  // -q: no progress line
 };
 
 // Reads the command line; -1 to go on, else the exit status.
@@ -60,6 +63,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
   specs.push_back({'b', "--beta", 0, "a number", false});
   specs.push_back({'S', "--shape", 0, "1, 2 or 3", false});
   specs.push_back({'o', "--output", 'o', "a file", false});
+  specs.push_back({'q', "--quiet", 'q', nullptr, false});
   support::CommandLine given;
   const int status = support::ReadCommandLine(argc, argv, kUsage, specs.data(),
                                               static_cast<int>(specs.size()), given);
@@ -77,6 +81,9 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
       case 'S':
         if (!ParseShapeOption(o.value, in.shape)) return 2;
         in.has_shape = true;
+        break;
+      case 'q':
+        line.quiet = true;
         break;
       default:  // 'o'
         if (!support::IsStandardStream(o.value)) line.output = o.value;
@@ -270,9 +277,11 @@ bool Run(const CommandLine& line) {
   Record record;
   RowInput row;
   RowValues values;
-  for (;;) {
+  support::Progress progress("quorvane-series", "rows", -1, !line.quiet);
+  for (long rows = 1;; ++rows) {
     const CsvReader::Result result = input.NextRow(record, row);
     if (result == CsvReader::kEnd) break;
+    progress.Update(rows);
     if (result == CsvReader::kError || !sink.MaybeFlush()) {
       sink.Discard();
       return false;

@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "options.hpp"
+#include "progress.hpp"
 #include "station_list.hpp"
 
 namespace support {
@@ -195,6 +196,7 @@ bool Fail(const char* format, ...) {
     va_end(args);
     return false;
   }
+  Progress::BeforeMessage();
   std::fprintf(stderr, "%s: ", program_name);
   std::vfprintf(stderr, format, args);
   va_end(args);

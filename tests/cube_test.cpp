@@ -780,3 +780,40 @@ TEST(Cube, AFileSizeLimitLeavesTheEarlierFileAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Progress on a terminal: a cube shows its station-days done of all,
+// redrawn in place and erased at the end (QUORVANE_PROGRESS_AFTER=0 draws
+// it from the start, where a run of a second would be needed); without a
+// terminal, or with --quiet, standard error stays empty, and the file is the
+// same either way (but for its history).
+TEST(Cube, ProgressOnATerminalOnly) {
+  TempDir dir;
+  WriteFile(dir / "stations.txt", kStations);
+  WriteFile(dir / "template.txt", TemplateText(kExampleGrids));
+  const std::string cube = "QUORVANE_PROGRESS_AFTER=0 '" +
+                           test_support::CommandPath(CUBE_COMMAND) +
+                           "' -j 1 stations.txt template.txt ";
+  const test_support::Run shown = test_support::RunOnTerminal(dir.path(), cube + "shown.nc");
+  ASSERT_EQ(shown.status, 0) << shown.output;
+  EXPECT_NE(shown.output.find("\rquorvane-cube: "), std::string::npos) << shown.output;
+  EXPECT_NE(shown.output.find(" of 1095 station-days), 0:0"), std::string::npos) << shown.output;
+  EXPECT_EQ(shown.output.substr(shown.output.size() - 4), "\r\033[K") << shown.output;
+  const test_support::Run quiet = test_support::RunOnTerminal(dir.path(), cube + "--quiet quiet.nc");
+  ASSERT_EQ(quiet.status, 0) << quiet.output;
+  EXPECT_EQ(quiet.output, "");
+  const test_support::Run plain =
+      RunCube(dir, "-j 1 stations.txt template.txt plain.nc");
+  ASSERT_EQ(plain.status, 0) << plain.error;
+  EXPECT_EQ(plain.error, "");
+  // The dumps but for their first line (the file's name) and the history.
+  const auto dump = [&](const char* name) {
+    return Output("ncdump '" + dir / name + "' | tail -n +2 | grep -v ':history = '");
+  };
+  const std::string shown_dump = dump("shown.nc"), plain_dump = dump("plain.nc");
+  EXPECT_TRUE(shown_dump == plain_dump);
+  EXPECT_NE(plain_dump.find("sunshine_percent"), std::string::npos);
+}
+
+}  // namespace

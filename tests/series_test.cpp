@@ -531,3 +531,43 @@ TEST(Series, CoversComeBackFromTheirSunshine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Progress on a terminal: a series that arrives in two parts a second and
+// more apart runs long enough for the progress line, which says how many
+// rows were read, is drawn over itself with a carriage return and erased at
+// the end.  It never reaches the output, and without a terminal, or with
+// --quiet, nothing is drawn at all.
+TEST(Series, ProgressOnATerminalOnlyAndNeverInTheOutput) {
+  TempDir dir;
+  std::string first = "date,cloud_cover,sunshine_hours\n", second;
+  for (int i = 0; i < 20000; ++i) {
+    first += "2014-06-21,0.5,7.5\n";
+    second += "2014-12-21,0.25,3\n";
+  }
+  WriteFile(dir / "first.csv", first);
+  WriteFile(dir / "second.csv", second);
+  const std::string args = " --site '46 3 0 14 30 0' --beta 0.5 --shape 1 -o ";
+  const std::string slow = "(cat first.csv; sleep 1.5; cat second.csv) | '" +
+                           test_support::CommandPath(SERIES_COMMAND) + "'" + args;
+  const test_support::Run shown = test_support::RunOnTerminal(dir.path(), slow + "shown.csv");
+  ASSERT_EQ(shown.status, 0) << shown.output;
+  EXPECT_NE(shown.output.find("\rquorvane-series: "), std::string::npos) << shown.output;
+  EXPECT_NE(shown.output.find(" rows read, 0:0"), std::string::npos) << shown.output;
+  EXPECT_EQ(shown.output.substr(shown.output.size() - 4), "\r\033[K") << shown.output;
+  const test_support::Run quiet =
+      test_support::RunOnTerminal(dir.path(), slow + "quiet.csv --quiet");
+  ASSERT_EQ(quiet.status, 0) << quiet.output;
+  EXPECT_EQ(quiet.output, "");
+  // Without a terminal: standard error is a file, and stays empty.
+  WriteFile(dir / "all.csv", first + second);
+  const test_support::Run plain = test_support::RunIn(
+      dir.path(), SERIES_COMMAND, args + "plain.csv all.csv");
+  ASSERT_EQ(plain.status, 0) << plain.error;
+  EXPECT_EQ(plain.error, "");
+  EXPECT_EQ(ReadFile(dir / "shown.csv"), ReadFile(dir / "plain.csv"));
+  EXPECT_EQ(ReadFile(dir / "quiet.csv"), ReadFile(dir / "plain.csv"));
+}
+
+}  // namespace

@@ -136,6 +136,25 @@ inline Run RunIn(const std::string& dir, const std::string& program, const std::
   return {status, ReadFile(io / "err"), ReadFile(io / "out")};
 }
 
+// Runs the shell command `command` in `dir` on a pseudo-terminal (script(1)
+// from util-linux): its standard output and error are the terminal, whose
+// bytes are returned in `output` (`error` stays empty).
+inline Run RunOnTerminal(const std::string& dir, const std::string& command) {
+  TempDir io;
+  WriteFile(io / "command", "cd '" + dir + "' && " + command + "\n");
+  const std::string line = "script -qfe -c 'sh " + (io / "command") + "' '" + (io / "typescript") +
+                           "' >/dev/null 2>&1 </dev/null";
+  const int raw = std::system(line.c_str());
+  const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  // The typescript's own first and last lines ("Script started ...").
+  std::string bytes = ReadFile(io / "typescript");
+  const std::size_t first = bytes.find('\n');
+  bytes = first == std::string::npos ? "" : bytes.substr(first + 1);
+  const std::size_t last = bytes.rfind("\nScript done");
+  if (last != std::string::npos) bytes.resize(last);
+  return {status, "", bytes};
+}
+
 // How a child run differs from a plain one.
 struct Child {
   long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, or -1

@@ -1,0 +1,82 @@
+#include "progress.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace support {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kQuietSeconds = 1;                              // nothing before, by default
+constexpr auto kRedrawEvery = std::chrono::milliseconds(100);    // ten a second
+constexpr long kFineSteps = 100000;  // counts above this are per row: look at the clock less
+
+// The progress line of the process (one at a time), for BeforeMessage.
+Progress* current = nullptr;
+
+// The seconds of work before a line is drawn: QUORVANE_PROGRESS_AFTER when
+// it holds a number from 0 to 3600, else one.
+Clock::duration QuietStart() {
+  double seconds = kQuietSeconds;
+  if (const char* text = std::getenv("QUORVANE_PROGRESS_AFTER")) {
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end != text && *end == '\0' && value >= 0 && value <= 3600) seconds = value;
+  }
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+}  // namespace
+
+void Progress::BeforeMessage() {
+  if (current != nullptr) current->Finish();
+}
+
+Progress::Progress(const char* command, const char* unit, long total, bool shown)
+    : command_(command),
+      unit_(unit),
+      total_(total),
+      shown_(shown && isatty(STDERR_FILENO) == 1),
+      fine_(total < 0 || total > kFineSteps),
+      start_(Clock::now()),
+      last_(start_),
+      quiet_start_(QuietStart()) {
+  if (shown_) current = this;
+}
+
+Progress::~Progress() {
+  Finish();
+  if (current == this) current = nullptr;
+}
+
+void Progress::Tick(long done) {
+  const Clock::time_point now = Clock::now();
+  if (now - start_ < quiet_start_ || (drawn_ && now - last_ < kRedrawEvery)) return;
+  last_ = now;
+  const long seconds =
+      static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(now - start_).count());
+  char line[160];
+  if (total_ >= 0) {
+    const long percent = total_ > 0 ? done * 100 / total_ : 100;
+    std::snprintf(line, sizeof line, "%s: %ld %% (%ld of %ld %s), %ld:%02ld", command_.c_str(),
+                  percent, done, total_, unit_.c_str(), seconds / 60, seconds % 60);
+  } else {
+    std::snprintf(line, sizeof line, "%s: %ld %s read, %ld:%02ld", command_.c_str(), done,
+                  unit_.c_str(), seconds / 60, seconds % 60);
+  }
+  // Carriage return, the line, and the rest of the old line erased.
+  std::fprintf(stderr, "\r%s\033[K", line);
+  std::fflush(stderr);
+  drawn_ = true;
+}
+
+void Progress::Finish() {
+  if (!drawn_) return;
+  std::fputs("\r\033[K", stderr);
+  std::fflush(stderr);
+  drawn_ = false;
+}
+
+}  // namespace support
