@@ -85,13 +85,31 @@ std::string Exact(double value) {
 
 double Number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
+// The line of a cloud shape (model "cloud_shape").
 const CsvRow* Line(const std::vector<CsvRow>& lines, const std::string& period, int shape,
                    const std::string& station = "") {
   for (const CsvRow& row : lines)
     if (row.at("station") == station && row.at("period") == period &&
-        row.at("shape") == std::to_string(shape))
+        row.at("model") == "cloud_shape" && row.at("shape") == std::to_string(shape))
       return &row;
   return nullptr;
+}
+
+// The line of a baseline ("one_minus_n", "power", "linear").
+const CsvRow* Baseline(const std::vector<CsvRow>& lines, const std::string& period,
+                       const std::string& model, const std::string& station = "") {
+  for (const CsvRow& row : lines)
+    if (row.at("station") == station && row.at("period") == period && row.at("model") == model)
+      return &row;
+  return nullptr;
+}
+
+// The lines of the cloud shapes.
+std::vector<CsvRow> Shapes(const std::vector<CsvRow>& lines) {
+  std::vector<CsvRow> shapes;
+  for (const CsvRow& row : lines)
+    if (row.at("model") == "cloud_shape") shapes.push_back(row);
+  return shapes;
 }
 
 // Dates of two years, the 8th and 22nd of each month, with covers in
@@ -188,7 +206,9 @@ TEST(Fit, RecordsOfTheModelFitBackAndTheFiguresAreTheSeriesValues) {
     SCOPED_TRACE(c.what);
     const std::string csv = ModelRecord(c.site, c.shape, c.beta, c.hours, c.noise, seed++);
     const std::string site = std::string("--site '") + c.site + "'";
-    const auto lines = Fit(site, csv);
+    const auto all = Fit(site, csv);
+    ASSERT_EQ(all.size(), 6U);  // three shapes, three baselines
+    const auto lines = Shapes(all);
     ASSERT_EQ(lines.size(), 3U);
     const CsvRow& own = *Line(lines, "all", c.shape);
     EXPECT_EQ(own.at("n"), "48");
@@ -248,8 +268,10 @@ TEST(Fit, PeriodsStationsAndRowsLeftOut) {
   EXPECT_EQ(run.error,
             "quorvane-fit: in.csv: 4 of 8 rows left out: 1 with a missing observation, 1 in polar "
             "night, 1 with a cover outside 0 to 1, 1 with a negative sunshine\n");
-  const auto lines = ParseCsv(run.output);
-  ASSERT_EQ(lines.size(), 8U);  // 2 stations x 4 seasons x 1 shape, the first met first
+  const auto all = ParseCsv(run.output);
+  ASSERT_EQ(all.size(), 32U);  // 2 stations x 4 seasons x (1 shape, 3 baselines)
+  const auto lines = Shapes(all);
+  ASSERT_EQ(lines.size(), 8U);  // the first station met first
   const char* order[][2] = {{"mid", "DJF"},   {"mid", "MAM"},   {"mid", "JJA"},   {"mid", "SON"},
                             {"north", "DJF"}, {"north", "MAM"}, {"north", "JJA"}, {"north", "SON"}};
   const char* n[] = {"2", "0", "1", "0", "0", "0", "1", "0"};
@@ -260,11 +282,23 @@ TEST(Fit, PeriodsStationsAndRowsLeftOut) {
     EXPECT_EQ(lines[i].at("shape"), "2");
     EXPECT_EQ(lines[i].at("n"), n[i]);
     if (lines[i].at("n") == "0") {
-      for (const char* empty : {"beta", "rmse_percent", "mbe_percent", "mae_percent", "r2",
-                                "loyo_rmse_percent", "best"})
+      for (const char* empty : {"beta", "exponent", "k", "a", "b", "rmse_percent", "mbe_percent",
+                                "mae_percent", "r2", "loyo_rmse_percent", "skill_percent", "best",
+                                "flags"})
         EXPECT_EQ(lines[i].at(empty), "") << empty;
     } else {
       EXPECT_EQ(lines[i].at("best"), "yes");
+    }
+  }
+  // Each period's baselines follow its shapes, with the same n.
+  for (std::size_t i = 0; i < all.size(); i += 4) {
+    EXPECT_EQ(all[i].at("model"), "cloud_shape");
+    const char* models[] = {"one_minus_n", "power", "linear"};
+    for (int b = 0; b < 3; ++b) {
+      EXPECT_EQ(all[i + 1 + b].at("model"), models[b]);
+      EXPECT_EQ(all[i + 1 + b].at("period"), all[i].at("period"));
+      EXPECT_EQ(all[i + 1 + b].at("n"), all[i].at("n"));
+      EXPECT_EQ(all[i + 1 + b].at("shape"), "");
     }
   }
   EXPECT_EQ(lines[0].at("loyo_rmse_percent"), "");  // 2001-01-10 and 2001-12-31: one year
@@ -272,7 +306,7 @@ TEST(Fit, PeriodsStationsAndRowsLeftOut) {
   const support::Run months =
       support::RunIn(dir.path(), FIT_COMMAND, "--stations st.txt --by month in.csv");
   ASSERT_EQ(months.status, 0) << months.error;
-  const auto month_lines = ParseCsv(months.output);
+  const auto month_lines = Shapes(ParseCsv(months.output));
   ASSERT_EQ(month_lines.size(), 2U * 12 * 3);
   EXPECT_EQ(month_lines[0].at("period"), "1");
   EXPECT_EQ(month_lines[3].at("period"), "2");
@@ -284,10 +318,14 @@ TEST(Fit, LeaveOneYearOutNeedsTwoYears) {
   const std::string one =
       "date,cloud_cover,sunshine_percent\n2001-06-01,0.5,40\n2001-06-02,0.25,70\n";
   const auto lines = Fit("--site '46 3 0 14 30 0' --shape 1", one);
-  ASSERT_EQ(lines.size(), 1U);
-  EXPECT_EQ(lines[0].at("loyo_rmse_percent"), "");
+  ASSERT_EQ(lines.size(), 4U);
+  // one_minus_n fits nothing: its RMSE is out of sample already.
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(lines[i].at("loyo_rmse_percent"),
+              lines[i].at("model") == "one_minus_n" ? lines[i].at("rmse_percent") : "")
+        << lines[i].at("model");
   const auto two = Fit("--site '46 3 0 14 30 0' --shape 1", one + "2002-06-03,0.75,20\n");
-  EXPECT_NE(two[0].at("loyo_rmse_percent"), "");
+  for (const CsvRow& line : two) EXPECT_NE(line.at("loyo_rmse_percent"), "") << line.at("model");
 }
 
 const std::string kHeadOktas = "date,cloud_oktas,sunshine_hours\n";
@@ -391,8 +429,8 @@ TEST(Fit, OutputReplacedWholeHelpAndTheEndOfOptions) {
   const support::Run plain = support::RunIn(dir.path(), FIT_COMMAND, kSite + "-- -in.csv");
   EXPECT_EQ(ReadFile(dir / "out.csv"), plain.output);
   EXPECT_EQ(plain.output.substr(0, plain.output.find('\n')),
-            "station,period,shape,beta,n,rmse_percent,mbe_percent,mae_percent,r2,loyo_rmse_"
-            "percent,best");
+            "station,period,model,shape,beta,exponent,k,a,b,n,rmse_percent,mbe_percent,mae_"
+            "percent,r2,loyo_rmse_percent,skill_percent,best,flags");
   EXPECT_EQ(Snapshot(dir.path()).size(), 2U);  // no temporary file left
   const support::Run help = support::RunIn(dir.path(), FIT_COMMAND, "--help");
   EXPECT_EQ(help.status, 0);
@@ -431,9 +469,10 @@ TEST(Fit, PicturesGoIntoAFolderGnuplotNeverSees) {
   EXPECT_FALSE(support::Exists(dir / "SUBST"));
   EXPECT_FALSE(support::Exists(dir / "STATION"));
   const auto pictures = Snapshot(dir / folder);
-  ASSERT_EQ(pictures.size(), 6U);
+  ASSERT_EQ(pictures.size(), 8U);
   for (const char* name :
-       {"a_b_observed.png", "a_b_rmse.png", "a_b_beta.png", "q__touch_STATION___observed.png",
+       {"a_b_observed.png", "a_b_residuals.png", "a_b_rmse.png", "a_b_beta.png",
+        "q__touch_STATION___observed.png", "q__touch_STATION___residuals.png",
         "q__touch_STATION___rmse.png", "q__touch_STATION___beta.png"}) {
     ASSERT_EQ(pictures.count(name), 1U) << name;
     EXPECT_TRUE(IsPng(pictures.at(name))) << name;
