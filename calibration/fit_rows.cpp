@@ -145,8 +145,10 @@ void KeepRow(PeriodRows& period, int day, double N, int year, double observed) {
                                           static_cast<std::uint32_t>(period.groups.size()));
   if (found.second) period.groups.push_back({day, N});
   period.rows.push_back({observed, found.first->second, year});
-  // The model's day length is DAY1; the relative sunshine 100 S / DAY1.
-  if (observed > 100) ++period.above_day_length;
+  // The relative sunshine is 100 S / DAY1 of the model's day length DAY1;
+  // above 100 by more than rounding (the model's own value of a clear day
+  // may be 100.00000000000001).
+  if (observed > 100 * (1 + 1e-9)) ++period.above_day_length;
 }
 
 bool ReadRecords(const std::string& path, const series::InputOptions& input, By by,

@@ -85,7 +85,7 @@ struct GroupKey {
 struct PeriodRows {
   RowStore rows;                 // in file order
   std::vector<GroupKey> groups;  // in order of first appearance
-  long above_day_length = 0;     // rows whose sunshine exceeds the day length
+  long above_day_length = 0;     // rows whose sunshine exceeds the day length (KeepRow)
   bool cover_24h = false;        // a row's cloud_window is "24h"
   // While reading: the group of each day and cover (the cover's bits).
   struct KeyHash {
@@ -99,7 +99,8 @@ struct PeriodRows {
 
 // KeepRow: keeps a row in its station's period, in the group of its day
 // (index into Records::days) and cover N (fraction); counts it when its
-// observation (percent of the day length) exceeds 100.
+// observation (percent of the day length) exceeds 100 by more than a
+// relative 1e-9.
 void KeepRow(PeriodRows& period, int day, double N, int year, double observed);
 
 struct Records {

@@ -101,10 +101,12 @@ void SetFlags(const PeriodRows& rows, PeriodFits& period) {
     if (f.shape == 1) one = &f;
     if (f.shape == 2) two = &f;
   }
+  // Within a relative 1e-9, or both a perfect fit (within 1e-12 percentage
+  // points: the rounding of the model's values).
   const bool twins = one != nullptr && two != nullptr && std::isfinite(one->figures.rmse) &&
                      std::isfinite(two->figures.rmse) &&
                      std::fabs(one->figures.rmse - two->figures.rmse) <=
-                         1e-9 * std::fmax(one->figures.rmse, two->figures.rmse);
+                         1e-9 * std::fmax(one->figures.rmse, two->figures.rmse) + 1e-12;
   for (std::size_t i = 0; i < period.lines.size(); ++i) {
     FitLine& line = period.lines[i];
     line.flags = period.period_flags;

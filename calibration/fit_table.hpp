@@ -30,7 +30,7 @@ struct FitRequest {
 
 // The flags of a line, in the order the table joins them.
 enum Flag : unsigned {
-  kTwin12 = 1u << 0,          // shapes 1 and 2 with RMSEs within a relative 1e-9
+  kTwin12 = 1u << 0,          // shapes 1 and 2 with RMSEs within a relative 1e-9 (or 1e-12 %)
   kBetaAtEdge = 1u << 1,      // beta is an end of the range
   kFlat = 1u << 2,            // a tenth of the grid's betas within 1e-9 of the RMSE
   kExponentFloor = 1u << 3,   // shape 3 at beta 0 (exponent 1, its least)

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
-#include <utility>
 
 #include "model_values.hpp"
 
@@ -44,46 +43,45 @@ void SumRows(const RowStore& rows, const std::vector<std::uint32_t>& group_of, P
   const std::uint64_t years = data.years.size();
   std::vector<double> sum(data.groups.size(), 0);
   for (Group& g : data.groups) g.n = 0;
-  // Cells in order of first appearance, renumbered by group and year below.
-  std::unordered_map<std::uint64_t, std::uint32_t> seen;
-  std::vector<YearCell> cells;
-  data.row_cell.clear();
-  data.row_cell.reserve(rows.size());
+  // Each row's cell as a key, group by year; the cells are the keys met,
+  // ascending (so ordered by group, then year).
+  std::vector<std::uint64_t> keys;
+  keys.reserve(rows.size());
   rows.ForEach([&](const KeptRow& row) {
-    const std::uint32_t g = group_of[row.group];
-    const int y = year_index[static_cast<std::size_t>(row.year - first_year)];
-    data.groups[g].n += 1;
-    sum[g] += row.observed;
-    const auto found = seen.emplace(g * years + static_cast<std::uint64_t>(y),
-                                    static_cast<std::uint32_t>(cells.size()));
-    if (found.second) cells.push_back({static_cast<int>(g), y, 0, 0, 0, 0});
-    YearCell& cell = cells[found.first->second];
+    const std::uint64_t g = group_of[row.group];
+    keys.push_back(g * years +
+                   static_cast<std::uint64_t>(year_index[static_cast<std::size_t>(row.year - first_year)]));
+  });
+  std::vector<std::uint64_t> cell_keys(keys);
+  std::sort(cell_keys.begin(), cell_keys.end());
+  cell_keys.erase(std::unique(cell_keys.begin(), cell_keys.end()), cell_keys.end());
+  data.cells.assign(cell_keys.size(), YearCell{0, 0, 0, 0, 0, 0});
+  for (std::size_t c = 0; c < cell_keys.size(); ++c) {
+    data.cells[c].group = static_cast<int>(cell_keys[c] / years);
+    data.cells[c].year = static_cast<int>(cell_keys[c] % years);
+  }
+  data.row_cell.resize(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    data.row_cell[i] = static_cast<std::uint32_t>(
+        std::lower_bound(cell_keys.begin(), cell_keys.end(), keys[i]) - cell_keys.begin());
+  std::vector<std::uint64_t>().swap(keys);
+  std::vector<std::uint64_t>().swap(cell_keys);
+  // Sums per group and per cell, in file order.
+  data.ForEachRow([&](double observed, std::uint32_t c) {
+    YearCell& cell = data.cells[c];
+    data.groups[static_cast<std::size_t>(cell.group)].n += 1;
+    sum[static_cast<std::size_t>(cell.group)] += observed;
     cell.n += 1;
-    cell.sum += row.observed;
-    data.row_cell.push_back(found.first->second);
+    cell.sum += observed;
   });
   for (std::size_t g = 0; g < data.groups.size(); ++g)
     data.groups[g].mean = sum[g] / data.groups[g].n;
-  std::vector<std::uint32_t> order(cells.size());
-  for (std::size_t c = 0; c < cells.size(); ++c) order[c] = static_cast<std::uint32_t>(c);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return cells[a].group != cells[b].group ? cells[a].group < cells[b].group
-                                            : cells[a].year < cells[b].year;
-  });
-  std::vector<std::uint32_t> renumbered(cells.size());
-  data.cells.clear();
-  data.cells.reserve(cells.size());
-  for (std::uint32_t c : order) {
-    YearCell cell = cells[c];
-    const Group& group = data.groups[static_cast<std::size_t>(cell.group)];
-    cell.n_rest = group.n - cell.n;
+  for (YearCell& cell : data.cells) {
+    cell.n_rest = data.groups[static_cast<std::size_t>(cell.group)].n - cell.n;
     cell.mean_rest = cell.n_rest > 0
                          ? (sum[static_cast<std::size_t>(cell.group)] - cell.sum) / cell.n_rest
                          : 0;
-    renumbered[c] = static_cast<std::uint32_t>(data.cells.size());
-    data.cells.push_back(cell);
   }
-  for (std::uint32_t& c : data.row_cell) c = renumbered[c];
   // The cells of each year.
   data.year_begin.assign(years + 1, 0);
   for (const YearCell& cell : data.cells) ++data.year_begin[static_cast<std::size_t>(cell.year) + 1];

@@ -96,12 +96,12 @@ inline long double PowerSlope(const std::vector<Row>& rows, long double k, int s
   return slope;
 }
 
-// The k of the least sum without `skip_year`: a grid of 8,001 values of
+// The k of the least sum without `skip_year`: a grid of 2,001 values of
 // log k from 1e-4 to 1e4, then bisection of the slope between the best
 // one's neighbours.
 inline double Power(const std::vector<Row>& rows, int skip_year) {
   const long double lo = std::log(1e-4L), hi = std::log(1e4L);
-  const int steps = 8000;
+  const int steps = 2000;
   int best = 0;
   long double best_sum = INFINITY;
   for (int j = 0; j <= steps; ++j) {

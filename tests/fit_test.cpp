@@ -16,12 +16,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "fit_reference.hpp"
 #include "support.hpp"
 
 namespace {
@@ -34,12 +36,12 @@ using support::WriteFile;
 // A CSV without quoted fields, as rows of named fields.
 using CsvRow = std::map<std::string, std::string>;
 
-std::vector<std::string> Split(const std::string& line) {
+std::vector<std::string> Split(const std::string& line, char separator = ',') {
   std::vector<std::string> fields;
   std::string field;
   std::istringstream in(line);
-  while (std::getline(in, field, ',')) fields.push_back(field);
-  if (!line.empty() && line.back() == ',') fields.push_back("");
+  while (std::getline(in, field, separator)) fields.push_back(field);
+  if (!line.empty() && line.back() == separator) fields.push_back("");
   return fields;
 }
 
@@ -112,15 +114,21 @@ std::vector<CsvRow> Shapes(const std::vector<CsvRow>& lines) {
   return shapes;
 }
 
-// Dates of two years, the 8th and 22nd of each month, with covers in
-// eighths from a seeded generator: "date,cloud_oktas" rows.
-std::string Covers(unsigned seed) {
+// Dates of the years, the days given of each month (the 8th and 22nd of
+// 2001 and 2002 unless told), with covers in eighths from a seeded
+// generator: "date,cloud_oktas" rows.
+struct Dates {
+  std::vector<int> years = {2001, 2002};
+  std::vector<int> days = {8, 22};
+};
+
+std::string Covers(unsigned seed, const Dates& dates = {}) {
   std::mt19937 random(seed);
   std::string csv = "date,cloud_oktas\n";
   char line[64];
-  for (int year = 2001; year <= 2002; ++year)
+  for (int year : dates.years)
     for (int month = 1; month <= 12; ++month)
-      for (int day : {8, 22}) {
+      for (int day : dates.days) {
         std::snprintf(line, sizeof line, "%d-%02d-%02d,%d\n", year, month, day,
                       static_cast<int>(random() % 9));
         csv += line;
@@ -132,8 +140,8 @@ std::string Covers(unsigned seed) {
 // (exactly the model's doubles) or hours, plus Gaussian noise of `noise`
 // percent of the day length.
 std::string ModelRecord(const std::string& site, int shape, const std::string& beta, bool hours,
-                        double noise, unsigned seed) {
-  const std::string covers = Covers(seed);
+                        double noise, unsigned seed, const Dates& dates = {}) {
+  const std::string covers = Covers(seed, dates);
   const auto model =
       Series("--site '" + site + "' --beta " + beta + " --shape " + std::to_string(shape), covers);
   std::mt19937 random(seed + 100);
@@ -329,6 +337,7 @@ TEST(Fit, LeaveOneYearOutNeedsTwoYears) {
 }
 
 const std::string kHeadOktas = "date,cloud_oktas,sunshine_hours\n";
+const std::string kStations = "tempelhof 52 28 0 13 24 0\ndebilt 52 6 0 5 11 0\n";
 
 TEST(Fit, AMinimumAtTheEdgeIsNoted) {
   const std::string csv = ModelRecord("52 6 0 5 11 0", 1, "3", false, 0, 9);
@@ -523,6 +532,269 @@ TEST(Fit, AnInterruptedDrawingEndsGnuplotAndLeavesNothing) {
     EXPECT_FALSE(Alive(gnuplot));
     EXPECT_TRUE(Snapshot(tmp.path()).empty());
     EXPECT_EQ(Snapshot(dir.path()).size(), 1U);  // in.csv alone
+  }
+}
+
+// ---------------------------------------------------------------- baselines, skill and flags
+
+double Field(const CsvRow& row, const char* name) { return Number(row.at(name)); }
+
+// The season of a month as the table names it.
+std::string SeasonOf(int month) {
+  static const char* const kSeasons[] = {"DJF", "MAM", "JJA", "SON"};
+  return kSeasons[month % 12 / 3];
+}
+
+// A record in quorvane-import's layout (station,date,sunshine_hours,
+// cloud_cover,cloud_window) of two stations over three years, five days a
+// month: a relation like the field's, (1 - N)^0.8 of a day length near the
+// season's plus noise, so that some winter days exceed the model's day.
+std::string ImportLayoutRecord() {
+  std::mt19937 random(77);
+  std::normal_distribution<double> noise(0, 1.2);
+  std::string csv = "station,date,sunshine_hours,cloud_cover,cloud_window\n";
+  char line[128];
+  for (const char* station : {"tempelhof", "debilt"})
+    for (int year = 2001; year <= 2003; ++year)
+      for (int month = 1; month <= 12; ++month)
+        for (int day : {4, 10, 16, 22, 28}) {
+          const int oktas = static_cast<int>(random() % 9);
+          const double length = 12 + 4.2 * std::cos((month - 6.5) * 3.141592653589793 / 6);
+          const double hours =
+              std::fmax(0, length * std::pow(1 - oktas / 8.0, 0.8) + noise(random));
+          std::snprintf(line, sizeof line, "%s,%d-%02d-%02d,%.1f,%.3f,%s\n", station, year, month,
+                        day, hours, oktas / 8.0, std::string(station) == "debilt" ? "24h" : "daytime");
+          csv += line;
+        }
+  return csv;
+}
+
+// The rows of each station and season as quorvane-series reads them: its
+// relative sunshine, the cover, the year, in file order.
+std::map<std::pair<std::string, std::string>, std::vector<reference::Row>> RowsBySeason(
+    const std::string& args, const std::string& csv) {
+  std::map<std::pair<std::string, std::string>, std::vector<reference::Row>> rows;
+  TempDir dir;
+  WriteFile(dir / "in.csv", csv);
+  WriteFile(dir / "st.txt", kStations);
+  const support::Run run = support::RunIn(dir.path(), SERIES_COMMAND, args + " in.csv");
+  EXPECT_EQ(run.status, 0) << run.error;
+  for (const CsvRow& row : ParseCsv(run.output)) {
+    if (row.at("relative_sunshine_percent").empty()) continue;
+    const std::string date = row.at("date");
+    rows[{row.at("station"), SeasonOf(std::stoi(date.substr(5, 2)))}].push_back(
+        {std::stoi(date.substr(0, 4)), Number(row.at("cloud_cover")),
+         Number(row.at("relative_sunshine_percent"))});
+  }
+  return rows;
+}
+
+void ExpectFigures(const CsvRow& line, const reference::Figures& f) {
+  EXPECT_EQ(Field(line, "n"), static_cast<double>(f.n));
+  EXPECT_EQ(Field(line, "rmse_percent"), f.rmse);
+  EXPECT_EQ(Field(line, "mbe_percent"), f.mbe);
+  EXPECT_EQ(Field(line, "mae_percent"), f.mae);
+  EXPECT_EQ(line.at("r2").empty(), !f.has_r2);
+  if (f.has_r2) {
+    EXPECT_EQ(Field(line, "r2"), f.r2);
+  }
+}
+
+TEST(Fit, BaselinesSkillAndPeriodFlagsOfARealLayoutRecordAsComputedHere) {
+  const std::string csv = ImportLayoutRecord();
+  TempDir dir;
+  WriteFile(dir / "in.csv", csv);
+  WriteFile(dir / "st.txt", kStations);
+  const support::Run run =
+      support::RunIn(dir.path(), FIT_COMMAND, "--stations st.txt --by season in.csv");
+  ASSERT_EQ(run.status, 0) << run.error;
+  const auto lines = ParseCsv(run.output);
+  ASSERT_EQ(lines.size(), 2U * 4 * 6);
+  const auto seasons = RowsBySeason("--stations st.txt --beta 0 --shape 1", csv);
+  ASSERT_EQ(seasons.size(), 8U);
+  int above_seen = 0;
+  for (const auto& season : seasons) {
+    const std::string& station = season.first.first;
+    const std::string& period = season.first.second;
+    SCOPED_TRACE(station + " " + period);
+    const std::vector<reference::Row>& rows = season.second;
+    const reference::Baselines expected = reference::BaselinesOf(rows);
+    const CsvRow& none = *Baseline(lines, period, "one_minus_n", station);
+    const CsvRow& power = *Baseline(lines, period, "power", station);
+    const CsvRow& line = *Baseline(lines, period, "linear", station);
+    ExpectFigures(none, expected.one_minus_n);
+    EXPECT_EQ(none.at("loyo_rmse_percent"), none.at("rmse_percent"));
+    const double k = Field(power, "k");
+    EXPECT_NEAR(k, expected.k, 1e-9 * expected.k);
+    ExpectFigures(power, reference::FiguresOf(rows, [&](std::size_t i) {
+                    return 100 * std::pow(1 - rows[i].N, k);
+                  }));
+    EXPECT_NEAR(Field(power, "loyo_rmse_percent"), expected.power_loyo, 1e-9 * expected.power_loyo);
+    const double a = Field(line, "a"), b = Field(line, "b");
+    EXPECT_NEAR(a, expected.a, 1e-9 * std::fabs(expected.a));
+    EXPECT_NEAR(b, expected.b, 1e-9 * std::fabs(expected.b));
+    ExpectFigures(line, reference::FiguresOf(rows, [&](std::size_t i) { return a + b * rows[i].N; }));
+    EXPECT_NEAR(Field(line, "loyo_rmse_percent"), expected.linear_loyo,
+                1e-9 * expected.linear_loyo);
+    // Only the parameters of its own model on each line.
+    for (const char* empty : {"shape", "beta", "exponent", "a", "b", "best"})
+      EXPECT_EQ(power.at(empty), "") << empty;
+    for (const char* empty : {"shape", "beta", "exponent", "k", "best"})
+      EXPECT_EQ(line.at(empty), "") << empty;
+    // The skill of every line against one_minus_n's mean square.
+    const double reference_mse = expected.one_minus_n.mse;
+    for (const CsvRow& l : lines) {
+      if (l.at("station") != station || l.at("period") != period) continue;
+      const double rmse = Field(l, "rmse_percent");
+      const double skill = 100 * (1 - rmse * rmse / reference_mse);
+      EXPECT_NEAR(Field(l, "skill_percent"), skill, 1e-9 * std::fmax(1, std::fabs(skill)))
+          << l.at("model") << " " << l.at("shape");
+    }
+    // The period's flags on every line: the 24-hour cover of De Bilt, the
+    // rows above the model's day, counted here.
+    long above = 0;
+    for (const reference::Row& r : rows) above += r.observed > 100;
+    above_seen += above > 0;
+    std::string flags = station == "debilt" ? "cover_24h" : "";
+    if (above > 0) flags += (flags.empty() ? "" : ";") + std::string("above_day_length:") + std::to_string(above);
+    for (const char* model : {"one_minus_n", "power", "linear"})
+      EXPECT_EQ(Baseline(lines, period, model, station)->at("flags"), flags) << model;
+    // On the shapes' lines after their own flags.
+    for (int shape = 1; shape <= 3; ++shape) {
+      std::string own;
+      for (const std::string& flag : Split(Line(lines, period, shape, station)->at("flags"), ';'))
+        if (flag.find("twin") != 0 && flag.find("beta_at") != 0 && flag.find("flat") != 0 &&
+            flag.find("exponent") != 0 && !flag.empty())
+          own += (own.empty() ? "" : ";") + flag;
+      EXPECT_EQ(own, flags) << "shape " << shape;
+    }
+  }
+  EXPECT_GT(above_seen, 0);  // the case is among them
+}
+
+// The rows of a "date,cloud_oktas,sunshine_percent" record above 100 % by
+// more than rounding.
+int AboveDayLength(const std::string& csv) {
+  int count = 0;
+  for (const std::string& line : support::Lines(csv))
+    if (line.rfind("date", 0) != 0) count += Number(Split(line)[2]) > 100 * (1 + 1e-9);
+  return count;
+}
+
+// What a line's flags should be, from its model and shape.
+using FlagRule = std::function<std::string(const std::string& model, const std::string& shape)>;
+
+struct FlagCase {
+  std::string what, args, csv;
+  FlagRule expected;
+};
+
+// Every line as the rule says: each flag where it belongs, none elsewhere.
+void CheckFlags(const FlagCase& c) {
+  SCOPED_TRACE(c.what);
+  const auto lines = Fit(c.args, c.csv);
+  ASSERT_FALSE(lines.empty());
+  for (const CsvRow& line : lines)
+    EXPECT_EQ(line.at("flags"), c.expected(line.at("model"), line.at("shape")))
+        << line.at("model") << " " << line.at("shape") << " beta " << line.at("beta") << " rmse "
+        << line.at("rmse_percent");
+}
+
+// The lines of a record's rows, first `count` of them.
+std::string FirstRows(const std::string& csv, std::size_t count) {
+  std::string out;
+  std::size_t lines = 0, at = 0;
+  while (at < csv.size() && lines <= count) {
+    const std::size_t end = csv.find('\n', at);
+    out += csv.substr(at, end - at + 1);
+    at = end + 1, ++lines;
+  }
+  return out;
+}
+
+// A column appended to every row of a CSV, its name in the header.
+std::string WithColumn(const std::string& csv, const std::string& name, const std::string& value) {
+  std::string out;
+  bool header = true;
+  for (const std::string& line : support::Lines(csv)) {
+    out += line + "," + (header ? name : value) + "\n";
+    header = false;
+  }
+  return out;
+}
+
+TEST(Fit, EachFlagIsRaisedWhereItShouldBeAndNowhereElse) {
+  const std::string debilt = "52 6 0 5 11 0";
+  const std::string site = "--site '" + debilt + "' ";
+  const std::string semi = ModelRecord(debilt, 3, "1.25", false, 0, 61);  // 48 rows, 2 years
+  const std::string noisy = ModelRecord(debilt, 1, "-0.7", false, 3, 65);
+  ASSERT_GT(AboveDayLength(noisy), 0);
+  const auto only = [](const std::string& shape_flags, const std::string& period_flags) {
+    return [=](const std::string& model, const std::string&) {
+      if (model != "cloud_shape") return period_flags;
+      if (shape_flags.empty() || period_flags.empty()) return shape_flags + period_flags;
+      return shape_flags + ";" + period_flags;
+    };
+  };
+  std::string above = "date,cloud_oktas,sunshine_percent\n";
+  for (const std::string& line : support::Lines(ModelRecord(debilt, 3, "1.25", false, 0, 62)))
+    if (line.rfind("date", 0) != 0) above += line + "\n";
+  // Three rows at or above the day length: 100 % is not above it.
+  above += "2002-06-30,0,100\n2002-07-01,0,100.5\n2002-07-02,1,130\n";
+  const FlagCase cases[] = {
+      {"shapes 1 and 2 are one model within both ranges", site,
+       ModelRecord(debilt, 1, "0.8", false, 0, 63),
+       [](const std::string& model, const std::string& shape) {
+         return model == "cloud_shape" && shape != "3" ? "twin_1_2" : "";
+       }},
+      // The exponent of shape 2 at 9.5 is beyond what shapes 1 and 3 reach
+      // within -2 to 10: they stop at 10.
+      {"beyond the others' range, at its edge", site, ModelRecord(debilt, 2, "9.5", true, 0, 64),
+       [](const std::string& model, const std::string& shape) {
+         return model == "cloud_shape" && shape != "2" ? "beta_at_edge" : "";
+       }},
+      // Noise of 3 % lifts three clear days above 100 %.
+      {"the data ask for an exponent below 1", site, noisy,
+       [=](const std::string& model, const std::string& shape) {
+         const std::string days = "above_day_length:" + std::to_string(AboveDayLength(noisy));
+         if (model != "cloud_shape") return days;
+         return (shape == "3" ? "exponent_floor;" : "twin_1_2;") + days;
+       }},
+      {"overcast days without sunshine: every beta fits", site,
+       kHeadOktas + "2023-02-03,8,0\n2023-02-17,8,0\n",
+       [](const std::string& model, const std::string& shape) {
+         if (model != "cloud_shape") return "few_rows;one_year";
+         return shape == "3" ? "flat;exponent_floor;few_rows;one_year"
+                             : "twin_1_2;flat;few_rows;one_year";
+       }},
+      {"30 rows are enough", site + "--shape 3 ", FirstRows(semi, 30), only("", "")},
+      {"29 rows are few", site + "--shape 3 ", FirstRows(semi, 29), only("", "few_rows")},
+      {"one year, enough rows", site + "--shape 3 ",
+       ModelRecord(debilt, 3, "1.25", false, 0, 66, Dates{{2001}, {5, 15, 25}}),
+       only("", "one_year")},
+      {"a 24-hour cover", site + "--shape 3 ", WithColumn(semi, "cloud_window", "24h"),
+       only("", "cover_24h")},
+      {"a daytime cover", site + "--shape 3 ", WithColumn(semi, "cloud_window", "daytime"),
+       only("", "")},
+      {"sunshine above the day length", site + "--shape 3 ", above,
+       only("", "above_day_length:2")},
+  };
+  for (const FlagCase& c : cases) CheckFlags(c);
+}
+
+TEST(Fit, RTwoIsEmptyWhereTheObservationsDoNotVary) {
+  // 5 hours at 4 oktas on 1 June of five and of ten years: one relative
+  // sunshine, whose sum of squares about its rounded mean is not 0.
+  for (int years : {5, 10}) {
+    SCOPED_TRACE(years);
+    std::string csv = kHeadOktas;
+    for (int y = 0; y < years; ++y) csv += std::to_string(2001 + y) + "-06-01,4,5\n";
+    const auto lines = Fit("--site '52 6 0 5 11 0'", csv);
+    ASSERT_EQ(lines.size(), 6U);
+    for (const CsvRow& line : lines) {
+      EXPECT_EQ(line.at("r2"), "") << line.at("model") << " " << line.at("shape");
+      EXPECT_NE(line.at("rmse_percent"), "");
+    }
   }
 }
 
