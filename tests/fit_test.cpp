@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -407,6 +408,14 @@ const Refusal kRefusals[] = {
           "latitude and longitude columns\n"},
     {"a picture folder that is a file", kSite + "--plot in.csv ", kHead + "2001-06-01,4,5\n", 1,
      kP + "in.csv: is no folder\n"},
+    {"a report folder that is a file", kSite + "--report in.csv ", kHead + "2001-06-01,4,5\n", 1,
+     kP + "in.csv: is no folder\n"},
+    {"a report folder given twice", kSite + "--report a --report b ", kHead, 2,
+     kP + "--report is given twice" + kTry},
+    {"a report folder without a name", kSite + "--report '' ", kHead, 2,
+     kP + "--report: no folder" + kTry},
+    {"a picture folder in a folder that is not there", kSite + "--plot no/pics ",
+     kHead + "2001-06-01,4,5\n", 1, kP + "no/pics: cannot make the folder: No such file or directory\n"},
     {"a sunshine that is no number", kSite, kHead + "2001-06-01,4,five\n", 1,
      kP + "in.csv: line 2: column 3 (sunshine_hours): \"five\" is no number (missing values: "
           "empty, NA, nan)\n"},
@@ -796,6 +805,243 @@ TEST(Fit, RTwoIsEmptyWhereTheObservationsDoNotVary) {
       EXPECT_NE(line.at("rmse_percent"), "");
     }
   }
+}
+
+// ---------------------------------------------------------------- the report page
+
+// A record of two stations, one named with HTML's own characters.
+std::string ReportRecord() {
+  std::mt19937 random(91);
+  std::string csv = "station,latitude,longitude,date,cloud_oktas,sunshine_hours\n";
+  char line[128];
+  for (const char* station : {"\"<b>A&\"\"x'\",52.1,5.18", "plain,46.05,14.5"})
+    for (int year = 2001; year <= 2002; ++year)
+      for (int month = 1; month <= 12; ++month)
+        for (int day : {5, 15, 25}) {
+          const int oktas = static_cast<int>(random() % 9);
+          std::snprintf(line, sizeof line, "%s,%d-%02d-%02d,%d,%.1f\n", station, year, month, day,
+                        oktas, 10 * (1 - oktas / 8.0) + static_cast<double>(random() % 20) / 10);
+          csv += line;
+        }
+  return csv;
+}
+
+// The values of every `attribute="..."` of the page.
+std::vector<std::string> Attributes(const std::string& html, const std::string& attribute) {
+  std::vector<std::string> values;
+  const std::string key = " " + attribute + "=\"";
+  for (std::size_t at = html.find(key); at != std::string::npos; at = html.find(key, at + 1)) {
+    const std::size_t start = at + key.size();
+    values.push_back(html.substr(start, html.find('"', start) - start));
+  }
+  return values;
+}
+
+// Width and height of a PNG, from its IHDR chunk.
+std::pair<unsigned, unsigned> PngSize(const std::string& png) {
+  const auto word = [&](std::size_t at) {
+    unsigned value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value = value * 256 + static_cast<unsigned char>(png[at + i]);
+    return value;
+  };
+  if (png.size() < 24 || png.compare(12, 4, "IHDR") != 0) return {0, 0};
+  return {word(16), word(20)};
+}
+
+TEST(Fit, TheReportIsOnePageOfItsOwnThatChromiumRenders) {
+  ASSERT_EQ(std::system("command -v chromium >/dev/null 2>&1"), 0)
+      << "chromium (Debian package chromium) is needed to render the report";
+  ASSERT_TRUE(HaveGnuplot()) << "gnuplot (Debian package gnuplot-nox) is needed for the pictures";
+  TempDir dir, profile;
+  WriteFile(dir / "in.csv", ReportRecord());
+  const support::Run run =
+      support::RunIn(dir.path(), FIT_COMMAND, "--by season --report report -o fits.csv in.csv");
+  ASSERT_EQ(run.status, 0) << run.error;
+  const auto files = Snapshot(dir / "report");
+  ASSERT_EQ(files.count("index.html"), 1U);
+  const std::string html = files.at("index.html");
+  // No script, nothing from elsewhere: every picture a file beside the page.
+  EXPECT_EQ(html.rfind("<!DOCTYPE html>\n", 0), 0U);
+  for (const char* absent : {"<script", "http:", "https:", "//", "url(", "@import", "<link"})
+    EXPECT_EQ(html.find(absent), std::string::npos) << absent;
+  const auto sources = Attributes(html, "src");
+  ASSERT_EQ(sources.size(), 2U * 4);  // two stations, four pictures each
+  for (const std::string& source : sources) {
+    ASSERT_EQ(files.count(source), 1U) << source;
+    EXPECT_TRUE(IsPng(files.at(source))) << source;
+  }
+  EXPECT_EQ(files.size(), sources.size() + 1);
+  // The station's name as text, never as markup.
+  EXPECT_NE(html.find("<h2>Station &lt;b&gt;A&amp;&quot;x&#39;</h2>"), std::string::npos);
+  EXPECT_EQ(html.find("<b>A&"), std::string::npos);
+  // A table per period, and a sentence for each flag that occurs, and for
+  // no other.
+  std::size_t tables = 0;
+  for (std::size_t at = html.find("<table>"); at != std::string::npos; at = html.find("<table>", at + 1))
+    ++tables;
+  EXPECT_EQ(tables, 2U * 4);
+  const std::string csv = ReadFile(dir / "fits.csv");
+  for (const char* flag : {"twin_1_2", "beta_at_edge", "flat", "exponent_floor", "few_rows",
+                           "one_year", "cover_24h", "above_day_length"}) {
+    const bool occurs = csv.find(flag) != std::string::npos;
+    EXPECT_EQ(html.find(std::string("<dt>") + flag + "</dt>") != std::string::npos, occurs) << flag;
+  }
+  EXPECT_NE(csv.find("few_rows"), std::string::npos);  // 18 rows a season
+  // Rendered by a browser without a network, to a screenshot of the size asked.
+  const std::string shot = dir / "shot.png";
+  const std::string command =
+      "cd '" + dir.path() + "' && HOME='" + profile.path() +
+      "' timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
+      "--disable-background-networking --disable-component-update --disable-sync "
+      "--user-data-dir='" + profile.path() + "/profile' --screenshot='" + shot +
+      "' --window-size=1200,2000 'file://" + dir.path() + "/report/index.html' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string png = ReadFile(shot);
+  ASSERT_TRUE(IsPng(png));
+  EXPECT_EQ(PngSize(png), std::make_pair(1200U, 2000U));
+  // A page of tables and text, not a blank one (a white 1200 x 2000 PNG
+  // takes a few kilobytes).
+  EXPECT_GT(png.size(), 60000U);
+}
+
+// ---------------------------------------------------------------- failed runs leave the folders
+
+// Runs quorvane-fit in `dir` with `args` (no shell): PATH with `bin` first
+// where given, $TMPDIR `tmp`, a file-size limit where not -1.
+support::Run RunFit(const std::string& dir, const std::vector<std::string>& args,
+                    const std::string& bin, const std::string& tmp, long file_size_limit = -1,
+                    bool ignore_sigxfsz = false) {
+  TempDir io;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(open("/dev/null", O_RDONLY), 0);
+    dup2(open((io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    dup2(open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    if (!bin.empty()) setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    if (file_size_limit >= 0) {
+      const rlimit limit = {static_cast<rlim_t>(file_size_limit),
+                            static_cast<rlim_t>(file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (ignore_sigxfsz) signal(SIGXFSZ, SIG_IGN);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    std::vector<char*> argv = {const_cast<char*>(FIT_COMMAND)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(FIT_COMMAND, argv.data());
+    _exit(127);
+  }
+  return support::Finish(pid, io);
+}
+
+// Two stations, the second with many rows (larger pictures).
+std::string TwoStations() {
+  std::string csv = "station,latitude,longitude,date,cloud_oktas,sunshine_hours\n";
+  for (int m = 1; m <= 12; ++m)
+    csv += "a,46.05,14.5,2001-" + std::string(m < 10 ? "0" : "") + std::to_string(m) + "-15," +
+           std::to_string(m % 9) + "," + std::to_string(12 - m % 9) + ".5\n";
+  std::mt19937 random(5);
+  char line[96];
+  for (int year = 2001; year <= 2010; ++year)
+    for (int day = 0; day < 365; ++day) {
+      const int oktas = static_cast<int>(random() % 9);
+      std::snprintf(line, sizeof line, "b,52.1,5.18,%d-%02d-%02d,%d,%.1f\n", year, day / 31 % 12 + 1,
+                    day % 28 + 1, oktas, (8 - oktas) * 1.5 + static_cast<double>(random() % 30) / 10);
+      csv += line;
+    }
+  return csv;
+}
+
+struct FailedRun {
+  const char* what;
+  std::vector<std::string> extra;  // before the file
+  int gnuplot_fails_at;            // the drawing that fails (a stand-in gnuplot), or 0
+  long file_size_limit;
+  bool ignore_sigxfsz;
+};
+
+TEST(Fit, AFailedRunPutsNoPictureAndNoPageInPlace) {
+  ASSERT_TRUE(HaveGnuplot()) << "gnuplot (Debian package gnuplot-nox) is needed for the pictures";
+  std::string gnuplot;
+  {
+    std::FILE* which = popen("command -v gnuplot", "r");
+    char path[4096] = "";
+    if (which != nullptr && std::fgets(path, sizeof path, which) != nullptr) gnuplot = path;
+    if (which != nullptr) pclose(which);
+    gnuplot.erase(gnuplot.find_last_not_of("\n") + 1);
+  }
+  const FailedRun runs[] = {
+      {"gnuplot fails on the second station", {}, 2, -1, false},
+      {"a file-size limit, SIGXFSZ ignored: a write fails", {}, 0, 120000, true},
+      {"a file-size limit: the signal ends the run", {}, 0, 120000, false},
+      {"the table cannot be written", {"-o", "missing/fits.csv"}, 0, -1, false},
+  };
+  for (const FailedRun& r : runs) {
+    SCOPED_TRACE(r.what);
+    TempDir dir, bin, tmp, marks;
+    WriteFile(dir / "in.csv", TwoStations());
+    // Folders with files of an earlier run (one of the same name), and one
+    // that is not there yet.
+    mkdir((dir / "pics").c_str(), 0755);
+    WriteFile(dir / "pics/a_observed.png", "earlier");
+    WriteFile(dir / "pics/notes.txt", "mine");
+    mkdir((dir / "report").c_str(), 0755);
+    WriteFile(dir / "report/index.html", "earlier page");
+    const auto pictures = Snapshot(dir / "pics"), page = Snapshot(dir / "report");
+    if (r.gnuplot_fails_at > 0) {
+      WriteFile(bin / "gnuplot", "#!/bin/sh\nn=$(cat '" + marks.path() + "/count' 2>/dev/null || echo 0)\n"
+                                 "n=$((n + 1)); echo $n > '" + marks.path() + "/count'\n"
+                                 "[ $n -ge " + std::to_string(r.gnuplot_fails_at) +
+                                 " ] && { echo 'stand-in failure' >&2; exit 1; }\nexec '" + gnuplot +
+                                 "' \"$@\"\n");
+      chmod((bin / "gnuplot").c_str(), 0755);
+    }
+    const auto arguments = [&](const std::string& plot) {
+      std::vector<std::string> args = {"--plot", plot, "--report", "report", "--by", "season"};
+      args.insert(args.end(), r.extra.begin(), r.extra.end());
+      args.push_back("in.csv");
+      return args;
+    };
+    std::vector<std::string> args = arguments("pics");
+    const support::Run run = RunFit(dir.path(), args, r.gnuplot_fails_at > 0 ? bin.path() : "",
+                                    tmp.path(), r.file_size_limit, r.ignore_sigxfsz);
+    EXPECT_NE(run.status, 0) << run.error;
+    EXPECT_EQ(Snapshot(dir / "pics"), pictures);
+    EXPECT_EQ(Snapshot(dir / "report"), page);
+    EXPECT_FALSE(support::Exists(dir / "fits.csv"));
+    EXPECT_TRUE(Snapshot(tmp.path()).empty());
+    // A folder the run made goes with it.
+    args = arguments("made");
+    if (r.gnuplot_fails_at > 0) WriteFile(marks / "count", "0");
+    const support::Run again = RunFit(dir.path(), args, r.gnuplot_fails_at > 0 ? bin.path() : "",
+                                      tmp.path(), r.file_size_limit, r.ignore_sigxfsz);
+    EXPECT_NE(again.status, 0) << again.error;
+    EXPECT_FALSE(support::Exists(dir / "made"));
+    EXPECT_EQ(Snapshot(dir / "report"), page);
+  }
+}
+
+TEST(Fit, LongStationNamesGivePictureNamesThatFit) {
+  ASSERT_TRUE(HaveGnuplot()) << "gnuplot (Debian package gnuplot-nox) is needed for the pictures";
+  // 200 and 240 bytes, and 255, which is cut to leave room for the suffix.
+  const std::string a(200, 'a'), b(240, 'b'), c(255, 'c');
+  std::string csv = "station,latitude,longitude,date,cloud_oktas,sunshine_hours\n";
+  for (const std::string& name : {a, b, c})
+    for (int d = 1; d <= 5; ++d)
+      csv += name + ",52.1,5.18,2001-06-0" + std::to_string(d) + "," + std::to_string(d) + ",8.5\n";
+  TempDir dir;
+  WriteFile(dir / "in.csv", csv);
+  const support::Run run =
+      support::RunIn(dir.path(), FIT_COMMAND, "--plot pics --report pics -o fits.csv in.csv");
+  ASSERT_EQ(run.status, 0) << run.error;
+  const auto files = Snapshot(dir / "pics");
+  EXPECT_EQ(files.size(), 3U * 3 + 1);
+  for (const std::string& stem : {a, b, std::string(255 - 14, 'c')})
+    for (const char* suffix : {"_observed.png", "_residuals.png", "_rmse.png"})
+      EXPECT_EQ(files.count(stem + suffix), 1U) << stem.size() << suffix;
+  const std::string html = files.at("index.html");
+  for (const std::string& source : Attributes(html, "src")) EXPECT_EQ(files.count(source), 1U);
 }
 
 }  // namespace
