@@ -138,13 +138,13 @@ bool FieldIs(const support::Field& field, const char* text) {
 
 }  // namespace
 
-void KeepRow(PeriodRows& period, int day, double N, int year, double observed) {
+void KeepRow(Records& records, PeriodRows& period, int day, double N, int year, double observed) {
   std::uint64_t bits;
   std::memcpy(&bits, &N, sizeof bits);
-  const auto found = period.index.emplace(std::make_pair(bits, day),
-                                          static_cast<std::uint32_t>(period.groups.size()));
-  if (found.second) period.groups.push_back({day, N});
-  period.rows.push_back({observed, found.first->second, year});
+  const auto found =
+      records.cover_index.emplace(bits, static_cast<std::uint32_t>(records.covers.size()));
+  if (found.second) records.covers.push_back(N);
+  period.rows.push_back({observed, static_cast<std::uint32_t>(day), found.first->second, year});
   // The relative sunshine is 100 S / DAY1 of the model's day length DAY1;
   // above 100 by more than rounding (the model's own value of a clear day
   // may be 100.00000000000001).
@@ -224,14 +224,12 @@ bool ReadRecords(const std::string& path, const series::InputOptions& input, By 
     const double observed =
         series::RelativeSunshinePercent(row.sunshine.value, layout.sunshine_unit, solar.DAY1);
     PeriodRows& period = records.Of(static_cast<std::size_t>(station), PeriodOf(by, row.month));
-    KeepRow(period, day, N, row.year, observed);
+    KeepRow(records, period, day, N, row.year, observed);
     if (window != series::kNoColumn && !period.cover_24h &&
         FieldIs(record.fields[static_cast<std::size_t>(window)], "24h"))
       period.cover_24h = true;
     ++records.kept;
   }
-  // The groups are found: their index is no longer needed.
-  for (PeriodRows& period : records.periods) decltype(period.index)().swap(period.index);
   return true;
 }
 

@@ -1,7 +1,8 @@
 // A daily series read for fitting: per station and period, the rows that
 // can enter a fit, each kept as what the fits' sums in file order need (its
-// observation, its group of day and cover, its year: 16 bytes), with the
-// counts the flags of a fit read.
+// observation, day, cover and year: 20 bytes), with the counts the flags of
+// a fit read.  The rows are grouped by day and cover only when their
+// station is fitted (period.hpp).
 #pragma once
 
 #include <cstddef>
@@ -38,12 +39,16 @@ enum LeftOut {
   kReasons
 };
 
-// A row that enters the fits of its station and period.
+// A row that enters the fits of its station and period.  Packed to 4
+// bytes: 20 bytes a row, for records of millions of rows.
+#pragma pack(push, 4)
 struct KeptRow {
   double observed;      // sunshine, percent of the model's day length
-  std::uint32_t group;  // its day and cover: index into PeriodRows::groups
+  std::uint32_t day;    // index into Records::days
+  std::uint32_t cover;  // index into Records::covers
   std::int32_t year;    // calendar year of its date (0 to 9999)
 };
+#pragma pack(pop)
 
 // Rows in chunks that never move as more arrive: no copy while the store
 // grows, and at most one chunk's room unused (chunks double from 64 rows
@@ -75,39 +80,28 @@ class RowStore {
   std::size_t size_ = 0;
 };
 
-// A day and a cover: rows that share both share every model value.
-struct GroupKey {
-  int day;   // index into Records::days
-  double N;  // cloud cover, fraction 0 to 1
-};
-
 // The rows of one station and period.
 struct PeriodRows {
-  RowStore rows;                 // in file order
-  std::vector<GroupKey> groups;  // in order of first appearance
-  long above_day_length = 0;     // rows whose sunshine exceeds the day length (KeepRow)
-  bool cover_24h = false;        // a row's cloud_window is "24h"
-  // While reading: the group of each day and cover (the cover's bits).
-  struct KeyHash {
-    std::size_t operator()(const std::pair<std::uint64_t, int>& key) const {
-      return std::hash<std::uint64_t>()(key.first * 1099511628211ULL ^
-                                        static_cast<std::uint64_t>(key.second));
-    }
-  };
-  std::unordered_map<std::pair<std::uint64_t, int>, std::uint32_t, KeyHash> index;
+  RowStore rows;              // in file order
+  long above_day_length = 0;  // rows whose sunshine exceeds the day length (KeepRow)
+  bool cover_24h = false;     // a row's cloud_window is "24h"
 };
 
-// KeepRow: keeps a row in its station's period, in the group of its day
-// (index into Records::days) and cover N (fraction); counts it when its
+struct Records;
+
+// KeepRow: keeps a row of day `day` (index into Records::days), cover N
+// (fraction) and year in its station's `period`; counts it when its
 // observation (percent of the day length) exceeds 100 by more than a
 // relative 1e-9.
-void KeepRow(PeriodRows& period, int day, double N, int year, double observed);
+void KeepRow(Records& records, PeriodRows& period, int day, double N, int year, double observed);
 
 struct Records {
   std::string file;                   // for messages ("standard input")
   bool has_station_column = false;    // else every row is of one station, named ""
   std::vector<std::string> stations;  // in order of first appearance, blanks trimmed
   std::vector<model::RowDay> days;    // the model's day of each site, day and month met
+  std::vector<double> covers;         // the covers met (fractions), in order
+  std::unordered_map<std::uint64_t, std::uint32_t> cover_index;  // a cover's bits -> covers
   By by = By::kNone;
   // Station s, period p at s * PeriodCount(by) + p.
   std::deque<PeriodRows> periods;

@@ -80,7 +80,7 @@ ModelFit FitShape(const PeriodData& data, int shape, double lo, double hi, bool 
 // prints nothing.
 //   FitOneMinusN: 100 (1 - N).
 //   FitPower:     100 (1 - N)^k, k in kPowerMin to kPowerMax at the global
-//                 minimum of the sum of squares, to a relative 1e-12 where
+//                 minimum of the sum of squares, to a relative 1e-9 or better where
 //                 the minimum is inside the range.
 //   FitLinear:    a + b N by least squares in closed form; with one cover
 //                 only among the rows, b = 0 and a their mean.

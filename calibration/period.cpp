@@ -31,11 +31,11 @@ void FindYears(const RowStore& rows, PeriodData& data, std::vector<int>& index_o
     }
 }
 
-// From the rows, whose group in `data` is group_of[row.group]: each
+// From the rows, the group of row i in `data` being row_group[i]: each
 // group's rows and mean, the cells of group and year, each row's cell, the
 // cells of each year, and the within-group sum of squares.  Every sum is
 // formed in file order.
-void SumRows(const RowStore& rows, const std::vector<std::uint32_t>& group_of, PeriodData& data) {
+void SumRows(const RowStore& rows, const std::vector<std::uint32_t>& row_group, PeriodData& data) {
   data.rows = &rows;
   std::vector<int> year_index;
   int first_year = 0;
@@ -48,7 +48,7 @@ void SumRows(const RowStore& rows, const std::vector<std::uint32_t>& group_of, P
   std::vector<std::uint64_t> keys;
   keys.reserve(rows.size());
   rows.ForEach([&](const KeptRow& row) {
-    const std::uint64_t g = group_of[row.group];
+    const std::uint64_t g = row_group[keys.size()];
     keys.push_back(g * years +
                    static_cast<std::uint64_t>(year_index[static_cast<std::size_t>(row.year - first_year)]));
   });
@@ -103,26 +103,32 @@ void SumRows(const RowStore& rows, const std::vector<std::uint32_t>& group_of, P
 
 void BuildPeriod(const Records& records, const PeriodRows& rows, PeriodData& data) {
   data = PeriodData();
-  // The days of the groups, in order of first appearance.
-  std::unordered_map<int, int> day_index;
-  std::vector<std::uint32_t> identity(rows.groups.size());
-  for (std::size_t g = 0; g < rows.groups.size(); ++g) {
-    const GroupKey& key = rows.groups[g];
-    const auto d = day_index.emplace(key.day, static_cast<int>(data.days.size()));
-    if (d.second) data.days.push_back(records.days[static_cast<std::size_t>(key.day)]);
-    data.groups.push_back({d.first->second, key.N, LogClear(key.N), 0, 0});
-    identity[g] = static_cast<std::uint32_t>(g);
-  }
-  if (rows.rows.empty()) {
-    data.rows = &rows.rows;
-    return;
-  }
-  SumRows(rows.rows, identity, data);
+  data.rows = &rows.rows;
+  if (rows.rows.empty()) return;
+  // Groups of day and cover, and their days, in order of first appearance.
+  std::unordered_map<std::uint64_t, std::uint32_t> group_index;
+  std::unordered_map<std::uint32_t, int> day_index;
+  std::vector<std::uint32_t> row_group;
+  row_group.reserve(rows.rows.size());
+  rows.rows.ForEach([&](const KeptRow& row) {
+    const std::uint64_t key = std::uint64_t{row.day} << 32 | row.cover;
+    const auto g = group_index.emplace(key, static_cast<std::uint32_t>(data.groups.size()));
+    if (g.second) {
+      const auto d = day_index.emplace(row.day, static_cast<int>(data.days.size()));
+      if (d.second) data.days.push_back(records.days[row.day]);
+      const double N = records.covers[row.cover];
+      data.groups.push_back({d.first->second, N, LogClear(N), 0, 0});
+    }
+    row_group.push_back(g.first->second);
+  });
+  SumRows(rows.rows, row_group, data);
 }
 
 void BuildCoverPeriod(const PeriodData& by_day, PeriodData& data) {
   data = PeriodData();
   data.days.resize(1);
+  data.rows = by_day.rows;
+  if (by_day.size() == 0) return;
   std::unordered_map<std::uint64_t, std::uint32_t> cover_index;
   std::vector<std::uint32_t> cover_of(by_day.groups.size());
   for (std::size_t g = 0; g < by_day.groups.size(); ++g) {
@@ -133,9 +139,10 @@ void BuildCoverPeriod(const PeriodData& by_day, PeriodData& data) {
     if (c.second) data.groups.push_back({0, N, LogClear(N), 0, 0});
     cover_of[g] = c.first->second;
   }
-  data.rows = by_day.rows;
-  if (by_day.rows == nullptr || by_day.rows->empty()) return;
-  SumRows(*by_day.rows, cover_of, data);
+  std::vector<std::uint32_t> row_group(by_day.size());
+  for (std::size_t i = 0; i < row_group.size(); ++i)
+    row_group[i] = cover_of[static_cast<std::size_t>(by_day.cells[by_day.row_cell[i]].group)];
+  SumRows(*by_day.rows, row_group, data);
 }
 
 }  // namespace fit

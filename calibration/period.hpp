@@ -57,7 +57,7 @@ struct PeriodData {
 };
 
 // BuildPeriod: the rows of one station and period grouped by day and cover.
-//   Given:    records  the days of the rows (Records::days)
+//   Given:    records  the days and covers of the rows (Records::days, covers)
 //             rows     PeriodRows of ReadRecords; referred to by `data`,
 //                      which must not outlive them
 //   Returned: data     groups, cells and years; days copied from records

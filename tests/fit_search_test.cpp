@@ -58,7 +58,7 @@ struct Record {
     for (const Observed& r : rows) {
       const auto d = days.emplace(r.month * 100 + r.day, static_cast<int>(records.days.size()));
       if (d.second) records.days.push_back(model::RowDayOf(site, r.day, r.month));
-      fit::KeepRow(period, d.first->second, r.N, r.year, r.observed);
+      fit::KeepRow(records, period, d.first->second, r.N, r.year, r.observed);
     }
     fit::BuildPeriod(records, period, data);
     fit::BuildCoverPeriod(data, cover);

@@ -466,7 +466,7 @@ std::string ShellQuoted(const std::string& text) {
 }
 
 TEST(Fit, PicturesGoIntoAFolderGnuplotNeverSees) {
-  if (!HaveGnuplot()) GTEST_SKIP() << "gnuplot (Debian package gnuplot-nox) is not installed";
+  ASSERT_TRUE(HaveGnuplot()) << "gnuplot (Debian package gnuplot-nox) is needed for the pictures";
   TempDir dir, tmp;
   // Station names that are no file names, one that gnuplot would run.
   std::string csv = "station,latitude,longitude,date,cloud_oktas,sunshine_hours\n";
