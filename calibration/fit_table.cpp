@@ -16,6 +16,21 @@ const char* const kFitTableHeader =
     "station,period,model,shape,beta,exponent,k,a,b,n,rmse_percent,mbe_percent,mae_percent,r2,"
     "loyo_rmse_percent,skill_percent,best,flags\n";
 
+std::string LeftOutText(const Records& records) {
+  static const char* const kWhy[kReasons] = {"with a missing observation", "in polar night",
+                                             "with a cover outside 0 to 1",
+                                             "with a negative sunshine"};
+  long left = 0;
+  for (long count : records.left_out) left += count;
+  if (left == 0) return "";
+  std::string why;
+  for (int r = 0; r < kReasons; ++r)
+    if (records.left_out[r] > 0)
+      why += (why.empty() ? "" : ", ") + std::to_string(records.left_out[r]) + " " + kWhy[r];
+  return std::to_string(left) + " of " + std::to_string(left + records.kept) +
+         " rows left out: " + why;
+}
+
 const char* FlagName(int index) {
   static const char* const kNames[kFlagCount] = {
       "twin_1_2", "beta_at_edge", "flat", "exponent_floor", "few_rows", "one_year", "cover_24h",
@@ -134,18 +149,8 @@ void SetSkill(PeriodFits& period) {
 }
 
 void ReportLeftOut(const Records& records) {
-  static const char* const kWhy[kReasons] = {"with a missing observation", "in polar night",
-                                             "with a cover outside 0 to 1",
-                                             "with a negative sunshine"};
-  long left = 0;
-  for (long count : records.left_out) left += count;
-  if (left == 0) return;
-  std::string why;
-  for (int r = 0; r < kReasons; ++r)
-    if (records.left_out[r] > 0)
-      why += (why.empty() ? "" : ", ") + std::to_string(records.left_out[r]) + " " + kWhy[r];
-  Fail("%s: %ld of %ld rows left out: %s", records.file.c_str(), left, left + records.kept,
-       why.c_str());
+  const std::string text = LeftOutText(records);
+  if (!text.empty()) Fail("%s: %s", records.file.c_str(), text.c_str());
 }
 
 // A beta at the edge of the range, or no finite RMSE: one line each.

@@ -69,6 +69,10 @@ struct PeriodFits {
   long above_day_length = 0;
 };
 
+// LeftOutText: "4 of 8 rows left out: 1 with a missing observation, 1 in
+// polar night, ...", each reason with rows, or "" when none is left out.
+std::string LeftOutText(const Records& records);
+
 // The table's header line, with its line end.
 extern const char* const kFitTableHeader;
 

@@ -286,22 +286,6 @@ bool CommitRun(const std::string& path, const std::string& table,
   return true;
 }
 
-// "N of M rows left out: ..." for the report, as the run's message says it.
-std::string LeftOutSentence(const Records& records) {
-  static const char* const kWhy[kReasons] = {"with a missing observation", "in polar night",
-                                             "with a cover outside 0 to 1",
-                                             "with a negative sunshine"};
-  long left = 0;
-  for (long count : records.left_out) left += count;
-  if (left == 0) return "";
-  std::string why;
-  for (int r = 0; r < kReasons; ++r)
-    if (records.left_out[r] > 0)
-      why += (why.empty() ? "" : ", ") + std::to_string(records.left_out[r]) + " " + kWhy[r];
-  return std::to_string(left) + " of " + std::to_string(left + records.kept) +
-         " rows were left out of every fit: " + why + ".";
-}
-
 ReportRun RunOf(const CommandLine& line) {
   ReportRun run;
   run.series = line.path.empty() || line.path == "-" ? "standard input" : line.path;
@@ -347,7 +331,10 @@ bool Run(CommandLine& line) {
   const auto draw_station = [&](const Records& records, std::size_t s,
                                 const std::vector<PeriodFits>& fits) {
     const std::string& station = records.stations[s];
-    if (s == 0) run.left_out = LeftOutSentence(records);
+    if (s == 0) {
+      const std::string left = LeftOutText(records);
+      if (!left.empty()) run.left_out = left + ".";
+    }
     bool any_rows = false;
     for (const PeriodFits& period : fits) any_rows = any_rows || period.best >= 0;
     std::vector<ReportPicture> shown;

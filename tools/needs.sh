@@ -19,6 +19,7 @@ NeedList() {
   Need nco cmd ncrcat                                         # quorvane-cube's tests: joining parts
   Need python3-xarray pyimport xarray                         # tools/check.sh: a cube in xarray
   Need python3-netcdf4 pyimport netCDF4                       #   (its NetCDF engine)
+  Need chromium cmd chromium                                  # quorvane-fit's report page rendered
 }
 
 # Need PACKAGE KIND WHAT: adds PACKAGE to `missing` (and its test to
