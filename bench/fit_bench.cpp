@@ -32,9 +32,15 @@ namespace {
 
 const char* const kSite = "52 6 0 5 11 0";  // De Bilt
 
+// The records and outputs, in a folder of their own removed at the end.
 struct Files {
   std::string dir, eighths, tenths, out;
   long rows = 0;
+  ~Files() {
+    if (dir.empty()) return;
+    for (const std::string& file : {eighths, tenths, out, dir + "/peak"}) std::remove(file.c_str());
+    rmdir(dir.c_str());
+  }
 };
 
 // Sunshine as the relation of the field has it, (1 - N)^E with E from 1.15
