@@ -23,7 +23,8 @@ const char* const kStyle =
     "table{border-collapse:collapse;margin:0.8em 0 1.2em;font-size:0.9em}"
     "caption{text-align:left;font-weight:bold;padding:0.2em 0}"
     "th,td{border:1px solid #bbb;padding:0.15em 0.5em}th{background:#eee}"
-    "td.n{text-align:right;font-variant-numeric:tabular-nums}"
+    "td.n{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}"
+    "div.table{overflow-x:auto}"
     "tr.best td{background:#e6f2e6;font-weight:bold}td.flags{color:#a00000}"
     "figure{margin:1em 0}figure img{max-width:100%;border:1px solid #ccc}"
     "figcaption{font-size:0.9em;color:#444}dt{font-weight:bold;color:#a00000}"
@@ -35,7 +36,7 @@ std::string Cell(const std::string& text, bool number) {
 
 // One period's lines as a table.
 std::string PeriodTable(const PeriodFits& p) {
-  std::string t = "<table>\n<caption>" + HtmlText(p.label);
+  std::string t = "<div class=\"table\"><table>\n<caption>" + HtmlText(p.label);
   const ModelFit& any = p.lines.front().fit;
   t += any.fitted ? ", " + std::to_string(any.figures.n) + " rows" : ": no rows";
   t += "</caption>\n<tr><th>model</th><th>shape</th><th>beta</th><th>exponent</th><th>k</th>"
@@ -59,9 +60,13 @@ std::string PeriodTable(const PeriodFits& p) {
     t += Cell(Shown(fitted && f.has_loyo, f.loyo_rmse), true);
     t += Cell(Shown(line.has_skill, line.skill), true);
     t += Cell(shape && fitted ? (best ? "yes" : "no") : "", false);
-    t += "<td class=\"flags\">" + HtmlText(FlagsText(line.flags, p.above_day_length)) + "</td></tr>\n";
+    // The flags as the CSV has them, a line break allowed after each ';'.
+    std::string flags = HtmlText(FlagsText(line.flags, p.above_day_length));
+    for (std::size_t at = flags.find(';'); at != std::string::npos; at = flags.find(';', at + 6))
+      flags.insert(at + 1, "<wbr>");
+    t += "<td class=\"flags\">" + flags + "</td></tr>\n";
   }
-  return t + "</table>\n";
+  return t + "</table></div>\n";
 }
 
 }  // namespace
