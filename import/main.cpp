@@ -3,8 +3,6 @@
 // (station,date,sunshine_hours,cloud_cover,cloud_window) on standard output
 // or in -o OUT.csv, and with --stations-out the stations' coordinates as a
 // station list, so that quorvane-series can take both as they are.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -246,11 +244,8 @@ std::string StationListText(const Command& command, const importer::Records& rec
 // A hint where GHCN-Daily files hold cloudiness, but not of the element chosen.
 void CloudHint(const Command& command, const importer::Records& records,
                const std::vector<importer::Tally>& tallies) {
-  if (command.format != Format::kGhcn || records.other_cloud_lines.empty()) return;
-  for (const importer::Tally& t : tallies)
-    for (long n : t.count[importer::kCloud])
-      if (n > 0) return;
-  for (const auto& [element, lines] : records.other_cloud_lines)
+  for (const auto& [element, lines] :
+       importer::UnchosenCloudLines(command.format, records, tallies))
     support::Fail("note: the files hold no %s line but %ld %s lines (--cloud %s takes them)",
                 command.options.cloud.c_str(), lines, element.c_str(), element.c_str());
 }
@@ -287,23 +282,7 @@ bool WriteOutputs(const Command& command, const std::string& csv, const std::str
 
 int Run(Command& command) {
   importer::Records records;
-  std::string text;
-  std::vector<std::pair<dev_t, ino_t>> read;
-  for (std::size_t i = 0; i < command.files.size(); ++i) {
-    const std::string& path = command.files[i];
-    // The same file twice would only show as each of its days given twice.
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0) {
-      for (std::size_t j = 0; j < read.size(); ++j)
-        if (read[j] == std::make_pair(info.st_dev, info.st_ino))
-          return support::Fail("%s: the file is given twice (as %s too)", path.c_str(),
-                             command.files[j].c_str()),
-                 1;
-      read.emplace_back(info.st_dev, info.st_ino);
-    }
-    if (!importer::ReadWholeFile(path, text)) return 1;
-    if (!importer::ReadRecords(command.format, path, text, command.options, records)) return 1;
-  }
+  if (!importer::ReadFiles(command.format, command.files, command.options, records)) return 1;
   std::vector<importer::Day> days;
   std::vector<importer::Tally> tallies;
   if (!importer::CollectDays(records, days, tallies)) return 1;

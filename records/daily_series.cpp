@@ -150,6 +150,15 @@ void AppendCsv(const Records& records, const std::vector<Day>& days, Window wind
   }
 }
 
+std::vector<std::pair<std::string, long>> UnchosenCloudLines(Format format, const Records& records,
+                                                             const std::vector<Tally>& tallies) {
+  if (format != Format::kGhcn) return {};
+  for (const Tally& t : tallies)
+    for (long n : t.count[kCloud])
+      if (n > 0) return {};
+  return records.other_cloud_lines;
+}
+
 std::string Summary(const Records& records, const std::vector<std::uint32_t>& order,
                     const std::vector<Tally>& tallies, const std::string& prefix) {
   std::string text;

@@ -134,6 +134,13 @@ bool CollectDays(Records& records, std::vector<Day>& days, std::vector<Tally>& t
 void AppendCsv(const Records& records, const std::vector<Day>& days, Window window,
                std::string& csv);
 
+// UnchosenCloudLines: where GHCN-Daily files hold no value of the chosen
+// cloudiness element (none kept, none refused) but month lines of others
+// (Records::other_cloud_lines), those elements with their line counts, for
+// a hint; empty otherwise and for the other formats.
+std::vector<std::pair<std::string, long>> UnchosenCloudLines(Format format, const Records& records,
+                                                             const std::vector<Tally>& tallies);
+
 // One line per station, in `order`: days, values kept, values not kept by
 // reason, each line starting with "<prefix>".
 std::string Summary(const Records& records, const std::vector<std::uint32_t>& order,
@@ -184,5 +191,13 @@ bool ParseSite(const std::string& text, Site& site);
 
 // The whole of a regular file; false after one message.
 bool ReadWholeFile(const std::string& path, std::string& text);
+
+// ReadFiles: every file of `paths`, in order, by the reader of `format`
+// (ReadWholeFile, ReadRecords).  The same file named twice (one device and
+// inode) is refused before it is read again: it would only show as each of
+// its days given twice.  False after one message, "<path>: the file is
+// given twice (as <earlier path> too)" or the reader's.
+bool ReadFiles(Format format, const std::vector<std::string>& paths, const Options& options,
+               Records& records);
 
 }  // namespace importer

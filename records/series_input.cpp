@@ -31,10 +31,6 @@ bool FiniteNumber(const char* data, std::size_t size, double& value) {
   return support::ReadNumber(data, size, value) && std::isfinite(value);
 }
 
-bool IsShape(double shape) { return shape == 1 || shape == 2 || shape == 3; }
-
-const char* const kShapes = "1 (cuboidal), 2 (cylindrical) or 3 (semi-ellipsoidal)";
-
 // The observation columns of each quantity, with their units.
 struct Unit {
   const char* name;
@@ -123,8 +119,8 @@ bool ParseBetaOption(const std::string& text, double& beta) {
 }
 
 bool ParseShapeOption(const std::string& text, double& shape) {
-  if (!FiniteNumber(text.data(), text.size(), shape) || !IsShape(shape))
-    return Fail("--shape: \"%s\" is no cloud shape: give %s", Visible(text).c_str(), kShapes);
+  if (!FiniteNumber(text.data(), text.size(), shape) || !IsCloudShape(shape))
+    return Fail("--shape: \"%s\" is no cloud shape: give %s", Visible(text).c_str(), kShapeChoices);
   return true;
 }
 
@@ -160,6 +156,32 @@ double RelativeSunshinePercent(double value, SunshineUnit unit, double DAY1) {
       break;
   }
   return value;
+}
+
+// ---------------------------------------------------------------- one value
+
+Site SiteOfDegrees(double latitude, double longitude) { return {latitude, 0, 0, longitude, 0, 0}; }
+
+bool IsCloudShape(double shape) {
+  return shape == model::kCuboidal || shape == model::kCylindrical ||
+         shape == model::kSemiEllipsoidal;
+}
+
+const char* const kShapeChoices = "1 (cuboidal), 2 (cylindrical) or 3 (semi-ellipsoidal)";
+
+DateText ReadDateText(const char* data, std::size_t size, int& year, int& month, int& day) {
+  const char* d = data;
+  Trim(d, size);
+  year = month = day = -1;
+  if (size == 10 && d[4] == '-' && d[7] == '-') {
+    year = Digits(d, 4), month = Digits(d + 5, 2), day = Digits(d + 8, 2);
+  } else if (size == 8) {
+    year = Digits(d, 4), month = Digits(d + 4, 2), day = Digits(d + 6, 2);
+  }
+  if (year < 0 || month < 0 || day < 0) return DateText::kNoDate;
+  const int length = days::DaysInCalendarMonth(year, month);
+  if (day < 1 || day > length) return DateText::kNoCalendarDay;
+  return DateText::kDate;
 }
 
 // ---------------------------------------------------------------- the file
@@ -378,22 +400,17 @@ bool SeriesInput::ObservationOf(const Record& record, int column, Observation& o
 
 bool SeriesInput::Date(const Record& record, RowInput& row) const {
   const Field& f = record.fields[static_cast<std::size_t>(layout_.date)];
-  const char* d = f.data;
-  std::size_t size = f.size;
-  Trim(d, size);
-  int year = -1, month = -1, day = -1;
-  if (size == 10 && d[4] == '-' && d[7] == '-') {
-    year = Digits(d, 4), month = Digits(d + 5, 2), day = Digits(d + 8, 2);
-  } else if (size == 8) {
-    year = Digits(d, 4), month = Digits(d + 4, 2), day = Digits(d + 6, 2);
+  int year, month, day;
+  switch (ReadDateText(f.data, f.size, year, month, day)) {
+    case DateText::kDate:
+      break;
+    case DateText::kNoDate:
+      return Fail("%s: \"%s\" is no date: write YYYY-MM-DD or YYYYMMDD",
+                  Where(f.line, layout_.date).c_str(), Visible(f.text()).c_str());
+    case DateText::kNoCalendarDay:
+      return Fail("%s: \"%s\" is no day of the calendar", Where(f.line, layout_.date).c_str(),
+                  Visible(f.text()).c_str());
   }
-  if (year < 0 || month < 0 || day < 0)
-    return Fail("%s: \"%s\" is no date: write YYYY-MM-DD or YYYYMMDD",
-                Where(f.line, layout_.date).c_str(), Visible(f.text()).c_str());
-  const int length = days::DaysInCalendarMonth(year, month);
-  if (day < 1 || day > length)
-    return Fail("%s: \"%s\" is no day of the calendar", Where(f.line, layout_.date).c_str(),
-                Visible(f.text()).c_str());
   row.year = year, row.month = month, row.day = day;
   return true;
 }
@@ -408,17 +425,17 @@ bool SeriesInput::RowSite(const Record& record, RowInput& row) {
     if (!Number(record, layout_.latitude, latitude) ||
         !Number(record, layout_.longitude, longitude))
       return false;
-    if (!(std::fabs(latitude) <= 90))
+    if (!IsLatitude(latitude))
       return Fail(
           "%s: \"%s\" is no latitude (-90 to 90 degrees)",
           Where(record.line, layout_.latitude).c_str(),
           Visible(record.fields[static_cast<std::size_t>(layout_.latitude)].text()).c_str());
-    if (!(std::fabs(longitude) <= 360))
+    if (!IsLongitude(longitude))
       return Fail(
           "%s: \"%s\" is no longitude (-360 to 360 degrees)",
           Where(record.line, layout_.longitude).c_str(),
           Visible(record.fields[static_cast<std::size_t>(layout_.longitude)].text()).c_str());
-    row.site = {latitude, 0, 0, longitude, 0, 0};
+    row.site = SiteOfDegrees(latitude, longitude);
     return true;
   }
   const Field& f = record.fields[static_cast<std::size_t>(layout_.station)];
@@ -462,10 +479,10 @@ CsvReader::Result SeriesInput::NextRow(Record& record, RowInput& row) {
       !ObservationOf(record, layout_.cloud, row.cloud) ||
       !ObservationOf(record, layout_.sunshine, row.sunshine))
     return CsvReader::kError;
-  if ((layout_.shape != kNoColumn || options_.has_shape) && !IsShape(row.shape)) {
+  if ((layout_.shape != kNoColumn || options_.has_shape) && !IsCloudShape(row.shape)) {
     const Field& f = record.fields[static_cast<std::size_t>(layout_.shape)];
     Fail("%s: \"%s\" is no cloud shape: give %s", Where(f.line, layout_.shape).c_str(),
-         Visible(f.text()).c_str(), kShapes);
+         Visible(f.text()).c_str(), kShapeChoices);
     return CsvReader::kError;
   }
   return CsvReader::kRecord;

@@ -12,6 +12,7 @@
 // other column is the caller's to carry.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -164,6 +165,43 @@ class SeriesInput {
   std::string last_station_;  // rows of a station usually follow each other
   Site last_site_{};
 };
+
+// ---------------------------------------------------------------- one value
+
+// The largest magnitude of a `latitude` and of a `longitude` column, in
+// degrees: the site is refused beyond them.
+constexpr double kLatitudeLimit = 90;
+constexpr double kLongitudeLimit = 360;
+
+// SiteOfDegrees: the site of a row's `latitude` and `longitude` columns.
+//   Given:    latitude, longitude  double  decimal degrees, negative south
+//                                          and west
+//   Returned: the six numbers of "input.txt" with the degrees as given and
+//             minutes and seconds 0 (the sign of the degrees is the
+//             hemisphere's)
+Site SiteOfDegrees(double latitude, double longitude);
+
+// IsLatitude, IsLongitude: whether a value lies within its limit (false for
+// NaN).
+inline bool IsLatitude(double degrees) { return std::fabs(degrees) <= kLatitudeLimit; }
+inline bool IsLongitude(double degrees) { return std::fabs(degrees) <= kLongitudeLimit; }
+
+// IsCloudShape: whether `shape` is one of the codes 1 (cuboidal), 2
+// (cylindrical), 3 (semi-ellipsoidal), compared exactly (false for NaN);
+// kShapeChoices names them for a message.
+bool IsCloudShape(double shape);
+extern const char* const kShapeChoices;
+
+// What a `date` field holds.
+enum class DateText { kDate, kNoDate, kNoCalendarDay };
+
+// ReadDateText: a date as the `date` column takes it.
+//   Given:    data, size  the field's text; blanks around it are ignored
+//   Returned: kDate with year, month and day (1 to 31) for YYYY-MM-DD or
+//             YYYYMMDD naming a day of the Gregorian calendar; kNoDate for
+//             any other text; kNoCalendarDay for such a text naming no day
+//             (2013-02-29, 2014-02-30)
+DateText ReadDateText(const char* data, std::size_t size, int& year, int& month, int& day);
 
 // Cloud cover as a fraction: the fraction itself, oktas / 8, percent / 100.
 double CoverFraction(double value, CloudUnit unit);

@@ -66,4 +66,24 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
   return stations::ReadRegularFile(path, text);
 }
 
+bool ReadFiles(Format format, const std::vector<std::string>& paths, const Options& options,
+               Records& records) {
+  std::string text;
+  std::vector<std::pair<dev_t, ino_t>> read;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::string& path = paths[i];
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) {
+      for (std::size_t j = 0; j < read.size(); ++j)
+        if (read[j] == std::make_pair(info.st_dev, info.st_ino))
+          return support::Fail("%s: the file is given twice (as %s too)", path.c_str(),
+                               paths[j].c_str());
+      read.emplace_back(info.st_dev, info.st_ino);
+    }
+    if (!ReadWholeFile(path, text)) return false;
+    if (!ReadRecords(format, path, text, options, records)) return false;
+  }
+  return true;
+}
+
 }  // namespace importer

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "row_rules.hpp"
+
 namespace series {
 
 using model::BuildFineColumn;
@@ -35,7 +37,7 @@ void Forward(const RowInput& row, CloudUnit unit, DayModel& d, RowValues& v) {
     return;
   }
   const double N = CoverFraction(row.cloud.value, unit);
-  if (!(N >= 0 && N <= 1)) {
+  if (!CoverInRange(N)) {
     v.notes |= kCoverOutside;
     return;
   }
@@ -49,7 +51,7 @@ void Forward(const RowInput& row, CloudUnit unit, DayModel& d, RowValues& v) {
   }
   v.forward_slot = slot;
   v.has_X2 = true, v.X2 = memo.second[slot];
-  if (d.day.solar.DAY == 0) {
+  if (!HasDayLength(d.day)) {
     v.notes |= kPolarNight;  // no day to be a percentage of
     return;
   }
@@ -62,11 +64,11 @@ void Inverse(const RowInput& row, SunshineUnit unit, DayModel& d, RowValues& v) 
     v.notes |= kSunshineMissing;
     return;
   }
-  if (row.sunshine.value < 0) {
+  if (IsNegativeSunshine(row.sunshine.value)) {
     v.notes |= kNegativeSunshine;
     return;
   }
-  if (d.day.solar.DAY == 0) {
+  if (!HasDayLength(d.day)) {
     v.notes |= kPolarNight;
     return;
   }
@@ -83,12 +85,12 @@ void Inverse(const RowInput& row, SunshineUnit unit, DayModel& d, RowValues& v) 
   if (!hit) {
     memo.key[slot] = Bits(p), memo.used[slot] = true, memo.text_size[slot] = 0;
     memo.row[slot] = NearestCover(d.fine, p);
-    memo.first[slot] = d.E == 0 ? 0 : ContinuousCover(p, d.E);
+    memo.first[slot] = HasContinuousCover(d.E) ? ContinuousCover(p, d.E) : 0;
   }
   v.inverse_slot = slot;
   v.has_cover = true;
   v.cover_size = CoverText(d.fine, memo.row[slot], v.cover_text);
-  if (d.E == 0) {
+  if (!HasContinuousCover(d.E)) {
     v.notes |= kShapeFactorZero;
     return;
   }
@@ -136,7 +138,7 @@ DayModel& RowModel::DayOf(const Site& site, int day, int month, double beta, dou
   }
   auto d = std::make_unique<DayModel>();
   d->day = model::RowDayOf(site, day, month);
-  d->E = CellOf(d->day, shape, beta, 0).E;
+  d->E = ShapeFactorOf(d->day, shape, beta);
   d->has_fine = false;
   d->forward = Memo();
   d->inverse = Memo();

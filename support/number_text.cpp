@@ -62,12 +62,19 @@ std::size_t ScanNumber(const char* text, std::size_t size, double& value) {
     }
   }
   // What the C library writes for a NaN, read as "%lf" reads it whole.
-  static double nan_values[2];
-  static const bool cached =
-      std::sscanf("nan -nan", "%lf %lf", &nan_values[0], &nan_values[1]) == 2;
-  if (cached && (size == 3 || size == 4) && std::memcmp(text + size - 3, "nan", 3) == 0 &&
+  // Read once, then only read: threads may scan numbers at once.
+  struct NanValues {
+    double values[2];  // "nan", "-nan"
+    bool read;
+  };
+  static const NanValues kNan = [] {
+    NanValues nan{};
+    nan.read = std::sscanf("nan -nan", "%lf %lf", &nan.values[0], &nan.values[1]) == 2;
+    return nan;
+  }();
+  if (kNan.read && (size == 3 || size == 4) && std::memcmp(text + size - 3, "nan", 3) == 0 &&
       (size == 3 || text[0] == '-')) {
-    value = nan_values[size - 3];
+    value = kNan.values[size - 3];
     return size;
   }
   char small[256];

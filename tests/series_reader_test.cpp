@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "csv_reader.hpp"
+#include "series_input.hpp"
 #include "support.hpp"
 
 namespace {
@@ -119,6 +121,61 @@ TEST(CsvReader, RecordsAcrossPiecesReadTheSame) {
   EXPECT_EQ(r.error, "");
   EXPECT_TRUE(r.fields == expected);
   EXPECT_EQ(r.lines.back(), static_cast<long>(expected.size()));
+}
+
+// The conversions a row's date, decimal degrees and shape go through, which
+// the language packages call on their own values: the forms and the
+// calendar (29 February only in leap years, 1900 none, 2000 one), the
+// ranges and the shape codes, NaN included.
+TEST(SeriesConversions, DatesDegreesAndShapesAsTheSeriesTakesThem) {
+  using series::DateText;
+  const struct {
+    const char* text;
+    DateText kind;
+    int year, month, day;  // with kDate
+  } dates[] = {
+      {"2014-06-21", DateText::kDate, 2014, 6, 21},
+      {" 20120229\t", DateText::kDate, 2012, 2, 29},
+      {"2000-02-29", DateText::kDate, 2000, 2, 29},
+      {"1900-02-29", DateText::kNoCalendarDay, 0, 0, 0},
+      {"2013-02-29", DateText::kNoCalendarDay, 0, 0, 0},
+      {"2014-04-31", DateText::kNoCalendarDay, 0, 0, 0},
+      {"2014-13-01", DateText::kNoCalendarDay, 0, 0, 0},
+      {"2014-01-00", DateText::kNoCalendarDay, 0, 0, 0},
+      {"21.06.2014", DateText::kNoDate, 0, 0, 0},
+      {"2014-6-21", DateText::kNoDate, 0, 0, 0},
+      {"", DateText::kNoDate, 0, 0, 0},
+  };
+  for (const auto& c : dates) {
+    SCOPED_TRACE(c.text);
+    int year = 0, month = 0, day = 0;
+    const std::string text = c.text;
+    EXPECT_EQ(series::ReadDateText(text.data(), text.size(), year, month, day), c.kind);
+    if (c.kind != DateText::kDate) continue;
+    EXPECT_EQ(year, c.year);
+    EXPECT_EQ(month, c.month);
+    EXPECT_EQ(day, c.day);
+  }
+  const struct {
+    double degrees;
+    bool latitude, longitude;
+  } ranges[] = {{0, true, true},       {-90, true, true},   {90, true, true},
+                {90.5, false, true},   {-360, false, true}, {360, false, true},
+                {360.5, false, false}, {NAN, false, false}, {-INFINITY, false, false}};
+  for (const auto& c : ranges) {
+    EXPECT_EQ(series::IsLatitude(c.degrees), c.latitude) << c.degrees;
+    EXPECT_EQ(series::IsLongitude(c.degrees), c.longitude) << c.degrees;
+  }
+  const series::Site site = series::SiteOfDegrees(-33.5, 151.25);
+  EXPECT_EQ(site.lat_deg, -33.5);
+  EXPECT_EQ(site.lon_deg, 151.25);
+  EXPECT_EQ(site.lat_min + site.lat_sec + site.lon_min + site.lon_sec, 0);
+  const struct {
+    double shape;
+    bool known;
+  } shapes[] = {{1, true},  {2, true},    {3, true},   {0, false},
+                {4, false}, {1.5, false}, {-1, false}, {NAN, false}};
+  for (const auto& c : shapes) EXPECT_EQ(series::IsCloudShape(c.shape), c.known) << c.shape;
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the release build, the installed commands and
-# the Debian package, the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a short, bounded
-# libFuzzer run of every parser and of the closed form of Simpson's sum
-# against simpson (the list below).
+# the Debian package, the Python package (pip) and the R package (R CMD
+# check), the same suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a short, bounded libFuzzer run of every
+# parser and of the closed form of Simpson's sum against simpson (the list
+# below).
 # Installs what the tests need when it can (tools/needs.sh: apt-get, as
 # root); the tests whose tool is missing fail and say so, and the closing
 # lines repeat what was not run.
@@ -38,7 +39,8 @@ InstallNeeds || notes+=("missing: $(MissingText); the tests that need them fail"
 echo "== release build and tests"
 bench=OFF; [ -f /usr/include/benchmark/benchmark.h ] && bench=ON
 [ $bench = ON ] || notes+=("not run: the benchmark build (libbenchmark-dev is missing)")
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=ON -DQUORVANE_BENCH=$bench
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=ON -DQUORVANE_BENCH=$bench \
+  -DQUORVANE_REQUIRE_ALL=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" | tee build/ctest.log
 
@@ -57,11 +59,46 @@ lintian --fail-on error,warning --display-info --pedantic build/quorvane_*.deb
 dpkg -x build/quorvane_*.deb build/unpacked
 bash tools/installed_test.sh build/unpacked/usr build/bin
 
+echo "== the Python package by pip install --no-build-isolation, in a virtual environment"
+if [ -d build/python/quorvane ]; then
+  bash tools/python_pip_test.sh build/bin
+else
+  notes+=("not run: the Python package (left out at configure: see its line in the build)")
+fi
+
+echo "== the R package: built, installed into a library of its own, R CMD check"
+# The tests inside R CMD check compare with this build's commands
+# (QUORVANE_BIN).  R CMD check takes the installation made here; its
+# status line must show no ERROR and no WARNING (NOTEs are listed).
+rm -rf build/r
+bash tools/r-package.sh build/r
+mkdir -p build/r/library
+MAKEFLAGS=-j"$jobs" R CMD INSTALL --strip --library=build/r/library build/r/quorvane_*.tar.gz \
+  >build/r/install.log 2>&1 || { cat build/r/install.log; exit 1; }
+(cd build/r && QUORVANE_BIN="$PWD/../bin" R_LIBS="$PWD/library" R CMD check --no-manual \
+  --install=check:install.log --library="$PWD/library" quorvane_*.tar.gz)
+status_line=$(grep '^Status:' build/r/quorvane.Rcheck/00check.log)
+if grep -qE 'ERROR|WARNING' <<<"$status_line"; then
+  echo "R CMD check: $status_line" >&2
+  exit 1
+fi
+grep -q NOTE <<<"$status_line" &&
+  notes+=("R CMD check: $status_line (build/r/quorvane.Rcheck/00check.log)")
+
+echo "== the README's first command, without the optional packages"
+bash tools/first_command.sh build
+
+echo "== the per-row model and the fit on several threads, under ThreadSanitizer"
+cmake -S . -B build-thread -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TESTS=ON \
+  -DQUORVANE_SANITIZE=thread >/dev/null
+cmake --build build-thread -j"$jobs" --target thread_tests
+TSAN_OPTIONS=halt_on_error=1 build-thread/bin/thread_tests
+
 echo "== sanitizer build and tests"
 export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TESTS=ON \
-  -DQUORVANE_SANITIZE=address,undefined,float-cast-overflow
+  -DQUORVANE_REQUIRE_ALL=ON -DQUORVANE_SANITIZE=address,undefined,float-cast-overflow
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the installed commands under PREFIX (bin/, share/) on the shipped
 # example in fresh folders, and compares the tables byte for byte with
-# those of the build tree's programs in BUILD_BIN.
+# those of the build tree's programs in BUILD_BIN; and the Python package's
+# tests on PREFIX/lib/python3/dist-packages.
 # usage: tools/installed_test.sh PREFIX BUILD_BIN
 set -euo pipefail
 prefix=$(cd "$1" && pwd) build_bin=$(cd "$2" && pwd)
@@ -78,4 +79,14 @@ cmp -s <(ncdump "$work/cube-installed/cube.nc" | grep -v ':history = ') \
 # N 0: 100 % whatever beta (the values follow the line "sunshine_percent =").
 ncdump -v sunshine_percent "$work/cube-installed/cube.nc" | grep -q '^  100, 100, 100, 100' ||
   fail "quorvane-cube: no sunshine_percent of 100 at N 0"
+# The Python package, where the build has it: its tests on the installed
+# tree, with Debian's python3.
+if [ -d "$build_bin/../python/quorvane" ]; then
+  [ -d "$prefix/lib/python3/dist-packages/quorvane" ] ||
+    fail "no lib/python3/dist-packages/quorvane (the build has the Python package)"
+  bash "$root/tools/python_test.sh" /usr/bin/python3 "$prefix/lib/python3/dist-packages" \
+    "$build_bin" || fail "the Python package's tests failed on the installed tree"
+  find "$prefix/lib/python3/dist-packages/quorvane" -name __pycache__ | grep -q . &&
+    fail "a __pycache__ folder in the installed Python package"
+fi
 echo "installed_test: every installed command under $prefix works and matches the build"

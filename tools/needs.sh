@@ -19,6 +19,20 @@ NeedList() {
   Need nco cmd ncrcat                                         # quorvane-cube's tests: joining parts
   Need python3-xarray pyimport xarray                         # tools/check.sh: a cube in xarray
   Need python3-netcdf4 pyimport netCDF4                       #   (its NetCDF engine)
+  Need python3-dev file /usr/include/python3.11/Python.h      # the Python package: headers,
+  Need pybind11-dev file /usr/include/pybind11/pybind11.h     #   pybind11,
+  Need python3-numpy pyimport numpy                           #   numpy and pandas
+  Need python3-pandas pyimport pandas
+  Need python3-pytest pyimport pytest                         # its tests: pytest,
+  Need python3-dask pyimport dask                             #   Dask's schedulers,
+  Need python3-distributed pyimport distributed               #   a LocalCluster,
+  Need libncarg-data file /usr/share/ncarg/data/nug/atm_phy_mag0004_1985.nc  # an ICON field
+  Need python3-venv file /usr/lib/python3.11/ensurepip/__init__.py  # pip install in a venv
+  Need python3-setuptools pyimport setuptools                 #   (its pip), with setuptools
+  Need python3-wheel pyimport wheel                           #   and wheel
+  Need r-base-dev file /usr/share/doc/r-base-dev              # the R package: R, its build tools
+  Need r-cran-rcpp file /usr/lib/R/site-library/Rcpp/include/Rcpp.h  #   Rcpp
+  Need r-cran-testthat file /usr/lib/R/site-library/testthat/DESCRIPTION  #   its tests
   Need chromium cmd chromium                                  # quorvane-fit's report page rendered
 }
 

@@ -1,0 +1,33 @@
+"""quorvane: sunshine duration under clouds of given cover and shape.
+
+The model of cover2sd and sd2cover for numpy, pandas, xarray and Dask, the
+same doubles as the programs; the providers' daily records of
+quorvane-import (:func:`read`) and the calibration of quorvane-fit
+(:func:`fit`).
+
+Functions of the model (``help(quorvane.sunshine_percent)`` and the others
+say more):
+
+- :func:`day_of_year`, :func:`sunrise`, :func:`sunset`, :func:`day_length`
+- :func:`shape_factor`, :func:`sunshine_percent`, :func:`sunshine_hours`
+- :func:`cloud_cover`, :func:`cloud_cover_continuous`
+
+Their arguments broadcast as numpy's do; the result is a DataArray if any
+argument is one (lazy on dask), else a pandas Series if any is one, else a
+numpy array, and a float for scalars.
+"""
+
+from ._core import __version__
+from .cover import cloud_cover, cloud_cover_continuous
+from .fitting import QuorvaneWarning, fit
+from .io import read
+from .solar import day_length, day_of_year, sunrise, sunset
+from .sunshine import shape_factor, sunshine_hours, sunshine_percent
+
+__all__ = [
+    "__version__",
+    "day_of_year", "sunrise", "sunset", "day_length",
+    "shape_factor", "sunshine_percent", "sunshine_hours",
+    "cloud_cover", "cloud_cover_continuous",
+    "read", "fit", "QuorvaneWarning",
+]

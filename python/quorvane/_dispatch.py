@@ -1,0 +1,100 @@
+"""The type of a result follows the arguments.
+
+DataArray (through ``xarray.apply_ufunc``, lazy where an argument is
+dask-backed) > pandas Series (on the arguments' one index) > numpy array >
+Python float (every argument a scalar).  The names and CF attributes of the
+results are in one table here.
+"""
+
+import sys
+
+import numpy as np
+import pandas as pd
+
+# name: (units, long_name, standard_name or None)
+ATTRIBUTES = {
+    "day_of_year": ("1", "day of the model's common year (29 February and 1 March are day 60)",
+                    None),
+    "sunrise": ("hours", "time of sunrise after the polar rule, hours of the day", None),
+    "sunset": ("hours", "time of sunset after the polar rule, hours of the day", None),
+    "day_length": ("hours", "day length", None),
+    "shape_factor": ("1", "cloud shape factor E", None),
+    "sunshine_percent": ("percent", "sunshine duration in percent of the day length", None),
+    "sunshine_hours": ("hours", "sunshine duration in hours", "duration_of_sunshine"),
+    "cloud_cover": ("1", "cloud cover that best explains the sunshine duration",
+                    "cloud_area_fraction"),
+    "cloud_cover_continuous": ("1", "cloud cover of the exact inverse of the sunshine duration",
+                               "cloud_area_fraction"),
+}
+
+
+def attributes(name):
+    """The CF attributes of the result `name`."""
+    units, long_name, standard_name = ATTRIBUTES[name]
+    attrs = {"units": units, "long_name": long_name}
+    if standard_name is not None:
+        attrs["standard_name"] = standard_name
+    return attrs
+
+
+def _is_dataarray(value):
+    xarray = sys.modules.get("xarray")  # no DataArray without xarray imported
+    return xarray is not None and isinstance(value, xarray.DataArray)
+
+
+def _is_scalar(value):
+    return np.ndim(value) == 0 and not isinstance(value, (pd.Series, pd.Index)) \
+        and not _is_dataarray(value)
+
+
+def apply(kernel, name, arguments):
+    """`kernel` on `arguments` (a dict of name: value, in the kernel's order),
+    as the type rule says."""
+    names = list(arguments)
+    values = list(arguments.values())
+    if any(_is_dataarray(v) for v in values):
+        return _apply_dataarray(kernel, name, names, values)
+    series = [(n, v) for n, v in zip(names, values) if isinstance(v, pd.Series)]
+    if series:
+        return _apply_series(kernel, name, series, values)
+    result = kernel(*values)
+    if all(_is_scalar(v) for v in values):
+        return float(result)
+    return result
+
+
+def _apply_series(kernel, name, series, values):
+    first_name, first = series[0]
+    for other_name, other in series[1:]:
+        if not first.index.equals(other.index):
+            raise ValueError(
+                f"{first_name} and {other_name}: Series on different indexes; pandas would "
+                f"align them and fill NaN: give Series of one index (or their .to_numpy())")
+    result = kernel(*values)
+    if result.shape != (len(first),):
+        raise ValueError(
+            f"{first_name}: a Series of {len(first)} values broadcasts to the shape "
+            f"{result.shape}: a Series result needs one value per row of its index")
+    return pd.Series(result, index=first.index, name=name)
+
+
+def _apply_dataarray(kernel, name, names, values):
+    import xarray
+
+    for n, v in zip(names, values):
+        if isinstance(v, (pd.Series, pd.Index)):
+            raise TypeError(
+                f"{n}: a pandas {type(v).__name__} beside a DataArray: make it a DataArray "
+                f"(xarray.DataArray(x) or x.to_xarray()), or give its .to_numpy() with dims")
+        if not _is_dataarray(v) and not _is_scalar(v):
+            raise TypeError(
+                f"{n}: an array beside a DataArray has no dims to align on: make it a "
+                f"DataArray (xarray.DataArray(values, dims=...))")
+    # The coordinates keep their attributes (units of latitude and
+    # longitude); the result's own are replaced whole by the table's, so
+    # that no argument's attributes (a cover's units "1") land on it.
+    result = xarray.apply_ufunc(kernel, *values, dask="parallelized",
+                                output_dtypes=[np.float64], keep_attrs="override")
+    result.name = name
+    result.attrs = attributes(name)
+    return result

@@ -1,0 +1,69 @@
+"""Paragraphs shared by the docstrings of the public functions."""
+
+PARAMETERS = {
+    "date": """date : date-like
+        Date: numpy ``datetime64`` (any unit; the time of day is ignored),
+        ``datetime.date``, ``datetime.datetime`` or pandas ``Timestamp``
+        (its own calendar day, in its own time zone), a
+        ``DatetimeIndex``, or a text ``"YYYY-MM-DD"`` (or ``"YYYYMMDD"``).
+        The model takes the day of the month and the month.  NaT gives
+        NaN.""",
+    "latitude": """latitude : numeric
+        Latitude, north positive, in decimal degrees.  [-90 to 90 °]""",
+    "longitude": """longitude : numeric
+        Longitude, east positive, in decimal degrees.  [-360 to 360 °]""",
+    "beta": """beta : numeric
+        The cloud parameter beta, any finite number (the fits of
+        :func:`quorvane.fit` search -2 to 10).  [-]""",
+    "shape": """shape : numeric or str
+        Cloud shape: 1 or ``"cuboidal"``, 2 or ``"cylindrical"``, 3 or
+        ``"semi-ellipsoidal"``.""",
+    "cover": """cover : numeric
+        Cloud cover, fraction of the sky.  [0-1]  A cover outside 0 to 1
+        gives NaN.""",
+    "sunshine_percent": """sunshine_percent : numeric
+        Observed sunshine duration in percent of the model's day length
+        (from hours: ``100 * hours / day_length(...)``, as quorvane-series
+        converts).  [%]  A negative value gives NaN; a value above 100 is
+        taken as it is.""",
+}
+
+RETURNS_TYPE = """The type follows the arguments: an xarray ``DataArray`` if any
+        argument is one (its dims and coords, lazy if any argument is
+        dask-backed, with CF ``units`` and ``long_name``), else a pandas
+        ``Series`` on the index of the Series arguments, else a numpy
+        array of the broadcast shape, and a float where every argument is
+        a scalar."""
+
+RAISES = """ValueError
+        An argument out of its range, named with its value: a latitude
+        beyond ±90 or a longitude beyond ±360 degrees, a shape other than
+        1, 2, 3, a date text that is no calendar day, an infinite number,
+        Series on different indexes.
+    TypeError
+        A date of another type; a pandas object or a plain array beside a
+        DataArray."""
+
+MODEL_NOTES = """The values are those of quorvane-series for a row of the same
+    date, ``latitude`` and ``longitude`` columns, beta and shape: the same
+    doubles, bit for bit, and so what cover2sd and sd2cover compute for an
+    ``input.txt`` of that site (the decimal degrees as degrees with 0 arc
+    minutes and 0 arc seconds), day, month, beta and shape.  The model's
+    year is a common year: 29 February computes as day 60, as 1 March.  In
+    a polar day or night (no sunrise) the sun stays up or down by hemisphere
+    and season (days 80 to 265 of the year are the northern summer), and a
+    polar night has no day length to be a percentage of.  The sunshine
+    integral is Simpson's sum over 10 000 panels.  NaN in any argument
+    gives NaN."""
+
+
+def fill(function):
+    """Puts the shared paragraphs into the docstring of `function`."""
+    text = function.__doc__
+    for name, paragraph in PARAMETERS.items():
+        text = text.replace("{" + name + "}", paragraph)
+    text = text.replace("{returns_type}", RETURNS_TYPE)
+    text = text.replace("{raises}", RAISES)
+    text = text.replace("{model_notes}", MODEL_NOTES)
+    function.__doc__ = text
+    return function

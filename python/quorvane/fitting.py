@@ -1,0 +1,213 @@
+"""The calibration: the cloud shape and beta that fit observed cover and sunshine."""
+
+import io as _io
+import math
+import os
+import tempfile
+import warnings
+
+import numpy as np
+import pandas as pd
+
+from . import _core, _kernels
+
+__all__ = ["fit", "QuorvaneWarning"]
+
+
+class QuorvaneWarning(UserWarning):
+    """A note of the model's library: rows left out of a fit, a beta at the
+    edge of the searched range."""
+
+
+def _site_text(site):
+    if isinstance(site, str):
+        return site
+    numbers = list(site)
+    if len(numbers) != 6:
+        raise ValueError(f"site: {site!r} is not six numbers "
+                         f"(lat_deg lat_min lat_sec lon_deg lon_min lon_sec)")
+    return " ".join(repr(float(x)) for x in numbers)
+
+
+def _write_stations(stations, path):
+    """A station list file of a DataFrame: name and six numbers a row (or
+    six numbers a row, named by the index)."""
+    if stations.shape[1] == 6:
+        stations = stations.reset_index()
+    if stations.shape[1] != 7:
+        raise ValueError(f"stations: a DataFrame of {stations.shape[1]} columns: give the name "
+                         f"and the six numbers lat_deg lat_min lat_sec lon_deg lon_min lon_sec")
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        for row in stations.itertuples(index=False):
+            f.write(" ".join([str(row[0])] + [repr(float(x)) for x in row[1:]]) + "\n")
+
+
+def _write_series(frame, path):
+    """The frame as quorvane-fit reads it: every number as the shortest text
+    that reads back as the same double, dates as YYYY-MM-DD."""
+    if not isinstance(frame, pd.DataFrame):
+        raise TypeError(f"frame: a {type(frame).__name__}, not a pandas DataFrame")
+    if "date" not in frame.columns and isinstance(frame.index, pd.DatetimeIndex):
+        frame = frame.rename_axis("date").reset_index()
+    frame = frame.copy()
+    for name in frame.columns:
+        column = frame[name]
+        if pd.api.types.is_datetime64_any_dtype(column):
+            if column.dt.tz is not None:
+                column = column.dt.tz_localize(None)
+            frame[name] = column.dt.strftime("%Y-%m-%d")
+        elif pd.api.types.is_float_dtype(column):
+            frame[name] = [repr(x) if x == x else "" for x in column.to_numpy(np.float64)]
+    frame.to_csv(path, index=False, lineterminator="\n")
+
+
+def _shape_choice(shapes):
+    codes = _kernels._shape(np.atleast_1d(np.asarray(shapes, dtype=object))).tolist()
+    if sorted(codes) == [1.0, 2.0, 3.0]:
+        return 0
+    if len(codes) == 1 and codes[0] == codes[0]:
+        return int(codes[0])
+    raise ValueError(f"shapes: {shapes!r}: give the three shapes (1, 2, 3) or one of them")
+
+
+def _beta_range(beta_range):
+    try:
+        lo, hi = (float(x) for x in beta_range)
+    except (TypeError, ValueError):
+        raise ValueError(f"beta_range: {beta_range!r} is not two numbers (min, max)") from None
+    if not (math.isfinite(lo) and math.isfinite(hi)):
+        raise ValueError(f"beta_range: {beta_range!r} is not two finite numbers")
+    if not lo < hi:
+        raise ValueError(f"beta_range: {beta_range!r}: the minimum must be below the maximum")
+    if not math.isfinite(hi - lo):
+        raise ValueError(f"beta_range: {beta_range!r} is too wide")
+    return lo, hi
+
+
+def table_frame(table):
+    """The DataFrame of a fit table's CSV text: the columns of its header,
+    numbers as the doubles of their text, yes/no columns as pandas' nullable
+    booleans (NA where the table's field is empty)."""
+    header = table.split("\n", 1)[0].split(",")
+    texts = {name: str for name in ("station", "period") if name in header}
+    frame = pd.read_csv(_io.StringIO(table), dtype=texts, keep_default_na=False, na_values=[""],
+                        float_precision="round_trip")
+    for name in texts:
+        frame[name] = frame[name].fillna("")
+    for name in frame.columns:
+        values = set(frame[name].dropna().unique()) if frame[name].dtype == object else None
+        if values and values <= {"yes", "no"}:
+            frame[name] = frame[name].map({"yes": True, "no": False}).astype("boolean")
+    return frame
+
+
+def fit(frame, site=None, stations=None, by=None, shapes=(1, 2, 3), beta_range=(-2, 10)):
+    """Fit beta for each cloud shape to observed cover and sunshine: quorvane-fit's table.
+
+    For every station and period, and each shape, the beta of the range
+    that gives the smallest root-mean-square error between the model's
+    sunshine percentage for the observed cover and the observed one, with
+    the fit's error figures.
+
+    Parameters
+    ----------
+    frame : pandas.DataFrame
+        A daily series with the columns quorvane-fit reads: ``date``
+        (datetime64 or ``"YYYY-MM-DD"``; or a DatetimeIndex), a cloud
+        cover (``cloud_cover`` [0-1], ``cloud_oktas`` or ``cloud_percent``)
+        and a sunshine duration (``sunshine_hours`` [h],
+        ``sunshine_minutes`` or ``sunshine_percent`` of the day length),
+        and the site: ``latitude`` and ``longitude`` columns [°], or a
+        ``station`` column with `stations`, or `site`.  NaN is a missing
+        observation; other columns are ignored.  :func:`quorvane.read`
+        returns such a frame (with ``station``).
+    site : str or sequence of 6 numbers, optional
+        One site for every row, as ``--site`` takes it: ``"54 0 0 9 0 0"``
+        (lat_deg lat_min lat_sec lon_deg lon_min lon_sec; the sign of the
+        degrees is the hemisphere's).
+    stations : str, path-like or pandas.DataFrame, optional
+        A station list file (a name and six numbers a line), or a DataFrame
+        of a name column and the six numbers (or of the six numbers, named
+        by its index), for the frame's ``station`` column.
+    by : {None, "month", "season"}
+        A fit for the whole record, or per calendar month (periods "1" to
+        "12") or season ("DJF", "MAM", "JJA", "SON").
+    shapes : sequence or int, default (1, 2, 3)
+        The shapes tried: all three, or one (1, 2, 3 or their names).
+    beta_range : (float, float), default (-2, 10)
+        The betas searched, minimum below maximum.  [-]
+
+    Returns
+    -------
+    pandas.DataFrame
+        quorvane-fit's table: its columns, as its header names them, one
+        row per station, period and shape; numbers are the doubles of the
+        command's text (NaN where it writes nothing); the column ``best``
+        is pandas' nullable ``boolean`` (NA for a period without rows).
+
+    Raises
+    ------
+    ValueError
+        No or two sites, a column missing, a value quorvane-fit refuses
+        (named by its line of the frame's CSV, the header being line 1),
+        a bad `by`, `shapes` or `beta_range`.
+
+    Warns
+    -----
+    QuorvaneWarning
+        What quorvane-fit notes on standard error: rows left out (missing
+        observations, polar night, cover outside 0 to 1, negative
+        sunshine), a beta at the edge of the range, a fit without a finite
+        RMSE.
+
+    Notes
+    -----
+    The frame is written to a temporary CSV file with every number as the
+    shortest text of its double, and fitted by the calibration library that
+    quorvane-fit runs, so the table is the command's for that file.
+    quorvane-fit(1) describes the search and the figures.
+
+    Examples
+    --------
+    >>> import pandas as pd, quorvane
+    >>> frame = pd.DataFrame({"date": ["2014-06-21", "2015-06-21", "2016-06-21"],
+    ...                       "cloud_oktas": [4, 2, 6], "sunshine_hours": [7.5, 11.0, 5.0]})
+    >>> table = quorvane.fit(frame, site="46 3 0 14 30 0", shapes=1)
+    >>> table[["period", "shape", "n", "best"]]
+      period  shape  n  best
+    0    all      1  3  True
+    >>> round(table["beta"][0], 3)
+    -0.091
+    """
+    if by not in (None, "month", "season"):
+        raise ValueError(f"by: {by!r} is neither None, 'month' nor 'season'")
+    if site is not None and stations is not None:
+        raise ValueError("site and stations: the site is given twice: give one")
+    shape = _shape_choice(shapes)
+    lo, hi = _beta_range(beta_range)
+    with tempfile.TemporaryDirectory(prefix="quorvane-fit-") as folder:
+        path = os.path.join(folder, "frame.csv")
+        _write_series(frame, path)
+        station_path = ""
+        if isinstance(stations, pd.DataFrame):
+            station_path = os.path.join(folder, "stations")
+            _write_stations(stations, station_path)
+        elif stations is not None:
+            station_path = os.fsdecode(os.fspath(stations))
+        shown = {path: "frame"}
+        if isinstance(stations, pd.DataFrame):
+            shown[station_path] = "stations"
+
+        def clean(text):
+            for long, short in shown.items():
+                text = text.replace(long, short)
+            return text
+
+        try:
+            table, notes = _core.fit_table(path, "" if site is None else _site_text(site),
+                                           station_path, shape, lo, hi, by or "")
+        except ValueError as error:
+            raise ValueError(clean(str(error))) from None
+    for line in notes.splitlines():
+        warnings.warn(clean(line), QuorvaneWarning, stacklevel=2)
+    return table_frame(table)

@@ -1,0 +1,495 @@
+// The extension module quorvane._core: the model of one row (per_row.hpp)
+// over 1-D float64 arrays, the providers' readers and the fit table.
+//
+// Every array loop takes its inputs as 1-D float64 arrays, each holding one
+// value per element or a single value for all (the Python side broadcasts,
+// flattens and passes a single value as it stands), allocates its output
+// while it holds the GIL and then runs without it on raw pointers: no
+// Python object is made, copied or dropped inside the loop, and no state is
+// shared between calls, so threads run the loops side by side.
+//
+// Each element gets the value quorvane-series writes for a row of the same
+// site (latitude and longitude in decimal degrees), date (day of the month
+// and month, 1 to 12), beta, shape and observation, NaN where it writes an
+// empty field or where an input is NaN.  The Python side refuses bad input
+// with the argument's name; the checks here (std::invalid_argument, a
+// ValueError in Python) are a last defence.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "files.hpp"
+#include "fit_table.hpp"
+#include "importer.hpp"
+#include "model.hpp"
+#include "per_row.hpp"
+#include "row_rules.hpp"
+#include "series_input.hpp"
+#include "station_list.hpp"
+
+namespace py = pybind11;
+
+namespace {
+
+using Array = py::array_t<double, py::array::c_style | py::array::forcecast>;
+using Index = std::ptrdiff_t;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// One input of a loop: a value per element, or one value for every element.
+struct Input {
+  const double* data;
+  bool varies;
+  double operator[](Index i) const { return data[varies ? i : 0]; }
+};
+
+// The inputs of a loop and the length of its output: every input holds
+// that many values or one.
+class Inputs {
+ public:
+  Inputs(std::initializer_list<const Array*> arrays, std::initializer_list<const char*> names) {
+    length_ = 1;
+    for (const Array* a : arrays) {
+      if (a->ndim() != 1) throw std::invalid_argument("quorvane._core: the inputs are 1-D arrays");
+      if (a->size() != 1) length_ = a->size();
+    }
+    auto name = names.begin();
+    for (const Array* a : arrays) {
+      if (a->size() != 1 && a->size() != length_)
+        throw std::invalid_argument(std::string("quorvane._core: ") + *name + " holds " +
+                                    std::to_string(a->size()) + " values where the others hold " +
+                                    std::to_string(length_));
+      inputs_.push_back({a->data(), a->size() != 1});
+      ++name;
+    }
+  }
+  Index length() const { return length_; }
+  const Input& operator[](std::size_t i) const { return inputs_[i]; }
+
+ private:
+  Index length_;
+  std::vector<Input> inputs_;
+};
+
+// What a loop met that the Python side should have refused: the first bad
+// value, reported once the GIL is held again.
+struct Refusal {
+  const char* what = nullptr;
+  double value = 0;
+  void Note(const char* name, double v) {
+    if (what == nullptr) what = name, value = v;
+  }
+  void Raise() const {
+    if (what == nullptr) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    throw std::invalid_argument(std::string(what) + ": " + text + " is out of its range");
+  }
+};
+
+// The site and date of an element, checked: false (and NaN out) where a
+// value is NaN, false with a refusal where one is out of range.
+bool SiteDate(double latitude, double longitude, double day, double month, Refusal& refusal) {
+  if (std::isnan(latitude) || std::isnan(longitude) || std::isnan(day) || std::isnan(month))
+    return false;
+  if (!series::IsLatitude(latitude)) return refusal.Note("latitude", latitude), false;
+  if (!series::IsLongitude(longitude)) return refusal.Note("longitude", longitude), false;
+  if (!(month >= 1 && month <= 12 && day >= 1 && day <= 31))
+    return refusal.Note("date", month * 100 + day), false;
+  return true;
+}
+
+// Beta and shape of an element, checked likewise.
+bool BetaShape(double beta, double shape, Refusal& refusal) {
+  if (std::isnan(beta) || std::isnan(shape)) return false;
+  if (!std::isfinite(beta)) return refusal.Note("beta", beta), false;
+  if (!series::IsCloudShape(shape)) return refusal.Note("shape", shape), false;
+  return true;
+}
+
+bool SameBits(const double* a, const double* b, std::size_t n) {
+  return std::memcmp(a, b, n * sizeof(double)) == 0;
+}
+
+// The day of the last site and date met (Context tells when it changes):
+// elements that share them (one site and date broadcast over many covers,
+// a station's rows) share its solar day and shape terms, and for one beta
+// and shape its shape factor and fine column, each formed once.
+class DayCache {
+ public:
+  // Forms the day of a site and date other than the last one's.
+  void Set(double latitude, double longitude, double day, double month) {
+    day_ = model::RowDayOf(series::SiteOfDegrees(latitude, longitude), day, month);
+    has_factor_ = has_fine_ = false;
+  }
+  const model::RowDay& day() const { return day_; }
+  // The shape factor of that day for beta and shape, formed once.
+  double Factor(double beta, double shape) {
+    const double key[2] = {beta, shape};
+    if (!has_factor_ || !SameBits(key, factor_key_, 2)) {
+      std::memcpy(factor_key_, key, sizeof key);
+      factor_ = series::ShapeFactorOf(day_, shape, beta);
+      has_factor_ = true;
+    }
+    return factor_;
+  }
+  // sd2cover's fine column of that day for beta and shape, formed once.
+  const model::FineColumn& Fine(double beta, double shape) {
+    const double key[2] = {beta, shape};
+    if (!has_fine_ || !SameBits(key, fine_key_, 2)) {
+      std::memcpy(fine_key_, key, sizeof key);
+      model::BuildFineColumn(day_, shape, beta, fine_);
+      has_fine_ = true;
+    }
+    return fine_;
+  }
+
+ private:
+  bool has_factor_ = false, has_fine_ = false;
+  double factor_key_[2] = {}, fine_key_[2] = {};
+  model::RowDay day_{};
+  double factor_ = 0;
+  model::FineColumn fine_{};
+};
+
+// The site, date, beta and shape of the elements met: checked, and their
+// day formed, only where they change from one element to the next (a scalar
+// site, date, beta and shape over a field of covers is checked once).
+class Context {
+ public:
+  // The inputs at positions lat, lon, day, month, beta, shape of `in`
+  // (beta and shape -1 where the loop has none).
+  Context(const Inputs& in, int lat, int lon, int day, int month, int beta, int shape)
+      : in_(in), at_{lat, lon, day, month, beta, shape} {
+    varies_ = false;
+    for (int position : at_)
+      if (position >= 0) varies_ = varies_ || in[static_cast<std::size_t>(position)].varies;
+  }
+  // Whether element i has a site, date (and beta and shape) to compute
+  // with: false for a NaN (its output is NaN) or a refused value.
+  bool At(Index i, Refusal& refusal) {
+    if (have_ && !varies_) return valid_;
+    double key[6] = {0, 0, 0, 0, 0, 0};
+    for (int k = 0; k < 6; ++k)
+      if (at_[k] >= 0) key[k] = in_[static_cast<std::size_t>(at_[k])][i];
+    if (have_ && SameBits(key, key_, 6)) return valid_;
+    std::memcpy(key_, key, sizeof key);
+    have_ = true;
+    valid_ = SiteDate(key[0], key[1], key[2], key[3], refusal) &&
+             (at_[4] < 0 || BetaShape(key[4], key[5], refusal));
+    if (valid_) cache_.Set(key[0], key[1], key[2], key[3]);
+    return valid_;
+  }
+  const model::RowDay& day() const { return cache_.day(); }
+  double beta() const { return key_[4]; }
+  double shape() const { return key_[5]; }
+  double Factor() { return cache_.Factor(key_[4], key_[5]); }
+  const model::FineColumn& Fine() { return cache_.Fine(key_[4], key_[5]); }
+
+ private:
+  const Inputs& in_;
+  int at_[6];
+  bool varies_, have_ = false, valid_ = false;
+  double key_[6] = {};
+  DayCache cache_;
+};
+
+// The quantities of the day of a site and date.
+enum class DayQuantity { kSunrise, kSunset, kDayLength };
+
+Array DayValues(DayQuantity quantity, const Array& day, const Array& month, const Array& latitude,
+                const Array& longitude) {
+  const Inputs in({&day, &month, &latitude, &longitude}, {"day", "month", "latitude", "longitude"});
+  Array out(in.length());
+  double* o = out.mutable_data();
+  const Index n = in.length();
+  Refusal refusal;
+  {
+    py::gil_scoped_release nogil;
+    Context context(in, 2, 3, 0, 1, -1, -1);
+    for (Index i = 0; i < n; ++i) {
+      if (!context.At(i, refusal)) {
+        o[i] = kNaN;
+        continue;
+      }
+      const model::SolarDay& s = context.day().solar;
+      o[i] = quantity == DayQuantity::kSunrise  ? s.T_sr
+             : quantity == DayQuantity::kSunset ? s.T_ss
+                                                : s.DAY1;
+    }
+  }
+  refusal.Raise();
+  return out;
+}
+
+// The day of the model's common year (29 February and 1 March are both day
+// 60), as the solar day forms J.
+Array DayOfYear(const Array& day, const Array& month) {
+  const Inputs in({&day, &month}, {"day", "month"});
+  Array out(in.length());
+  double* o = out.mutable_data();
+  const Index n = in.length();
+  Refusal refusal;
+  {
+    py::gil_scoped_release nogil;
+    for (Index i = 0; i < n; ++i) {
+      const double d = in[0][i], m = in[1][i];
+      if (!SiteDate(0, 0, d, m, refusal)) {
+        o[i] = kNaN;
+        continue;
+      }
+      o[i] = model::SolarDayOf(series::SiteOfDegrees(0, 0), d, m).J;
+    }
+  }
+  refusal.Raise();
+  return out;
+}
+
+Array ShapeFactor(const Array& day, const Array& month, const Array& latitude,
+                  const Array& longitude, const Array& beta, const Array& shape) {
+  const Inputs in({&day, &month, &latitude, &longitude, &beta, &shape},
+                  {"day", "month", "latitude", "longitude", "beta", "shape"});
+  Array out(in.length());
+  double* o = out.mutable_data();
+  const Index n = in.length();
+  Refusal refusal;
+  {
+    py::gil_scoped_release nogil;
+    Context context(in, 2, 3, 0, 1, 4, 5);
+    for (Index i = 0; i < n; ++i) o[i] = context.At(i, refusal) ? context.Factor() : kNaN;
+  }
+  refusal.Raise();
+  return out;
+}
+
+// The forward cell of an observed cover: percent of the day length (NaN in
+// a polar night) or hours; NaN for a cover outside 0 to 1.
+enum class Forward { kPercent, kHours };
+
+Array ForwardValues(Forward quantity, const Array& cover, const Array& day, const Array& month,
+                    const Array& latitude, const Array& longitude, const Array& beta,
+                    const Array& shape) {
+  const Inputs in({&cover, &day, &month, &latitude, &longitude, &beta, &shape},
+                  {"cover", "day", "month", "latitude", "longitude", "beta", "shape"});
+  Array out(in.length());
+  double* o = out.mutable_data();
+  const Index n = in.length();
+  Refusal refusal;
+  {
+    py::gil_scoped_release nogil;
+    Context context(in, 3, 4, 1, 2, 5, 6);
+    const Input& covers = in[0];
+    for (Index i = 0; i < n; ++i) {
+      const double N = covers[i];
+      if (!context.At(i, refusal) || !series::CoverInRange(N)) {
+        o[i] = kNaN;
+        continue;
+      }
+      const model::Cell cell = model::CellOf(context.day(), context.shape(), context.beta(), N);
+      if (quantity == Forward::kHours)
+        o[i] = cell.X2;
+      else
+        o[i] = series::HasDayLength(context.day()) ? cell.X_per : kNaN;
+    }
+  }
+  refusal.Raise();
+  return out;
+}
+
+// The cover that explains an observed sunshine percentage: sd2cover's
+// nearest cover, or the continuous inverse; NaN for a negative percentage,
+// in a polar night, and (continuous) for a shape factor 0.
+enum class Inverse { kNearest, kContinuous };
+
+Array InverseValues(Inverse quantity, const Array& percent, const Array& day, const Array& month,
+                    const Array& latitude, const Array& longitude, const Array& beta,
+                    const Array& shape) {
+  const Inputs in({&percent, &day, &month, &latitude, &longitude, &beta, &shape},
+                  {"sunshine_percent", "day", "month", "latitude", "longitude", "beta", "shape"});
+  Array out(in.length());
+  double* o = out.mutable_data();
+  const Index n = in.length();
+  Refusal refusal;
+  {
+    py::gil_scoped_release nogil;
+    Context context(in, 3, 4, 1, 2, 5, 6);
+    const Input& percents = in[0];
+    for (Index i = 0; i < n; ++i) {
+      const double p = percents[i];
+      if (!context.At(i, refusal) || std::isnan(p) || series::IsNegativeSunshine(p) ||
+          !series::HasDayLength(context.day())) {
+        o[i] = kNaN;
+        continue;
+      }
+      if (quantity == Inverse::kNearest) {
+        const model::FineColumn& fine = context.Fine();
+        o[i] = series::CoverValue(fine, model::NearestCover(fine, p));
+      } else {
+        const double E = context.Factor();
+        o[i] = series::HasContinuousCover(E) ? model::ContinuousCover(p, E) : kNaN;
+      }
+    }
+  }
+  refusal.Raise();
+  return out;
+}
+
+// ---------------------------------------------------------------- dates
+
+// Day of the month and month of date texts as the `date` column takes them
+// (YYYY-MM-DD or YYYYMMDD, blanks around ignored); the first text that is
+// none is refused with a ValueError naming it.
+std::tuple<Array, Array> DateParts(const std::vector<std::string>& texts) {
+  const Index n = static_cast<Index>(texts.size());
+  Array day(n), month(n);
+  double* d = day.mutable_data();
+  double* m = month.mutable_data();
+  for (Index i = 0; i < n; ++i) {
+    const std::string& t = texts[static_cast<std::size_t>(i)];
+    int year, mon, dom;
+    switch (series::ReadDateText(t.data(), t.size(), year, mon, dom)) {
+      case series::DateText::kDate:
+        break;
+      case series::DateText::kNoDate:
+        throw std::invalid_argument("date: \"" + stations::Visible(t) +
+                                    "\" is no date: write YYYY-MM-DD or YYYYMMDD");
+      case series::DateText::kNoCalendarDay:
+        throw std::invalid_argument("date: \"" + stations::Visible(t) +
+                                    "\" is no day of the calendar");
+    }
+    d[i] = dom, m[i] = mon;
+  }
+  return {day, month};
+}
+
+// ---------------------------------------------------------------- files
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+// quorvane-import's series of the files, as its CSV text (AppendCsv).
+std::string ReadSeries(const std::string& format_name, const std::vector<std::string>& files,
+                       bool keep_suspect, bool keep_flagged, const std::string& cloud) {
+  importer::Format format;
+  if (!importer::ParseFormat(format_name, format))
+    throw std::invalid_argument("format: \"" + stations::Visible(format_name) +
+                                "\" is no format: ecad, ghcn, dwd or knmi");
+  importer::Options options;
+  options.keep_suspect = keep_suspect;
+  options.keep_flagged = keep_flagged;
+  options.cloud = cloud;
+  std::string csv, messages;
+  bool ok;
+  {
+    py::gil_scoped_release nogil;
+    support::MessagesCaught caught(messages);
+    importer::Records records;
+    std::vector<importer::Day> days;
+    std::vector<importer::Tally> tallies;
+    ok = importer::ReadFiles(format, files, options, records) &&
+         importer::CollectDays(records, days, tallies);
+    if (ok) importer::AppendCsv(records, days, importer::CloudWindow(format, options), csv);
+  }
+  if (!ok) throw std::invalid_argument(Trimmed(messages));
+  return csv;
+}
+
+// quorvane-fit's table of the series at `path`, and the notes it prints
+// on success (rows left out, betas at the edge of the range).
+std::tuple<std::string, std::string> FitSeries(const std::string& path, const std::string& site,
+                                               const std::string& stations, int shape, double lo,
+                                               double hi, const std::string& by) {
+  fit::FitRequest request;
+  // As quorvane-fit reads a series: beta is searched and every shape may
+  // be tried, so neither column is needed.
+  request.input.need_beta = false;
+  request.input.need_shape = false;
+  request.shape = shape;
+  request.lo = lo, request.hi = hi;
+  request.by = by == "month" ? fit::By::kMonth : by == "season" ? fit::By::kSeason : fit::By::kNone;
+  request.input.stations = stations;
+  std::string table, messages;
+  bool ok;
+  {
+    py::gil_scoped_release nogil;
+    support::MessagesCaught caught(messages);
+    ok = true;
+    if (!site.empty()) ok = request.input.has_site = series::ParseSiteOption(site, request.input.site);
+    if (ok) ok = fit::FitTable(path, request, table, fit::StationFitsDone());
+  }
+  if (!ok) throw std::invalid_argument(Trimmed(messages));
+  return {table, messages};
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_core, m) {
+  m.doc() = "quorvane's model, readers and fit over 1-D float64 arrays (see the quorvane package)";
+  m.attr("__version__") = QUORVANE_VERSION;
+  m.attr("LATITUDE_LIMIT") = series::kLatitudeLimit;
+  m.attr("LONGITUDE_LIMIT") = series::kLongitudeLimit;
+  m.attr("SHAPES") = py::make_tuple(model::kCuboidal, model::kCylindrical, model::kSemiEllipsoidal);
+  m.def("day_of_year", &DayOfYear, "J of each (day, month).");
+  m.def(
+      "sunrise",
+      [](const Array& d, const Array& mo, const Array& la, const Array& lo) {
+        return DayValues(DayQuantity::kSunrise, d, mo, la, lo);
+      },
+      "T_sr of each (day, month, latitude, longitude).");
+  m.def(
+      "sunset",
+      [](const Array& d, const Array& mo, const Array& la, const Array& lo) {
+        return DayValues(DayQuantity::kSunset, d, mo, la, lo);
+      },
+      "T_ss of each (day, month, latitude, longitude).");
+  m.def(
+      "day_length",
+      [](const Array& d, const Array& mo, const Array& la, const Array& lo) {
+        return DayValues(DayQuantity::kDayLength, d, mo, la, lo);
+      },
+      "DAY1 of each (day, month, latitude, longitude).");
+  m.def("shape_factor", &ShapeFactor, "E of each (day, month, latitude, longitude, beta, shape).");
+  m.def(
+      "sunshine_percent",
+      [](const Array& c, const Array& d, const Array& mo, const Array& la, const Array& lo,
+         const Array& b, const Array& s) {
+        return ForwardValues(Forward::kPercent, c, d, mo, la, lo, b, s);
+      },
+      "X_per of each (cover, day, month, latitude, longitude, beta, shape).");
+  m.def(
+      "sunshine_hours",
+      [](const Array& c, const Array& d, const Array& mo, const Array& la, const Array& lo,
+         const Array& b, const Array& s) {
+        return ForwardValues(Forward::kHours, c, d, mo, la, lo, b, s);
+      },
+      "X2 of each (cover, day, month, latitude, longitude, beta, shape).");
+  m.def(
+      "cloud_cover",
+      [](const Array& p, const Array& d, const Array& mo, const Array& la, const Array& lo,
+         const Array& b, const Array& s) {
+        return InverseValues(Inverse::kNearest, p, d, mo, la, lo, b, s);
+      },
+      "sd2cover's cover of each (percent, day, month, latitude, longitude, beta, shape).");
+  m.def(
+      "cloud_cover_continuous",
+      [](const Array& p, const Array& d, const Array& mo, const Array& la, const Array& lo,
+         const Array& b, const Array& s) {
+        return InverseValues(Inverse::kContinuous, p, d, mo, la, lo, b, s);
+      },
+      "1 - (p / 100)^(1 / E) of each (percent, day, month, latitude, longitude, beta, shape).");
+  m.def("date_parts", &DateParts, "(day, month) of date texts.");
+  m.def("read_series", &ReadSeries, "quorvane-import's CSV of the files.");
+  m.def("fit_table", &FitSeries, "quorvane-fit's table and notes of the series at a path.");
+}

@@ -1,0 +1,145 @@
+"""quorvane.fit against quorvane-fit on the same series."""
+
+import math
+import warnings
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import quorvane
+from conftest import csv_columns
+
+STATIONS = pd.DataFrame({"name": ["ljubljana", "tromso", "cape_town"],
+                         "lat_deg": [46.0, 69.0, -33.0], "lat_min": [3.0, 39.0, -55.0],
+                         "lat_sec": [0.0, 0.0, 0.0], "lon_deg": [14.0, 18.0, 18.0],
+                         "lon_min": [30.0, 57.0, 25.0], "lon_sec": [0.0, 0.0, 0.0]})
+
+
+def observed_series(seed=25):
+    """Three stations, three years: oktas, and the model's sunshine hours
+    for them with noise, some missing, some in polar night."""
+    rng = np.random.default_rng(seed)
+    frames = []
+    for name, lat in zip(STATIONS["name"], [46.05, 69.65, -33.9167]):
+        dates = pd.date_range("2001-01-01", "2003-12-31", freq="D")
+        oktas = rng.integers(0, 9, dates.size).astype(float)
+        hours = quorvane.sunshine_hours(oktas / 8, dates, lat, 15.0, 1.5, 2)
+        hours = np.clip(np.round(hours + rng.normal(0, 0.8, dates.size), 1), 0, None)
+        oktas[rng.random(dates.size) < 0.02] = np.nan
+        frames.append(pd.DataFrame({"station": name, "date": dates, "cloud_oktas": oktas,
+                                    "sunshine_hours": hours}))
+    return pd.concat(frames, ignore_index=True)
+
+
+def command_table(text):
+    """quorvane-fit's table parsed without pandas' readers: the columns of
+    its header, numbers as float(), yes/no as bool, station and period as
+    texts."""
+    columns = csv_columns(text)
+    table = {}
+    for name, texts in columns.items():
+        if name in ("station", "period"):
+            table[name] = pd.Series(texts, dtype=object)
+        elif set(texts) <= {"yes", "no", ""} and set(texts) & {"yes", "no"}:
+            table[name] = pd.array([{"yes": True, "no": False}.get(t) for t in texts],
+                                   dtype="boolean")
+        else:
+            try:
+                table[name] = [float(t) if t else math.nan for t in texts]
+            except ValueError:
+                table[name] = pd.Series(texts, dtype=object)
+    return pd.DataFrame(table)
+
+
+def assert_same_table(frame, text):
+    expected = command_table(text)
+    assert list(frame.columns) == list(expected.columns)
+    pd.testing.assert_frame_equal(frame, expected, check_exact=True, check_dtype=False)
+
+
+@pytest.fixture(scope="module")
+def series(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("fit")
+    frame = observed_series()
+    frame.assign(date=frame["date"].dt.strftime("%Y-%m-%d")).to_csv(
+        folder / "series.csv", index=False, na_rep="")
+    with open(folder / "stations.txt", "w") as f:
+        for row in STATIONS.itertuples(index=False):
+            f.write(" ".join(str(v) for v in row) + "\n")
+    return frame, folder
+
+
+@pytest.mark.parametrize("by", [None, "month", "season"])
+def test_fit_gives_the_table_of_quorvane_fit(run, series, by):
+    frame, folder = series
+    args = ["--stations", str(folder / "stations.txt"), str(folder / "series.csv")]
+    if by:
+        args = ["--by", by] + args
+    with warnings.catch_warnings(record=True):
+        warnings.simplefilter("always")
+        table = quorvane.fit(frame, stations=folder / "stations.txt", by=by)
+    assert_same_table(table, run("quorvane-fit", *args))
+    assert table["best"].dtype == "boolean" and table["station"].nunique() == 3
+    if by == "month":
+        assert sorted(set(table["period"]), key=int) == [str(m) for m in range(1, 13)]
+
+
+def test_stations_as_a_frame_and_one_shape(run, series):
+    frame, folder = series
+    expected = run("quorvane-fit", "--stations", str(folder / "stations.txt"), "--shape", "3",
+                   "--beta-range", "0:4", str(folder / "series.csv"))
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        table = quorvane.fit(frame, stations=STATIONS, shapes="semi-ellipsoidal",
+                             beta_range=(0, 4))
+        by_index = quorvane.fit(frame, stations=STATIONS.set_index("name"), shapes=[3],
+                                beta_range=(0, 4))
+    assert_same_table(table, expected)
+    pd.testing.assert_frame_equal(table, by_index)
+
+
+def test_a_site_and_a_date_index(run, tmp_path):
+    frame = pd.DataFrame({"cloud_cover": [0.5, 0.25, 0.75, 0.0],
+                          "sunshine_hours": [7.5, 11.0, 4.5, 14.0]},
+                         index=pd.to_datetime(["2014-06-21", "2015-06-21", "2016-06-21",
+                                               "2016-06-22"]))
+    path = tmp_path / "one.csv"
+    path.write_text("date,cloud_cover,sunshine_hours\n2014-06-21,0.5,7.5\n2015-06-21,0.25,11\n"
+                    "2016-06-21,0.75,4.5\n2016-06-22,0,14\n")
+    expected = run("quorvane-fit", "--site", "46 3 0 14 30 0", str(path))
+    assert_same_table(quorvane.fit(frame, site="46 3 0 14 30 0"), expected)
+    assert_same_table(quorvane.fit(frame, site=(46, 3, 0, 14, 30, 0)), expected)
+
+
+def test_the_notes_become_warnings(capfd):
+    frame = pd.DataFrame({"date": ["2014-06-21", "2015-06-21", "2016-06-21"],
+                          "latitude": [46.05] * 3, "longitude": [14.5] * 3,
+                          "cloud_cover": [0.5, np.nan, 0.75], "sunshine_hours": [7.5, 9.0, 4.5]})
+    with pytest.warns(quorvane.QuorvaneWarning, match=r"^frame: 1 of 3 rows left out"):
+        quorvane.fit(frame, shapes=1)
+    assert capfd.readouterr() == ("", "")
+
+
+@pytest.mark.parametrize("change, message", [
+    ({}, "no site: give --site"),
+    ({"site": "46 3 0 14 30"}, r'--site: "46 3 0 14 30" is not six numbers'),
+    ({"site": "46 3 0 14 30 0", "stations": STATIONS}, "the site is given twice"),
+    ({"site": "46 3 0 14 30 0", "by": "week"}, "by: 'week' is neither"),
+    ({"site": "46 3 0 14 30 0", "shapes": (1, 2)}, "give the three shapes"),
+    ({"site": "46 3 0 14 30 0", "shapes": 5}, r"shape: 5\.0 is no cloud shape"),
+    ({"site": "46 3 0 14 30 0", "beta_range": (3, 1)}, "the minimum must be below"),
+    ({"site": "46 3 0 14 30 0", "beta_range": (0, math.inf)}, "not two finite numbers"),
+    ({"site": "46 3 0 14 30 0", "frame": "bad date"}, r'^frame: line 3: column 2 \(date\): '
+     r'"2014-02-30" is no day of the calendar'),
+    ({"stations": STATIONS.assign(name=["ok", "bad name", "x"]), "frame": "stations"},
+     r"^stations: line 2"),
+])
+def test_refusals(change, message, capfd):
+    frame = pd.DataFrame({"station": ["ok", "ok"], "date": ["2014-06-21", "2014-06-22"],
+                          "cloud_cover": [0.5, 0.25], "sunshine_hours": [7.5, 11.0]})
+    if change.pop("frame", None) == "bad date":
+        frame.loc[1, "date"] = "2014-02-30"
+    with pytest.raises(ValueError, match=message):
+        quorvane.fit(frame, **change)
+    assert capfd.readouterr() == ("", "")

@@ -1,0 +1,587 @@
+// The R package's way into the model's library: each function of the
+// package's R code calls one of these with plain vectors, which they never
+// change.  Every value is computed by the library's per-row operations
+// (per_row.hpp) on the inputs quorvane-series makes of a row
+// (series_input.hpp), so a result is the double quorvane-series writes for
+// the same row; where the series leaves a value empty the result is NA.
+//
+// Nothing here is shared between calls: the memos are locals of a call.
+// Messages of the library are caught (MessagesCaught) and handed to the R
+// code, which makes them R errors and warnings; nothing is printed.
+#include <Rcpp.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "csv_reader.hpp"
+#include "files.hpp"
+#include "fit_table.hpp"
+#include "importer.hpp"
+#include "number_text.hpp"
+#include "per_row.hpp"
+#include "row_rules.hpp"
+#include "series_input.hpp"
+#include "station_list.hpp"
+
+#ifdef __FAST_MATH__
+#error "quorvane must be compiled without -ffast-math (or -Ofast): it changes the model's doubles"
+#endif
+
+namespace {
+
+// ---------------------------------------------------------------- messages
+
+// An R error (no call of its own: the R code gives it the user's call).
+[[noreturn]] void Refuse(const std::string& message) {
+  throw Rcpp::exception(message.c_str(), false);
+}
+
+// `value` for a message, as R prints a double: the shortest text that reads
+// back as it, with R's spelling of the infinities.
+std::string ValueText(double value) {
+  if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
+  support::NumberText text;
+  return support::ShortestText(value, text);
+}
+
+// "name" for an argument of one value, "name[i]" (counted from 1) for an
+// element of a longer one.
+std::string ElementName(const char* name, R_xlen_t length, R_xlen_t index) {
+  if (length == 1) return name;
+  return std::string(name) + "[" + std::to_string(static_cast<long long>(index) + 1) + "]";
+}
+
+// ---------------------------------------------------------------- dates
+
+}  // namespace
+
+// q_date_parts: month and day of "YYYY-MM-DD" (or "YYYYMMDD") texts, as
+// quorvane-series reads its date column; NA stays NA.  Refuses a text that
+// is no date or no day of the calendar, naming `name` and the text.
+// [[Rcpp::export]]
+Rcpp::List q_date_parts(Rcpp::CharacterVector date, std::string name) {
+  const R_xlen_t n = date.size();
+  Rcpp::IntegerVector month(n), day(n);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    if (Rcpp::CharacterVector::is_na(date[i])) {
+      month[i] = day[i] = NA_INTEGER;
+      continue;
+    }
+    const char* text = date[i];
+    int y, m, d;
+    switch (series::ReadDateText(text, std::strlen(text), y, m, d)) {
+      case series::DateText::kNoDate:
+        Refuse(ElementName(name.c_str(), n, i) + ": \"" + stations::Visible(text) +
+               "\" is no date: write YYYY-MM-DD or YYYYMMDD");
+      case series::DateText::kNoCalendarDay:
+        Refuse(ElementName(name.c_str(), n, i) + ": \"" + stations::Visible(text) +
+               "\" is no day of the calendar");
+      case series::DateText::kDate:
+        break;
+    }
+    month[i] = m, day[i] = d;
+  }
+  return Rcpp::List::create(Rcpp::Named("month") = month, Rcpp::Named("day") = day);
+}
+
+// q_shape_choices: the shape codes with their names, for a message.
+// [[Rcpp::export]]
+std::string q_shape_choices() { return series::kShapeChoices; }
+
+namespace {
+
+// ---------------------------------------------------------------- the model per row
+
+// What q_model computes: the columns of quorvane-series.
+enum What {
+  kDayOfYear,             // day_of_year
+  kSunrise,               // sunrise_hours
+  kSunset,                // sunset_hours
+  kDayLength,             // day_length_hours
+  kShapeFactor,           // shape_factor
+  kSunshinePercent,       // model_sunshine_percent, for a cover
+  kSunshineHours,         // model_sunshine_hours, for a cover
+  kCloudCover,            // model_cloud_cover, for a relative sunshine
+  kCloudCoverContinuous,  // model_cloud_cover_continuous, for a relative sunshine
+};
+
+std::uint64_t Bits(double x) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits;
+}
+
+// A key of up to six words, for the memos below.
+struct Key {
+  std::uint64_t word[6];
+  bool operator==(const Key& other) const {
+    return std::memcmp(word, other.word, sizeof word) == 0;
+  }
+};
+struct KeyHash {
+  std::size_t operator()(const Key& key) const {
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL;
+    for (std::uint64_t w : key.word) {
+      h ^= w + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+      h *= 0xBF58476D1CE4E5B9ULL;
+    }
+    return static_cast<std::size_t>(h ^ (h >> 31));
+  }
+};
+
+// Values computed once per key and kept for the rest of a call (up to
+// `limit` of them; all are dropped when one more would pass it).  The last
+// key is looked at first: vectors often repeat a site and date.
+template <typename Value>
+class Memo {
+ public:
+  explicit Memo(std::size_t limit) : limit_(limit) {}
+  template <typename Make>
+  const Value& Of(const Key& key, Make make) {
+    if (last_ != nullptr && last_key_ == key) return *last_;
+    auto found = kept_.find(key);
+    if (found == kept_.end()) {
+      if (kept_.size() >= limit_) kept_.clear();
+      found = kept_.emplace(key, std::make_unique<Value>()).first;
+      make(*found->second);
+    }
+    last_key_ = key;
+    last_ = found->second.get();
+    return *last_;
+  }
+
+ private:
+  std::size_t limit_;
+  std::unordered_map<Key, std::unique_ptr<Value>, KeyHash> kept_;
+  Key last_key_{};
+  const Value* last_ = nullptr;
+};
+
+// An argument of q_model: its values, recycled, and its name for messages.
+struct Argument {
+  const double* values;
+  R_xlen_t length;
+  const char* name;
+  double At(R_xlen_t i) const { return values[i % length]; }
+};
+
+// Refuses a value that is neither NA nor finite, as the series refuses a
+// field that is no finite number.
+void CheckFinite(const Argument& a, R_xlen_t i) {
+  const double x = a.At(i);
+  if (std::isinf(x))
+    Refuse(ElementName(a.name, a.length, i % a.length) + ": " + ValueText(x) +
+           " is no finite number");
+}
+
+// One row's arguments after their checks; `na` where any is NA.
+struct RowArguments {
+  bool na;
+  int month, day;
+  model::Site site;
+  double beta, shape;
+  double quantity;  // cover (fraction) or sunshine (percent of the day length)
+};
+
+// " (-L to L degrees)" for a message on a value outside the limit L.
+std::string RangeText(double limit) {
+  return " (-" + ValueText(limit) + " to " + ValueText(limit) + " degrees)";
+}
+
+// The site of row i from decimal degrees, as quorvane-series takes them;
+// false for an NA.  Refuses a latitude or longitude out of range, whatever
+// the other is (NA included).
+bool RowSite(const Argument& lat, const Argument& lon, R_xlen_t i, model::Site& site) {
+  CheckFinite(lat, i);
+  CheckFinite(lon, i);
+  const double la = lat.At(i), lo = lon.At(i);
+  if (!ISNAN(la) && !series::IsLatitude(la))
+    Refuse(ElementName(lat.name, lat.length, i % lat.length) + ": " + ValueText(la) +
+           " is no latitude" + RangeText(series::kLatitudeLimit));
+  if (!ISNAN(lo) && !series::IsLongitude(lo))
+    Refuse(ElementName(lon.name, lon.length, i % lon.length) + ": " + ValueText(lo) +
+           " is no longitude" + RangeText(series::kLongitudeLimit));
+  if (ISNAN(la) || ISNAN(lo)) return false;
+  site = series::SiteOfDegrees(la, lo);
+  return true;
+}
+
+// Beta and shape of row i; false for an NA.  Refuses an infinite beta and
+// a shape other than 1, 2, 3.
+bool RowCloud(const Argument& b, const Argument& s, R_xlen_t i, double& beta, double& shape) {
+  CheckFinite(b, i);
+  CheckFinite(s, i);
+  beta = b.At(i), shape = s.At(i);
+  if (!ISNAN(shape) && !series::IsCloudShape(shape))
+    Refuse(ElementName(s.name, s.length, i % s.length) + ": " + ValueText(shape) +
+           " is no cloud shape: give " + series::kShapeChoices);
+  return !ISNAN(beta) && !ISNAN(shape);
+}
+
+// The memos of one call of q_model: the days by site and date, the fine
+// columns by site, date, beta and shape.
+struct Memos {
+  Memo<model::RowDay> days{1 << 16};
+  Memo<model::FineColumn> fines{1 << 12};
+};
+
+// The value `what` of one row whose arguments are all given: the column of
+// quorvane-series, or NA where the series leaves it empty.
+double RowValue(int what, const RowArguments& row, Memos& memos) {
+  Key key{{Bits(row.site.lat_deg), Bits(row.site.lon_deg), static_cast<std::uint64_t>(row.month),
+           static_cast<std::uint64_t>(row.day), 0, 0}};
+  const model::RowDay& day = memos.days.Of(
+      key, [&](model::RowDay& made) { made = model::RowDayOf(row.site, row.day, row.month); });
+  const model::SolarDay& solar = day.solar;
+  switch (what) {
+    case kDayOfYear:
+      return solar.J;
+    case kSunrise:
+      return solar.T_sr;
+    case kSunset:
+      return solar.T_ss;
+    case kDayLength:
+      return solar.DAY1;
+    case kShapeFactor:
+      return series::ShapeFactorOf(day, row.shape, row.beta);
+    case kSunshinePercent:
+    case kSunshineHours: {
+      // A cover outside 0 to 1 gives no forward values; a polar night no
+      // percentage (its hours are 0).
+      if (!series::CoverInRange(row.quantity)) return NA_REAL;
+      const model::Cell cell = model::CellOf(day, row.shape, row.beta, row.quantity);
+      if (what == kSunshineHours) return cell.X2;
+      return series::HasDayLength(day) ? cell.X_per : NA_REAL;
+    }
+    case kCloudCover:
+    case kCloudCoverContinuous: {
+      // A negative sunshine, or a day without length, gives no cover.
+      if (series::IsNegativeSunshine(row.quantity) || !series::HasDayLength(day)) return NA_REAL;
+      const double p =
+          series::RelativeSunshinePercent(row.quantity, series::SunshineUnit::kPercent, solar.DAY1);
+      if (what == kCloudCoverContinuous) {
+        const double E = series::ShapeFactorOf(day, row.shape, row.beta);
+        return series::HasContinuousCover(E) ? model::ContinuousCover(p, E) : NA_REAL;
+      }
+      key.word[4] = Bits(row.beta), key.word[5] = Bits(row.shape);
+      const model::FineColumn& fine = memos.fines.Of(key, [&](model::FineColumn& made) {
+        model::BuildFineColumn(day, row.shape, row.beta, made);
+      });
+      return series::CoverValue(fine, model::NearestCover(fine, p));
+    }
+    default:
+      Refuse("unknown value " + std::to_string(what));
+  }
+}
+
+}  // namespace
+
+// q_model: one value of `what` (What) per element of the recycled
+// arguments, `n` of them (every length divides n; the R code checks).
+//   quantity   cover (fraction) or sunshine (percent of the day length), or
+//              empty where `what` takes none
+//   month, day the date's month and day of the month (integers, NA allowed)
+//   latitude, longitude  decimal degrees (empty for day_of_year)
+//   beta, shape          the cloud parameter and shape code (empty where
+//                        `what` takes none)
+//   quantity_name        the quantity's argument name for messages
+// Returned: the doubles, NA where the series leaves its column empty or an
+// argument is NA.  Refuses (an R error naming the argument, the element
+// and the value) an infinite number, a latitude outside -90 to 90, a
+// longitude outside -360 to 360, and a shape other than 1, 2, 3, whatever
+// else of its row is NA.
+// [[Rcpp::export]]
+Rcpp::NumericVector q_model(int what, Rcpp::NumericVector quantity, Rcpp::IntegerVector month,
+                            Rcpp::IntegerVector day, Rcpp::NumericVector latitude,
+                            Rcpp::NumericVector longitude, Rcpp::NumericVector beta,
+                            Rcpp::NumericVector shape, std::string quantity_name, double n_rows) {
+  const R_xlen_t n = static_cast<R_xlen_t>(n_rows);
+  Rcpp::NumericVector out(n);
+  const Argument q{quantity.begin(), quantity.size(), quantity_name.c_str()};
+  const Argument lat{latitude.begin(), latitude.size(), "latitude"};
+  const Argument lon{longitude.begin(), longitude.size(), "longitude"};
+  const Argument b{beta.begin(), beta.size(), "beta"};
+  const Argument s{shape.begin(), shape.size(), "shape"};
+  Memos memos;
+  for (R_xlen_t i = 0; i < n; ++i) {
+    if ((i & 0xFFFF) == 0xFFFF) Rcpp::checkUserInterrupt();
+    RowArguments row{false, month[i % month.size()], day[i % day.size()], {0, 0, 0, 0, 0, 0}, 0, 0,
+                     0};
+    row.na = row.month == NA_INTEGER || row.day == NA_INTEGER;
+    if (what != kDayOfYear && !RowSite(lat, lon, i, row.site)) row.na = true;
+    if (what >= kShapeFactor && !RowCloud(b, s, i, row.beta, row.shape)) row.na = true;
+    if (what >= kSunshinePercent) {
+      CheckFinite(q, i);
+      row.quantity = q.At(i);
+      row.na = row.na || ISNAN(row.quantity);
+    }
+    out[i] = row.na ? NA_REAL : RowValue(what, row, memos);
+  }
+  return out;
+}
+
+namespace {
+
+// ---------------------------------------------------------------- tables
+
+// A CSV text as a data frame's columns: a column whose every non-empty field
+// reads as a number (as the commands read numbers) is a double column, an
+// empty field NA; any other column, and each of `text_columns`, is a
+// character column with its fields as written.  The header line names the
+// columns.
+Rcpp::List FrameOfCsv(const std::string& csv, const std::vector<std::string>& text_columns) {
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr) Refuse(std::string("no temporary file: ") + std::strerror(errno));
+  const bool written =
+      std::fwrite(csv.data(), 1, csv.size(), file) == csv.size() && std::fflush(file) == 0;
+  std::rewind(file);
+  std::vector<std::string> names;
+  std::vector<std::vector<std::string>> fields;
+  std::string error;
+  if (!written) error = std::string("cannot write a temporary file: ") + std::strerror(errno);
+  {
+    support::CsvReader reader(fileno(file));
+    support::Record record;
+    for (bool header = true; error.empty(); header = false) {
+      const support::CsvReader::Result result = reader.Next(record);
+      if (result == support::CsvReader::kEnd) break;
+      if (result == support::CsvReader::kError) {
+        error = "line " + std::to_string(reader.error().line) + ": " + reader.error().what;
+        break;
+      }
+      if (header) {
+        for (const support::Field& f : record.fields) names.push_back(f.text());
+        fields.resize(names.size());
+        continue;
+      }
+      if (record.fields.size() != names.size()) {
+        error = "line " + std::to_string(record.line) + ": " +
+                std::to_string(record.fields.size()) + " fields under a header of " +
+                std::to_string(names.size());
+        break;
+      }
+      for (std::size_t c = 0; c < names.size(); ++c) fields[c].push_back(record.fields[c].text());
+    }
+  }
+  std::fclose(file);
+  if (!error.empty()) Refuse("the table made: " + error);
+  Rcpp::List columns(names.size());
+  const std::size_t rows = fields.empty() ? 0 : fields[0].size();
+  for (std::size_t c = 0; c < names.size(); ++c) {
+    bool numeric = true;
+    for (const std::string& t : text_columns) numeric = numeric && names[c] != t;
+    std::vector<double> values(rows);
+    for (std::size_t r = 0; numeric && r < rows; ++r) {
+      const std::string& f = fields[c][r];
+      if (f.empty())
+        values[r] = NA_REAL;
+      else
+        numeric = support::ReadNumber(f.data(), f.size(), values[r]);
+    }
+    if (numeric)
+      columns[c] = Rcpp::NumericVector(values.begin(), values.end());
+    else
+      columns[c] = Rcpp::CharacterVector(fields[c].begin(), fields[c].end());
+  }
+  columns.attr("names") = Rcpp::CharacterVector(names.begin(), names.end());
+  columns.attr("class") = "data.frame";
+  columns.attr("row.names") = Rcpp::IntegerVector::create(NA_INTEGER, -static_cast<int>(rows));
+  return columns;
+}
+
+// The caught messages as lines.
+Rcpp::CharacterVector Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return Rcpp::CharacterVector(lines.begin(), lines.end());
+}
+
+// What a call that reads files gives the R code: its value (or NULL), the
+// messages of the library and whether it succeeded.
+Rcpp::List Outcome(bool ok, SEXP value, const std::string& messages) {
+  return Rcpp::List::create(Rcpp::Named("ok") = ok, Rcpp::Named("value") = value,
+                            Rcpp::Named("messages") = Lines(messages));
+}
+
+}  // namespace
+
+// q_read: the series quorvane-import writes for `format` and `files`, as the
+// columns of a data frame (the station as text); with it the summary lines
+// per station and a hint where GHCN-Daily files hold another cloudiness
+// element than `cloud`.
+// [[Rcpp::export]]
+Rcpp::List q_read(std::string format, std::vector<std::string> files, bool keep_suspect,
+                  bool keep_flagged, std::string cloud) {
+  std::string messages;
+  support::MessagesCaught caught(messages);
+  importer::Format f;
+  if (!importer::ParseFormat(format, f)) Refuse("format: unknown");
+  importer::Options options;
+  options.keep_suspect = keep_suspect;
+  options.keep_flagged = keep_flagged;
+  options.cloud = cloud;
+  importer::Records records;
+  std::vector<importer::Day> days;
+  std::vector<importer::Tally> tallies;
+  if (!importer::ReadFiles(f, files, options, records) ||
+      !importer::CollectDays(records, days, tallies))
+    return Outcome(false, R_NilValue, messages);
+  std::string csv;
+  importer::AppendCsv(records, days, importer::CloudWindow(f, options), csv);
+  const Rcpp::List frame = FrameOfCsv(csv, {"station", "date", "cloud_window"});
+  const std::vector<std::uint32_t> order = importer::StationOrder(records);
+  std::vector<std::string> hints;
+  for (const auto& [element, lines] : importer::UnchosenCloudLines(f, records, tallies))
+    hints.push_back("the files hold no " + cloud + " line but " + std::to_string(lines) + " " +
+                    element + " lines (cloud = \"" + element + "\" takes them)");
+  return Rcpp::List::create(
+      Rcpp::Named("ok") = true, Rcpp::Named("value") = frame,
+      Rcpp::Named("messages") = Rcpp::CharacterVector(hints.begin(), hints.end()),
+      Rcpp::Named("summary") = Lines(importer::Summary(records, order, tallies, "")));
+}
+
+// q_write_csv: a data frame's columns (each a double, integer, logical or
+// character vector; NA written empty) as a CSV file at `path`, doubles as
+// the shortest text that reads back as the same double.
+// [[Rcpp::export]]
+void q_write_csv(Rcpp::List columns, std::vector<std::string> names, std::string path) {
+  std::string csv;
+  for (std::size_t c = 0; c < names.size(); ++c) {
+    if (c > 0) csv += ',';
+    support::AppendCsvField(csv, names[c]);
+  }
+  csv += '\n';
+  const R_xlen_t rows = columns.size() == 0 ? 0 : Rf_xlength(columns[0]);
+  for (R_xlen_t r = 0; r < rows; ++r) {
+    for (R_xlen_t c = 0; c < columns.size(); ++c) {
+      SEXP column = columns[c];
+      if (c > 0) csv += ',';
+      switch (TYPEOF(column)) {
+        case REALSXP: {
+          const double x = REAL(column)[r];
+          support::NumberText text;
+          if (!ISNAN(x)) csv += support::ShortestText(x, text);
+          break;
+        }
+        case INTSXP:
+          if (INTEGER(column)[r] != NA_INTEGER) csv += std::to_string(INTEGER(column)[r]);
+          break;
+        case LGLSXP:
+          if (LOGICAL(column)[r] != NA_LOGICAL) csv += LOGICAL(column)[r] ? "TRUE" : "FALSE";
+          break;
+        case STRSXP:
+          if (STRING_ELT(column, r) != NA_STRING)
+            support::AppendCsvField(csv, Rf_translateCharUTF8(STRING_ELT(column, r)));
+          break;
+        default:
+          Refuse("frame: column " + names[static_cast<std::size_t>(c)] +
+                 " is neither numbers, texts, logical values nor dates");
+      }
+    }
+    csv += '\n';
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) Refuse(path + ": cannot open for writing: " + std::strerror(errno));
+  const bool ok = std::fwrite(csv.data(), 1, csv.size(), file) == csv.size();
+  if (std::fclose(file) != 0 || !ok) Refuse(path + ": cannot write: " + std::strerror(errno));
+}
+
+// q_write_stations: a station list at `path`, one line per name with its six
+// numbers (the columns of `site`: degrees, arc minutes, arc seconds of the
+// latitude, then of the longitude), each as the shortest text that reads
+// back as the same double.
+// [[Rcpp::export]]
+void q_write_stations(std::vector<std::string> names, Rcpp::NumericMatrix site, std::string path) {
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    double six[stations::kSiteFields];
+    for (int j = 0; j < stations::kSiteFields; ++j) six[j] = site(static_cast<int>(i), j);
+    list += stations::StationLine(names[i], six);
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) Refuse(path + ": cannot open for writing: " + std::strerror(errno));
+  const bool ok = std::fwrite(list.data(), 1, list.size(), file) == list.size();
+  if (std::fclose(file) != 0 || !ok) Refuse(path + ": cannot write: " + std::strerror(errno));
+}
+
+// q_site: the six numbers of a site given as quorvane-fit's --site takes
+// them ("54 0 0 9 0 0"); the outcome's messages say what is wrong.
+// [[Rcpp::export]]
+Rcpp::List q_site(std::string text) {
+  std::string messages;
+  support::MessagesCaught caught(messages);
+  model::Site site;
+  if (!series::ParseSiteOption(text, site)) return Outcome(false, R_NilValue, messages);
+  return Outcome(true,
+                 Rcpp::NumericVector::create(site.lat_deg, site.lat_min, site.lat_sec, site.lon_deg,
+                                             site.lon_min, site.lon_sec),
+                 messages);
+}
+
+// q_fit: quorvane-fit's table for the series at `path`, as a data frame's
+// columns (station and period as text).
+//   site       the six numbers of --site, or empty
+//   stations   a station list's path (--stations), or empty
+//   by         "" (the whole record), "month" or "season"
+//   shape      0 for all three shapes, else 1, 2 or 3 alone
+//   lo, hi     the betas searched, lo < hi
+// Returned: the outcome: the frame, and the library's messages (the rows
+// left out, betas at an edge of the range; on failure the reason last).
+// [[Rcpp::export]]
+Rcpp::List q_fit(std::string path, Rcpp::NumericVector site, std::string stations_path,
+                 std::string by, int shape, double lo, double hi) {
+  std::string messages;
+  support::MessagesCaught caught(messages);
+  fit::FitRequest request;
+  request.input.need_beta = false;
+  request.input.need_shape = false;
+  if (site.size() == 6) {
+    request.input.has_site = true;
+    request.input.site = {site[0], site[1], site[2], site[3], site[4], site[5]};
+  }
+  request.input.stations = stations_path;
+  request.shape = shape;
+  request.lo = lo, request.hi = hi;
+  request.by = by == "month" ? fit::By::kMonth : by == "season" ? fit::By::kSeason : fit::By::kNone;
+  std::string table;
+  if (!fit::FitTable(path, request, table, nullptr)) return Outcome(false, R_NilValue, messages);
+  return Outcome(true, FrameOfCsv(table, {"station", "period"}), messages);
+}
+
+// q_csv_frame: the CSV file at `path` as q_read and q_fit make their frames
+// (for the tests, which read the commands' output so).
+// [[Rcpp::export]]
+Rcpp::List q_csv_frame(std::string path, std::vector<std::string> text_columns) {
+  std::string messages, text;
+  support::MessagesCaught caught(messages);
+  if (!stations::ReadRegularFile(path, text)) Refuse(messages);
+  return FrameOfCsv(text, text_columns);
+}
+
+// q_csv_number: texts read as the commands read numbers (correctly
+// rounded); NA for a text that is no number (for the tests' expected
+// values, written as the commands print them).
+// [[Rcpp::export]]
+Rcpp::NumericVector q_csv_number(Rcpp::CharacterVector text) {
+  Rcpp::NumericVector out(text.size());
+  for (R_xlen_t i = 0; i < text.size(); ++i) {
+    double value;
+    const char* t = text[i];
+    out[i] = !Rcpp::CharacterVector::is_na(text[i]) && support::ReadNumber(t, std::strlen(t), value)
+                 ? value
+                 : NA_REAL;
+  }
+  return out;
+}

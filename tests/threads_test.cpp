@@ -1,0 +1,145 @@
+// The model's per-row operations and a fit from several threads at once:
+// each thread computes interleaved rows of several sites, days, shapes and
+// betas (rows i, i + 4, ... on thread i), and every double must be the one
+// a single thread computes.  Built with ThreadSanitizer in the test command,
+// which reports any write that two threads could make to shared memory.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fitting.hpp"
+#include "number_text.hpp"
+#include "per_row.hpp"
+#include "period.hpp"
+
+namespace {
+
+constexpr int kThreads = 4;
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+struct Row {
+  model::Site site;
+  double day, month, shape, beta, cover, SD;
+};
+
+// Everything the row gives, as the series and the packages take it.
+struct RowResult {
+  double J, T_sr, T_ss, DAY1;
+  double E, X_per, X2;
+  int nearest;
+  std::string cover_text;
+  double continuous;
+  double scanned;  // the cover text read back as "%lf" reads it
+};
+
+std::vector<Row> Rows() {
+  const model::Site sites[] = {
+      {46, 3, 0, 14, 30, 0},     // Ljubljana
+      {-46, -3, 0, -70, 0, 0},   // the south and west
+      {78, 13, 0, 15, 38, 0},    // Svalbard: polar day and night
+      {0, -30, 0, 0, 0, 0},      // just south of the equator
+      {-89, 0, 0, 120, 0, 0}};   // near the south pole
+  const double dates[][2] = {{21, 6}, {29, 2}, {1, 3}, {21, 12}, {15, 10}};
+  std::vector<Row> rows;
+  int k = 0;
+  for (const model::Site& site : sites)
+    for (const auto& date : dates)
+      for (double shape : {1.0, 2.0, 3.0})
+        for (double beta : {-2.0, 0.0, 0.7, 10.0})
+          for (double cover : {0.0, 0.37, 1.0}) {
+            const double SD = (k++ * 37) % 101;
+            rows.push_back({site, date[0], date[1], shape, beta, cover, SD});
+          }
+  return rows;
+}
+
+RowResult Evaluate(const Row& row) {
+  RowResult r{};
+  const model::RowDay day = model::RowDayOf(row.site, row.day, row.month);
+  r.J = day.solar.J, r.T_sr = day.solar.T_sr, r.T_ss = day.solar.T_ss, r.DAY1 = day.solar.DAY1;
+  const model::Cell cell = model::CellOf(day, row.shape, row.beta, row.cover);
+  r.E = cell.E, r.X_per = cell.X_per, r.X2 = cell.X2;
+  model::FineColumn fine;
+  model::BuildFineColumn(day, row.shape, row.beta, fine);
+  r.nearest = model::NearestCover(fine, row.SD);
+  char text[model::kCoverTextSize];
+  r.cover_text.assign(text, model::CoverText(fine, r.nearest, text));
+  r.continuous = model::ContinuousCover(row.SD, cell.E);
+  support::ReadNumber(r.cover_text.data(), r.cover_text.size(), r.scanned);
+  return r;
+}
+
+void ExpectSame(const RowResult& a, const RowResult& b, std::size_t i) {
+  const double pairs[][2] = {{a.J, b.J},   {a.T_sr, b.T_sr},   {a.T_ss, b.T_ss},
+                             {a.DAY1, b.DAY1}, {a.E, b.E},     {a.X_per, b.X_per},
+                             {a.X2, b.X2}, {a.continuous, b.continuous}, {a.scanned, b.scanned}};
+  for (const auto& p : pairs) EXPECT_TRUE(SameBits(p[0], p[1])) << "row " << i;
+  EXPECT_EQ(a.nearest, b.nearest) << "row " << i;
+  EXPECT_EQ(a.cover_text, b.cover_text) << "row " << i;
+}
+
+TEST(Threads, PerRowModelGivesTheSameDoublesOnFourThreads) {
+  const std::vector<Row> rows = Rows();
+  std::vector<RowResult> one(rows.size()), four(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) one[i] = Evaluate(rows[i]);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (std::size_t i = static_cast<std::size_t>(t); i < rows.size(); i += kThreads)
+        four[i] = Evaluate(rows[i]);
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t i = 0; i < rows.size(); ++i) ExpectSame(one[i], four[i], i);
+  // The table covers what it means to: a polar night (no day length) and a
+  // polar day (24 h) are among the rows.
+  bool night = false, day = false;
+  for (const RowResult& r : one) night = night || r.DAY1 == 0, day = day || r.DAY1 == 24;
+  EXPECT_TRUE(night && day);
+}
+
+// A period of observations at one site made by the model with a beta of
+// its own per record, fitted by shape on several threads at once.
+fit::ShapeFit FitRecord(int record, int shape) {
+  const model::Site site = {50.0 + record, 0, 0, 10, 0, 0};
+  fit::Records records;
+  records.stations = {""};
+  std::vector<int> all;
+  for (int year = 2000; year < 2003; ++year)
+    for (int day = 1; day <= 28; day += 3) {
+      const double N = ((day * 7 + year) % 9) / 8.0;
+      if (records.days.size() < 10) records.days.push_back(model::RowDayOf(site, day, 6));
+      const int d = (day - 1) / 3;
+      const double observed =
+          model::CellOf(records.days[static_cast<std::size_t>(d)], shape, 0.5 * record, N).X_per;
+      all.push_back(static_cast<int>(records.rows.size()));
+      records.rows.push_back({0, d, year, 6, N, observed + (year - 2001) * 0.5});
+    }
+  fit::PeriodData data;
+  fit::BuildPeriod(records, all, data);
+  return fit::FitShape(data, shape, -2, 10, true, false);
+}
+
+TEST(Threads, FitsGiveTheSameBetasAndFiguresOnFourThreads) {
+  std::vector<fit::ShapeFit> one, four(kThreads * 3);
+  for (int k = 0; k < kThreads * 3; ++k) one.push_back(FitRecord(k / 3, 1 + k % 3));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int k = t; k < kThreads * 3; k += kThreads) four[static_cast<std::size_t>(k)] =
+          FitRecord(k / 3, 1 + k % 3);
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t k = 0; k < one.size(); ++k) {
+      EXPECT_TRUE(one[k].fitted);
+    EXPECT_TRUE(SameBits(one[k].beta, four[k].beta)) << k;
+    EXPECT_TRUE(SameBits(one[k].figures.rmse, four[k].figures.rmse)) << k;
+    EXPECT_TRUE(SameBits(one[k].loyo_rmse, four[k].loyo_rmse)) << k;
+  }
+}
+
+}  // namespace

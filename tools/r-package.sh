@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# bash tools/r-package.sh OUTDIR: writes OUTDIR/quorvane_<version>.tar.gz,
+# the R package of r/ as a self-contained source package: the sources of
+# the model's, support, records and calibration libraries copied into its
+# src/ beside the package's own, the project's version (CMakeLists.txt) in
+# its DESCRIPTION, the copyright file as its LICENSE, Rcpp's glue made by
+# Rcpp::compileAttributes, and the whole built by R CMD build.
+# Needs R (r-base-dev) and Rcpp (r-cran-rcpp).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+[ $# -eq 1 ] || { echo "usage: bash tools/r-package.sh OUTDIR" >&2; exit 2; }
+mkdir -p "$1"
+out=$(cd "$1" && pwd)
+version=$(sed -n 's/^project(quorvane VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
+[ -n "$version" ] || { echo "r-package.sh: no version in CMakeLists.txt's project()" >&2; exit 1; }
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+package="$stage/quorvane"
+cp -R "$root/r" "$package"
+# One flat src/: R compiles every source there.  A name two libraries share
+# would be one file, so it stops the build.
+for library in model support records calibration; do
+  for source in "$root/$library"/*.cpp "$root/$library"/*.hpp; do
+    name=$(basename "$source")
+    if [ -e "$package/src/$name" ]; then
+      echo "r-package.sh: $library/$name: src/ holds a file of that name already" >&2
+      exit 1
+    fi
+    cp "$source" "$package/src/$name"
+  done
+done
+cp "$root/packaging/copyright" "$package/LICENSE"
+sed -i "s/^Version: .*/Version: $version/" "$package/DESCRIPTION"
+Rscript -e 'Rcpp::compileAttributes(commandArgs(TRUE)[1])' "$package" >/dev/null
+(cd "$stage" && R CMD build --no-manual quorvane >"$stage/build.log" 2>&1) || {
+  cat "$stage/build.log" >&2
+  exit 1
+}
+mv "$stage/quorvane_$version.tar.gz" "$out/"
+echo "$out/quorvane_$version.tar.gz"
