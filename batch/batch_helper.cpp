@@ -2,13 +2,21 @@
 // station and day, in one process.  Internal: run by the script only and
 // installed beside it in libexec; not a user command.
 //
+//   quorvane-batch-helper options [ARGUMENT...]
 //   quorvane-batch-helper start   PROGRAMS WHICH SPEC STATIONS TEMPLATE OUTDIR
 //   quorvane-batch-helper prepare PROGRAMS WHICH SPEC STATIONS TEMPLATE OUTDIR
 //   quorvane-batch-helper summary PROGRAMS INTERRUPTED TOTAL SKIPPED OUTDIR
 //
-// The arguments are fixed in number and order and are never options, so a
-// path may start with '-'.  PROGRAMS is the value of --programs, WHICH is
-// "days" or "dates" and SPEC the value of that option.
+// options reads quorvane-batch's own command line as every quorvane-*
+//         command reads its own (support/options.hpp): --help and
+//         --version are printed; a wrong command line gets its message
+//         and status 2; otherwise one line "run NAME=VALUE ..." gives the
+//         script its values as shell words (programs, which, spec, jobs,
+//         hosts, and args, an array of STATIONS TEMPLATE OUTDIR).
+//
+// The arguments of the other modes are fixed in number and order and are
+// never options, so a path may start with '-'.  PROGRAMS is the value of
+// --programs, WHICH is "days" or "dates" and SPEC the value of that option.
 //
 // start   checks the values of the command line (status 2 and one message
 //         when one is wrong), the station list, the template and OUTDIR
@@ -48,6 +56,7 @@
 #include "template_file.hpp"
 #include "files.hpp"
 #include "model.hpp"
+#include "options.hpp"
 #include "calendar.hpp"
 #include "station_list.hpp"
 
@@ -463,9 +472,81 @@ int Summary(char** argv) {
   return done + skipped == total ? 0 : kBadInput;
 }
 
+// ---------------------------------------------------------------- options
+
+constexpr const char* kBatchUsage =
+    "usage: quorvane-batch [options] [--] STATIONS TEMPLATE OUTDIR\n"
+    "Runs cover2sd and sd2cover for every station of STATIONS and every day, each\n"
+    "in OUTDIR/NAME/MM-DD/ with an input.txt made from TEMPLATE.\n"
+    "  --days FIRST-LAST     days of the common year, 1 to 365 (default 1-365)\n"
+    "  --dates DD.MM,...     these dates instead\n"
+    "  --programs P          cover2sd, sd2cover or both (default both)\n"
+    "  -j N                  N runs at a time (default: all cores)\n"
+    "  -S HOSTS              GNU parallel's --sshlogin list: hosts that have the\n"
+    "                        programs installed and share OUTDIR\n"
+    "  -h, --help            this text\n"
+    "  --version             the command's name and version\n"
+    "  --                    ends the options (for paths starting with '-')\n"
+    "A rerun of the same command skips the runs completed before.\n";
+
+// `word` as one word of the shell, in single quotes.
+std::string ShellWord(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// -j: 1 to 999999, no leading zero, as quorvane-cube takes it.
+bool IsJobCount(const std::string& text) {
+  bool digits = !text.empty() && text.size() <= 6 && text[0] != '0';
+  for (char c : text) digits = digits && c >= '0' && c <= '9';
+  return digits;
+}
+
+int Options(int argc, char** argv) {
+  const support::OptionSpec specs[] = {{'d', "--days", 0, "FIRST-LAST", false},
+                                       {'D', "--dates", 0, "DD.MM,...", false},
+                                       {'p', "--programs", 0, "cover2sd, sd2cover or both", false},
+                                       {'j', nullptr, 'j', "a number", false},
+                                       {'S', nullptr, 'S', "a host list", false}};
+  support::CommandLine line;
+  const int status = support::ReadCommandLine(argc, argv, kBatchUsage, specs,
+                                              sizeof specs / sizeof specs[0], line);
+  if (status >= 0) return status;
+  std::string which, spec, programs = "both", jobs, hosts;
+  for (const support::GivenOption& o : line.options) {
+    if (o.code == 'd' || o.code == 'D') {
+      if (!which.empty()) return Fail("--days and --dates exclude each other"), kBadCommandLine;
+      which = o.code == 'd' ? "days" : "dates";
+      spec = o.value;
+    } else if (o.code == 'p') {
+      programs = o.value;
+    } else if (o.code == 'j') {
+      if (!IsJobCount(o.value))
+        return Fail("-j: \"%s\" is no number of runs at a time (1 to 999999)",
+                    Shown(o.value).c_str()),
+               kBadCommandLine;
+      jobs = o.value;
+    } else {
+      hosts = o.value;
+    }
+  }
+  if (line.operands.size() != 3)
+    return support::WrongCommandLine("three names are needed (STATIONS TEMPLATE OUTDIR), %zu given",
+                                     line.operands.size());
+  if (which.empty()) which = "days", spec = "1-365";
+  std::string words = "run programs=" + ShellWord(programs) + " which=" + which +
+                      " spec=" + ShellWord(spec) + " jobs=" + ShellWord(jobs) +
+                      " hosts=" + ShellWord(hosts) + " args=(";
+  for (const std::string& operand : line.operands) words += " " + ShellWord(operand);
+  std::printf("%s )\n", words.c_str());
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
-               "usage: quorvane-batch-helper start|prepare PROGRAMS days|dates SPEC STATIONS "
+               "usage: quorvane-batch-helper options [ARGUMENT...]\n"
+               "       quorvane-batch-helper start|prepare PROGRAMS days|dates SPEC STATIONS "
                "TEMPLATE OUTDIR\n"
                "       quorvane-batch-helper summary PROGRAMS INTERRUPTED TOTAL SKIPPED OUTDIR\n"
                "(run by quorvane-batch; see quorvane-batch(1))\n");
@@ -476,6 +557,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   support::SetProgramName(kCommand);
+  if (argc >= 2 && std::strcmp(argv[1], "options") == 0) return Options(argc - 1, argv + 1);
   if (argc != 8 && !(argc == 7 && std::strcmp(argv[1], "summary") == 0)) return Usage();
   const std::string mode = argv[1];
   if (mode == "summary") return Summary(argv + 2);

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "per_row.hpp"
 #include "fit_command.hpp"
+#include "per_row.hpp"
 
 extern char** environ;
 
@@ -59,8 +59,8 @@ void WriteRecord(const std::string& path, bool tenths, int first, int years, int
   rows = 0;
   for (int s = 0; s < stations; ++s) {
     const double latitude = 52.1 - 0.05 * s;
-    const model::Site site = stations > 1 ? model::Site{latitude, 0, 0, 5.18, 0, 0}
-                                          : model::Site{52, 6, 0, 5, 11, 0};
+    const model::Site site =
+        stations > 1 ? model::Site{latitude, 0, 0, 5.18, 0, 0} : model::Site{52, 6, 0, 5, 11, 0};
     double DAY1[13][32];
     for (int m = 1; m <= 12; ++m)
       for (int d = 1; d <= 31; ++d) DAY1[m][d] = model::SolarDayOf(site, d, m).DAY1;

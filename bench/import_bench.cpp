@@ -154,7 +154,8 @@ bool Write(const std::string& path, const std::string& text) {
   return std::fclose(f) == 0 && ok;
 }
 
-// The command's work from the files on disk to the CSV on disk.
+// The command's work from the files on disk to the CSV on disk: the files
+// read as streams, twice (importer::StreamedImport).
 void Import(benchmark::State& state, Format format) {
   const std::string dir = TempFolder();
   std::vector<std::string> paths;
@@ -162,27 +163,30 @@ void Import(benchmark::State& state, Format format) {
     paths.push_back(dir + "/" + f.name);
     Write(paths.back(), f.text);
   }
-  std::size_t days = 0, bytes = 0;
+  long days = 0;
+  std::size_t bytes = 0;
   for (auto _ : state) {
-    importer::Records records;
-    importer::Options options;
-    std::string text;
-    for (const std::string& path : paths) {
-      importer::ReadWholeFile(path, text);
-      importer::ReadRecords(format, path, text, options, records);
-    }
-    std::vector<importer::Day> day_list;
+    const importer::Options options;
+    importer::StreamedImport import(format, options);
     std::vector<importer::Tally> tallies;
-    importer::CollectDays(records, day_list, tallies);
-    std::string csv;
-    importer::AppendCsv(records, day_list, importer::CloudWindow(format, options), csv);
-    Write(dir + "/out.csv", csv);
-    days = day_list.size();
-    bytes = csv.size();
+    std::FILE* out = std::fopen((dir + "/out.csv").c_str(), "wb");
+    bytes = 0;
+    const bool ok = import.Read(paths) && import.CheckTwice() &&
+                    import.Write(
+                        importer::CloudWindow(format, options),
+                        [&](const std::string& text) {
+                          bytes += text.size();
+                          return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+                        },
+                        tallies);
+    std::fclose(out);
+    if (!ok) state.SkipWithError("the import failed");
+    days = 0;
+    for (const importer::Tally& t : tallies) days += t.days;
   }
   state.counters["days"] = static_cast<double>(days);
   state.counters["csv_bytes"] = static_cast<double>(bytes);
-  std::system(("rm -rf '" + dir + "'").c_str());
+  if (std::system(("rm -rf '" + dir + "'").c_str()) != 0) std::perror(dir.c_str());
 }
 
 BENCHMARK_CAPTURE(Import, ecad, Format::kEcad)->Unit(benchmark::kMillisecond);

@@ -82,8 +82,9 @@ int PeriodOf(By by, int month) {
 
 namespace {
 const char* const kSeasons[] = {"DJF", "MAM", "JJA", "SON"};
-const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                               "July",    "August",   "September", "October", "November", "December"};
+const char* const kMonths[] = {"January",   "February", "March",    "April",
+                               "May",       "June",     "July",     "August",
+                               "September", "October",  "November", "December"};
 }  // namespace
 
 std::string PeriodName(By by, int period) {

@@ -32,9 +32,9 @@ std::string LeftOutText(const Records& records) {
 }
 
 const char* FlagName(int index) {
-  static const char* const kNames[kFlagCount] = {
-      "twin_1_2", "beta_at_edge", "flat", "exponent_floor", "few_rows", "one_year", "cover_24h",
-      "above_day_length"};
+  static const char* const kNames[kFlagCount] = {"twin_1_2",       "beta_at_edge",    "flat",
+                                                 "exponent_floor", "few_rows",        "one_year",
+                                                 "cover_24h",      "above_day_length"};
   return kNames[index];
 }
 
@@ -94,7 +94,8 @@ int BestOf(const std::vector<FitLine>& lines, int shapes) {
   for (int i = 0; i < shapes; ++i) {
     const ModelFit& f = lines[static_cast<std::size_t>(i)].fit;
     if (!f.fitted) continue;
-    if (best < 0 || f.figures.rmse < lines[static_cast<std::size_t>(best)].fit.figures.rmse) best = i;
+    if (best < 0 || f.figures.rmse < lines[static_cast<std::size_t>(best)].fit.figures.rmse)
+      best = i;
   }
   return best;
 }
@@ -207,8 +208,15 @@ bool FitTable(const std::string& path, const FitRequest& request, std::string& t
       const PeriodRows& rows = records.Of(s, p);
       BuildPeriod(records, rows, by_day[at]);
       BuildCoverPeriod(by_day[at], by_cover[at]);
-      PeriodFits period{PeriodName(request.by, p), PeriodLabel(request.by, p), &by_day[at],
-                        &by_cover[at], {}, 0, -1, 0, 0};
+      PeriodFits period{PeriodName(request.by, p),
+                        PeriodLabel(request.by, p),
+                        &by_day[at],
+                        &by_cover[at],
+                        {},
+                        0,
+                        -1,
+                        0,
+                        0};
       FitPeriod(request, shapes, rows, period);
       for (std::size_t i = 0; i < period.lines.size(); ++i) AppendLine(station, period, i, table);
       ReportShapes(records, station, period);

@@ -58,14 +58,14 @@ struct FitLine {
 
 // The fits of one period of a station.
 struct PeriodFits {
-  std::string name;               // "all", "1" .. "12", "DJF" ..
-  std::string label;              // "whole record", "January" .. "December", "DJF" ..
-  const PeriodData* data;         // its rows by day and cover
-  const PeriodData* cover_data;   // and by cover
-  std::vector<FitLine> lines;     // the shapes tried, then one_minus_n, power, linear
-  int shapes = 0;                 // lines[0] to lines[shapes - 1] are the cloud shapes
-  int best = -1;                  // the best cloud shape's line, or -1 without rows
-  unsigned period_flags = 0;      // few_rows, one_year, cover_24h, above_day_length
+  std::string name;              // "all", "1" .. "12", "DJF" ..
+  std::string label;             // "whole record", "January" .. "December", "DJF" ..
+  const PeriodData* data;        // its rows by day and cover
+  const PeriodData* cover_data;  // and by cover
+  std::vector<FitLine> lines;    // the shapes tried, then one_minus_n, power, linear
+  int shapes = 0;                // lines[0] to lines[shapes - 1] are the cloud shapes
+  int best = -1;                 // the best cloud shape's line, or -1 without rows
+  unsigned period_flags = 0;     // few_rows, one_year, cover_24h, above_day_length
   long above_day_length = 0;
 };
 

@@ -77,7 +77,8 @@ double MedianExponent(const PeriodData& data, int shape, double beta) {
   for (const Group& g : data.groups) rows_of_day[static_cast<std::size_t>(g.day)] += g.n;
   std::vector<std::pair<double, double>> factors;  // E, rows
   for (std::size_t d = 0; d < data.days.size(); ++d)
-    if (rows_of_day[d] > 0) factors.push_back({ShapeFactor(data.days[d], shape, beta), rows_of_day[d]});
+    if (rows_of_day[d] > 0)
+      factors.push_back({ShapeFactor(data.days[d], shape, beta), rows_of_day[d]});
   std::sort(factors.begin(), factors.end());
   const double n = static_cast<double>(data.size());
   // The values at the 0-based positions floor((n - 1) / 2) and floor(n / 2).
@@ -101,7 +102,8 @@ void LeaveYearsOutShape(const PeriodData& data, int shape, BetaSearch& search, M
     const double beta = search.Minimise(static_cast<int>(y)).front().beta;
     ForEachCellOfYear(data, y, [&](const YearCell& cell, std::size_t c) {
       const Group& group = data.groups[static_cast<std::size_t>(cell.group)];
-      predicted[c] = ExactPercent(data.days[static_cast<std::size_t>(group.day)], shape, beta, group.N);
+      predicted[c] =
+          ExactPercent(data.days[static_cast<std::size_t>(group.day)], shape, beta, group.N);
     });
   }
   fit.has_loyo = true;
@@ -112,10 +114,12 @@ void LeaveYearsOutShape(const PeriodData& data, int shape, BetaSearch& search, M
 
 // The rows and mean observation of each group, of all years (y = -1) or
 // without year index y.
-void VariantWeights(const PeriodData& data, int y, std::vector<double>& n, std::vector<double>& mean) {
+void VariantWeights(const PeriodData& data, int y, std::vector<double>& n,
+                    std::vector<double>& mean) {
   n.resize(data.groups.size());
   mean.resize(data.groups.size());
-  for (std::size_t g = 0; g < data.groups.size(); ++g) n[g] = data.groups[g].n, mean[g] = data.groups[g].mean;
+  for (std::size_t g = 0; g < data.groups.size(); ++g)
+    n[g] = data.groups[g].n, mean[g] = data.groups[g].mean;
   if (y < 0) return;
   ForEachCellOfYear(data, static_cast<std::size_t>(y), [&](const YearCell& cell, std::size_t) {
     n[static_cast<std::size_t>(cell.group)] = cell.n_rest;
@@ -160,8 +164,7 @@ double PolishPower(const PeriodData& data, const std::vector<double>& n,
 
 // The k of the global minimum for all years (y = -1) or without year y.
 double PowerMinimum(const PeriodData& data, BetaSearch& search, int y, double lo, double hi) {
-  const std::vector<Candidate> candidates =
-      search.Minimise(y < 0 ? BetaSearch::kAllYears : y);
+  const std::vector<Candidate> candidates = search.Minimise(y < 0 ? BetaSearch::kAllYears : y);
   double p0 = candidates.front().beta;
   if (y < 0) {
     // The candidates the approximate sums cannot tell apart, by the exact ones.
@@ -336,7 +339,8 @@ ModelFit FitOneMinusN(const PeriodData& data) {
   if (data.size() == 0) return fit;
   fit.fitted = true;
   fit.values.resize(data.groups.size());
-  for (std::size_t g = 0; g < data.groups.size(); ++g) fit.values[g] = BaselineValue(fit, data.groups[g].N);
+  for (std::size_t g = 0; g < data.groups.size(); ++g)
+    fit.values[g] = BaselineValue(fit, data.groups[g].N);
   fit.figures = FiguresOfGroups(data, fit.values);
   // Nothing is fitted: every year is out of sample already.
   fit.has_loyo = true;
@@ -409,7 +413,8 @@ ModelFit FitLinear(const PeriodData& data, bool leave_years_out) {
     double a, b;
     LinearFrom(rest, c, d, left, a, b);
     ForEachCellOfYear(data, y, [&](const YearCell& cell, std::size_t cell_index) {
-      predicted[cell_index] = LinearPercent(data.groups[static_cast<std::size_t>(cell.group)].N, a, b);
+      predicted[cell_index] =
+          LinearPercent(data.groups[static_cast<std::size_t>(cell.group)].N, a, b);
     });
   }
   fit.has_loyo = true;

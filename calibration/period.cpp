@@ -49,8 +49,8 @@ void SumRows(const RowStore& rows, const std::vector<std::uint32_t>& row_group, 
   keys.reserve(rows.size());
   rows.ForEach([&](const KeptRow& row) {
     const std::uint64_t g = row_group[keys.size()];
-    keys.push_back(g * years +
-                   static_cast<std::uint64_t>(year_index[static_cast<std::size_t>(row.year - first_year)]));
+    keys.push_back(g * years + static_cast<std::uint64_t>(
+                                   year_index[static_cast<std::size_t>(row.year - first_year)]));
   });
   std::vector<std::uint64_t> cell_keys(keys);
   std::sort(cell_keys.begin(), cell_keys.end());
@@ -78,23 +78,22 @@ void SumRows(const RowStore& rows, const std::vector<std::uint32_t>& row_group, 
     data.groups[g].mean = sum[g] / data.groups[g].n;
   for (YearCell& cell : data.cells) {
     cell.n_rest = data.groups[static_cast<std::size_t>(cell.group)].n - cell.n;
-    cell.mean_rest = cell.n_rest > 0
-                         ? (sum[static_cast<std::size_t>(cell.group)] - cell.sum) / cell.n_rest
-                         : 0;
+    cell.mean_rest =
+        cell.n_rest > 0 ? (sum[static_cast<std::size_t>(cell.group)] - cell.sum) / cell.n_rest : 0;
   }
   // The cells of each year.
   data.year_begin.assign(years + 1, 0);
-  for (const YearCell& cell : data.cells) ++data.year_begin[static_cast<std::size_t>(cell.year) + 1];
+  for (const YearCell& cell : data.cells)
+    ++data.year_begin[static_cast<std::size_t>(cell.year) + 1];
   for (std::size_t y = 0; y < years; ++y) data.year_begin[y + 1] += data.year_begin[y];
   data.year_cells.assign(data.cells.size(), 0);
   std::vector<int> next(data.year_begin.begin(), data.year_begin.end() - 1);
   for (std::size_t c = 0; c < data.cells.size(); ++c)
-    data.year_cells[static_cast<std::size_t>(next[static_cast<std::size_t>(data.cells[c].year)]++)] =
-        static_cast<int>(c);
+    data.year_cells[static_cast<std::size_t>(
+        next[static_cast<std::size_t>(data.cells[c].year)]++)] = static_cast<int>(c);
   data.within = 0;
   data.ForEachRow([&](double observed, std::uint32_t cell) {
-    const double t =
-        observed - data.groups[static_cast<std::size_t>(data.cells[cell].group)].mean;
+    const double t = observed - data.groups[static_cast<std::size_t>(data.cells[cell].group)].mean;
     data.within += t * t;
   });
 }

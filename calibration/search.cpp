@@ -172,8 +172,7 @@ void BetaSearch::PercentsAt(int k0, int count, std::vector<double>& m) const {
   std::vector<double> E(days * n);
   for (std::size_t d = 0; d < days; ++d)
     for (std::size_t i = 0; i < n; ++i)
-      E[d * n + i] =
-          FactorAt(d, GridBeta(lo_, hi_, k0 + static_cast<int>(i)));
+      E[d * n + i] = FactorAt(d, GridBeta(lo_, hi_, k0 + static_cast<int>(i)));
   m.resize(data_.groups.size() * n);
   for (std::size_t g = 0; g < data_.groups.size(); ++g) {
     const Group& group = data_.groups[g];
@@ -214,7 +213,8 @@ void BetaSearch::UseVariant(int variant) {
 void BetaSearch::SetYear(int year, bool left_out) {
   const std::size_t y = static_cast<std::size_t>(year);
   for (int i = data_.year_begin[y]; i < data_.year_begin[y + 1]; ++i) {
-    const YearCell& cell = data_.cells[static_cast<std::size_t>(data_.year_cells[static_cast<std::size_t>(i)])];
+    const YearCell& cell =
+        data_.cells[static_cast<std::size_t>(data_.year_cells[static_cast<std::size_t>(i)])];
     const std::size_t g = static_cast<std::size_t>(cell.group);
     n_[g] = left_out ? cell.n_rest : data_.groups[g].n;
     mean_[g] = left_out ? cell.mean_rest : data_.groups[g].mean;

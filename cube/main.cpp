@@ -22,6 +22,7 @@
 #include "template_file.hpp"
 #include "cube_file.hpp"
 #include "files.hpp"
+#include "options.hpp"
 #include "station_day.hpp"
 #include "calendar.hpp"
 #include "station_list.hpp"
@@ -41,6 +42,7 @@ constexpr const char* kUsage =
     "  --programs P          cover2sd, sd2cover or both (default both)\n"
     "  -j N                  N threads (default: all cores)\n"
     "  -h, --help            this text\n"
+    "  --version             the command's name and version\n"
     "  --                    ends the options (for paths starting with '-')\n";
 
 // -j as quorvane-batch takes it: 1 to 999999, no leading zero; more
@@ -58,64 +60,39 @@ struct Options {
   std::vector<std::string> args;
 };
 
-// Reads the options; false after a message (the usage where it helps).
-bool ParseCommandLine(int argc, char** argv, Options& o, bool& help) {
-  help = false;
-  int i = 1;
-  // The value of an option given as "--name VALUE" or "--name=VALUE".
-  auto value = [&](const std::string& arg, const char* name, std::string& out, bool& given,
-                   const char* needs) {
-    const std::string prefix = std::string(name) + "=";
-    if (arg.compare(0, prefix.size(), prefix) == 0) {
-      out = arg.substr(prefix.size());
-    } else {
-      if (i + 1 >= argc) return Fail("%s needs %s", name, needs);
-      out = argv[++i];
-    }
-    given = true;
-    return true;
-  };
-  bool programs_given;
-  for (; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const auto is = [&](const char* name) {
-      return arg == name || arg.compare(0, std::strlen(name) + 1, std::string(name) + "=") == 0;
-    };
-    if (arg == "--") {
-      for (++i; i < argc; ++i) o.args.push_back(argv[i]);
-      break;
-    }
-    if (arg == "-h" || arg == "--help") {
-      help = true;
-      return true;
-    }
-    if (is("--days")) {
-      if (!value(arg, "--days", o.days, o.have_days, "FIRST-LAST")) return false;
-    } else if (is("--dates")) {
-      if (!value(arg, "--dates", o.dates, o.have_dates, "DD.MM,...")) return false;
-    } else if (is("--programs")) {
-      if (!value(arg, "--programs", o.programs, programs_given, "cover2sd, sd2cover or both"))
-        return false;
-    } else if (arg == "-j") {
-      if (i + 1 >= argc) return Fail("-j needs a number");
-      o.jobs = argv[++i];
-      o.have_jobs = true;
-    } else if (arg.compare(0, 2, "-j") == 0) {
-      o.jobs = arg.substr(2);
-      o.have_jobs = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      Fail("unknown option %s", stations::Visible(arg).c_str());
-      std::fputs(kUsage, stderr);
-      return false;
-    } else {
-      o.args.push_back(arg);
+// The options quorvane-batch takes too, with the same names and values.
+const support::OptionSpec kOptions[] = {{'d', "--days", 0, "FIRST-LAST", false},
+                                        {'D', "--dates", 0, "DD.MM,...", false},
+                                        {'p', "--programs", 0, "cover2sd, sd2cover or both", false},
+                                        {'j', nullptr, 'j', "a number", false}};
+
+// Reads the command line into `o`; -1 to go on, else the exit status (0
+// after --help or --version, 2 after a message).
+int ParseCommandLine(int argc, char** argv, Options& o) {
+  support::CommandLine line;
+  const int status = support::ReadCommandLine(argc, argv, kUsage, kOptions,
+                                              sizeof kOptions / sizeof kOptions[0], line);
+  if (status >= 0) return status;
+  for (const support::GivenOption& given : line.options) {
+    switch (given.code) {
+      case 'd':
+        o.days = given.value, o.have_days = true;
+        break;
+      case 'D':
+        o.dates = given.value, o.have_dates = true;
+        break;
+      case 'p':
+        o.programs = given.value;
+        break;
+      default:  // 'j'
+        o.jobs = given.value, o.have_jobs = true;
     }
   }
-  if (o.args.size() != 3) {
-    std::fputs(kUsage, stderr);
-    return false;
-  }
-  return true;
+  o.args = line.operands;
+  if (o.args.size() != 3)
+    return support::WrongCommandLine("three names are needed (STATIONS TEMPLATE OUT.nc), %zu given",
+                                     o.args.size());
+  return -1;
 }
 
 int AvailableCores() {
@@ -139,18 +116,12 @@ bool ParseJobs(const Options& o, int& jobs) {
 }
 
 // Refuses an output that is one of the inputs (the same file by any name),
-// which the finished cube would replace.
+// which the finished cube would replace, before anything is read.
 bool DistinctOutput(const std::string& out, const std::string& station_list,
                     const std::string& template_path) {
-  struct stat o, i;
-  if (stat(out.c_str(), &o) != 0) return true;
-  for (const auto& input :
-       {std::make_pair(&station_list, "station list"), std::make_pair(&template_path, "template")})
-    if (stat(input.first->c_str(), &i) == 0 && i.st_dev == o.st_dev && i.st_ino == o.st_ino)
-      return Fail("%s: is the %s %s; give another OUT.nc",
-                  stations::Visible(out, std::string::npos).c_str(), input.second,
-                  stations::Visible(*input.first, std::string::npos).c_str());
-  return true;
+  return support::DistinctFiles({{station_list, "the station list", "", false},
+                                 {template_path, "the template", "", false},
+                                 {out, "the cube (OUT.nc)", "OUT.nc", false}});
 }
 
 // A word of the command line as a shell would take it back.
@@ -317,12 +288,8 @@ bool AllocateBlocks(const cube::Layout& layout, int jobs, std::vector<cube::Bloc
 int Run(int argc, char** argv) {
   support::SetProgramName(kCommand);
   Options o;
-  bool help;
-  if (!ParseCommandLine(argc, argv, o, help)) return kBadCommandLine;
-  if (help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  const int status = ParseCommandLine(argc, argv, o);
+  if (status >= 0) return status;
   cube::Layout layout;
   int jobs;
   if (!batch::ParsePrograms(o.programs, layout.programs) || !ParseJobs(o, jobs))
@@ -339,10 +306,16 @@ int Run(int argc, char** argv) {
     Fail("OUT.nc is empty");
     return kBadCommandLine;
   }
+  if (support::IsStandardStream(out)) {
+    Fail(
+        "OUT.nc: a NetCDF file cannot go to standard output (-); name a file (./- for one "
+        "named -)");
+    return kBadCommandLine;
+  }
+  if (!DistinctOutput(out, station_path, template_path)) return kBadCommandLine;
   if (!stations::ReadStationList(station_path, stations::kLongestStationName, layout.stations) ||
       !batch::ReadTemplate(kCommand, template_path, layout.programs, layout.templ))
     return kBadInput;
-  if (!DistinctOutput(out, station_path, template_path)) return kBadInput;
   layout.grids = cube::WalkGrids(layout.templ, layout.programs);
   layout.history = History(argc, argv);
 

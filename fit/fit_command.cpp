@@ -1,6 +1,5 @@
 #include "fit_command.hpp"
 
-#include <getopt.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,19 +13,20 @@
 #include <unordered_set>
 #include <vector>
 
-#include "per_row.hpp"
 #include "core_io.hpp"
 #include "csv_reader.hpp"
+#include "fit_rows.hpp"
 #include "fit_table.hpp"
 #include "fitting.hpp"
+#include "number_text.hpp"
+#include "options.hpp"
+#include "per_row.hpp"
 #include "period.hpp"
 #include "plots.hpp"
 #include "report.hpp"
-#include "staged_folder.hpp"
-#include "fit_rows.hpp"
 #include "series_input.hpp"
+#include "staged_folder.hpp"
 #include "station_list.hpp"
-#include "number_text.hpp"
 
 namespace fit {
 namespace {
@@ -47,8 +47,11 @@ const char* const kUsage =
     "  --report DIR        a report page, DIR/index.html, with the fits and pictures\n"
     "  --missing TEXT      one more text for a missing observation (empty, NA and nan are)\n"
     "  --rename OLD=NEW    read column OLD as NEW (e.g. sunshine_h=sunshine_hours)\n"
-    "  -o, --output OUT    write to OUT, replaced only when the run succeeds\n"
+    "  -o, --output OUT    write to OUT, replaced only when the run succeeds (- for\n"
+    "                      standard output, the default)\n"
     "  -h, --help          this text\n"
+    "  --version           the command's name and version\n"
+    "  --                  ends the options (for a FILE starting with '-')\n"
     "Observations: cloud_cover (0 to 1), cloud_oktas or cloud_percent; sunshine_hours,\n"
     "sunshine_minutes or sunshine_percent (of the day length).  Beside the cloud\n"
     "shapes, three baselines in the cover N: one_minus_n 100 (1 - N), power\n"
@@ -61,12 +64,7 @@ struct CommandLine {
   std::string path, output, plot, report;
 };
 
-int WrongCommandLine(const char* format, const std::string& what) {
-  std::fprintf(stderr, "quorvane-fit: ");
-  std::fprintf(stderr, format, what.c_str());
-  std::fprintf(stderr, "\nTry 'quorvane-fit --help'.\n");
-  return 2;
-}
+using support::WrongCommandLine;
 
 // "MIN:MAX", MIN below MAX, both finite with a finite width.
 int ParseBetaRange(const std::string& text, CommandLine& line) {
@@ -76,104 +74,84 @@ int ParseBetaRange(const std::string& text, CommandLine& line) {
   if (colon == std::string::npos || !support::ReadNumber(text.data(), colon, lo) ||
       !support::ReadNumber(text.data() + colon + 1, text.size() - colon - 1, hi) ||
       !std::isfinite(lo) || !std::isfinite(hi))
-    return WrongCommandLine("--beta-range: \"%s\" is not MIN:MAX (two numbers)", shown);
+    return WrongCommandLine("--beta-range: \"%s\" is not MIN:MAX (two numbers)", shown.c_str());
   if (lo == hi)
-    return WrongCommandLine("--beta-range: \"%s\" is empty: MIN must be below MAX", shown);
+    return WrongCommandLine("--beta-range: \"%s\" is empty: MIN must be below MAX", shown.c_str());
   if (lo > hi)
-    return WrongCommandLine("--beta-range: \"%s\" is inverted: MIN must be below MAX", shown);
-  if (!std::isfinite(hi - lo)) return WrongCommandLine("--beta-range: \"%s\" is too wide", shown);
+    return WrongCommandLine("--beta-range: \"%s\" is inverted: MIN must be below MAX",
+                            shown.c_str());
+  if (!std::isfinite(hi - lo))
+    return WrongCommandLine("--beta-range: \"%s\" is too wide", shown.c_str());
   line.request.lo = lo, line.request.hi = hi;
   return -1;
 }
 
 // Reads the command line; -1 to go on, else the exit status.
 int ParseCommandLine(int argc, char** argv, CommandLine& line) {
-  static const option kOptions[] = {{"site", required_argument, nullptr, 's'},
-                                    {"stations", required_argument, nullptr, 't'},
-                                    {"shape", required_argument, nullptr, 'S'},
-                                    {"beta-range", required_argument, nullptr, 'R'},
-                                    {"by", required_argument, nullptr, 'B'},
-                                    {"plot", required_argument, nullptr, 'P'},
-                                    {"report", required_argument, nullptr, 'H'},
-                                    {"missing", required_argument, nullptr, 'm'},
-                                    {"rename", required_argument, nullptr, 'r'},
-                                    {"output", required_argument, nullptr, 'o'},
-                                    {"help", no_argument, nullptr, 'h'},
-                                    {nullptr, 0, nullptr, 0}};
-  optind = 0;  // a full restart of getopt, for a second run in one process
-  opterr = 0;
+  std::vector<support::OptionSpec> specs = series::InputOptionSpecs();
+  specs.push_back({'S', "--shape", 0, "1, 2 or 3", false});
+  specs.push_back({'R', "--beta-range", 0, "MIN:MAX", false});
+  specs.push_back({'B', "--by", 0, "month or season", false});
+  specs.push_back({'P', "--plot", 0, "a folder", false});
+  specs.push_back({'H', "--report", 0, "a folder", false});
+  specs.push_back({'o', "--output", 'o', "a file", false});
+  support::CommandLine given;
+  const int status = support::ReadCommandLine(argc, argv, kUsage, specs.data(),
+                                              static_cast<int>(specs.size()), given);
+  if (status >= 0) return status;
   series::InputOptions& in = line.request.input;
   in.need_beta = false;
   in.need_shape = false;
-  bool has_output = false, has_range = false, has_by = false, has_plot = false;
-  bool has_report = false;
-  for (;;) {
-    const int c = getopt_long(argc, argv, ":o:h", kOptions, nullptr);
-    if (c == -1) break;
-    const std::string value = optarg != nullptr ? optarg : "";
-    const int taken = series::TakeInputOption(c, value, in, WrongCommandLine);
+  for (const support::GivenOption& o : given.options) {
+    const int taken = series::TakeInputOption(o.code, o.value, in);
     if (taken > 0) return taken;
     if (taken < 0) continue;
-    switch (c) {
+    switch (o.code) {
       case 'S': {
-        if (line.request.shape != 0) return WrongCommandLine("%s", "--shape is given twice");
         double shape;
-        if (!series::ParseShapeOption(value, shape)) return 2;
+        if (!series::ParseShapeOption(o.value, shape)) return 2;
         line.request.shape = static_cast<int>(shape);
         break;
       }
       case 'R': {
-        if (has_range) return WrongCommandLine("%s", "--beta-range is given twice");
-        const int status = ParseBetaRange(value, line);
-        if (status >= 0) return status;
-        has_range = true;
+        const int range = ParseBetaRange(o.value, line);
+        if (range >= 0) return range;
         break;
       }
       case 'B':
-        if (has_by) return WrongCommandLine("%s", "--by is given twice");
-        if (value == "month")
+        if (o.value == "month")
           line.request.by = By::kMonth;
-        else if (value == "season")
+        else if (o.value == "season")
           line.request.by = By::kSeason;
         else
           return WrongCommandLine("--by: \"%s\" is neither month nor season",
-                                  stations::Visible(value));
-        has_by = true;
+                                  stations::Visible(o.value).c_str());
         break;
       case 'P':
-        if (has_plot) return WrongCommandLine("%s", "--plot is given twice");
-        if (value.empty()) return WrongCommandLine("%s", "--plot: no folder");
-        line.plot = value;
-        has_plot = true;
+        line.plot = o.value;
         break;
       case 'H':
-        if (has_report) return WrongCommandLine("%s", "--report is given twice");
-        if (value.empty()) return WrongCommandLine("%s", "--report: no folder");
-        line.report = value;
-        has_report = true;
+        line.report = o.value;
         break;
-      case 'o':
-        if (has_output) return WrongCommandLine("%s", "-o is given twice");
-        if (value.empty()) return WrongCommandLine("%s", "-o: no file");
-        line.output = value;
-        has_output = true;
-        break;
-      case 'h':
-        std::fputs(kUsage, stdout);
-        return 0;
-      case ':':
-        return WrongCommandLine("option %s needs a value", argv[optind - 1]);
-      default:
-        return WrongCommandLine("unknown option %s", stations::Visible(argv[optind - 1]));
+      default:  // 'o'
+        if (!support::IsStandardStream(o.value)) line.output = o.value;
     }
   }
-  const int checked = series::CheckInputOptions(in, WrongCommandLine);
+  const int checked = series::CheckInputOptions(in);
   if (checked >= 0) return checked;
-  if (argc - optind > 1)
+  if (given.operands.size() > 1)
     return WrongCommandLine("one FILE at most: \"%s\" is one too many",
-                            stations::Visible(argv[optind + 1]));
-  if (argc - optind == 1) line.path = argv[optind];
+                            stations::Visible(given.operands[1]).c_str());
+  if (given.operands.size() == 1) line.path = given.operands[0];
   return -1;
+}
+
+// Refuses an output that is an input, before anything is read.
+bool DistinctOutput(const CommandLine& line) {
+  return support::DistinctFiles(
+      {{line.path, "the series FILE", "", false},
+       {line.request.input.stations, "the station list (--stations)", "", false},
+       {line.output, "the output (-o)", "-o", false}});
 }
 
 // The picture files of a station are "<stem>_<suffix>"; the longest
@@ -246,7 +224,8 @@ bool WriteStandardOutput(const std::string& text, bool staged) {
       std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
   const int error = errno;
   if (staged) sigaction(SIGPIPE, &old, nullptr);
-  if (!written) return Fail("standard output: cannot write: %s", std::strerror(error ? error : EIO));
+  if (!written)
+    return Fail("standard output: cannot write: %s", std::strerror(error ? error : EIO));
   return true;
 }
 
@@ -377,6 +356,7 @@ int RunFitCommand(int argc, char** argv) {
   CommandLine line;
   const int status = ParseCommandLine(argc, argv, line);
   if (status >= 0) return status;
+  if (!DistinctOutput(line)) return 2;
   return Run(line) ? 0 : 1;
 }
 

@@ -14,7 +14,8 @@ using plotting::GnuplotText;
 const char* const kShapeNames[] = {"", "cuboidal", "cylindrical", "semi-ellipsoidal"};
 // One colour for each shape and baseline, the same on every panel.
 const char* const kShapeColours[] = {"", "#1b9e77", "#d95f02", "#7570b3"};
-const char* const kBaselineColours[] = {"#555555", "#e7298a", "#66a61e"};  // one_minus_n, power, linear
+const char* const kBaselineColours[] = {"#555555", "#e7298a",
+                                        "#66a61e"};  // one_minus_n, power, linear
 constexpr int kBaselines = 3;
 constexpr int kCoverClasses = 9;  // the nearest okta, 0 to 8
 
@@ -378,8 +379,8 @@ Drawing DrawingOf(const std::string& station, const std::vector<PeriodFits>& per
     script += BetaScript(title, periods, by, lo, hi, betas);
     drawing.pictures.push_back("beta.png");
   }
-  drawing.files = {{"observed.dat", rows},  {"classes.dat", classes}, {"residuals.dat", residuals},
-                   {"curves.dat", curves},  {"fitted.dat", fitted},   {"betas.dat", betas},
+  drawing.files = {{"observed.dat", rows}, {"classes.dat", classes}, {"residuals.dat", residuals},
+                   {"curves.dat", curves}, {"fitted.dat", fitted},   {"betas.dat", betas},
                    {"plot.gp", script}};
   return drawing;
 }

@@ -49,7 +49,8 @@ std::string PeriodTable(const PeriodFits& p) {
     const bool best = static_cast<int>(i) == p.best;
     t += best ? "<tr class=\"best\">" : "<tr>";
     t += Cell(ModelName(f.model), false) + Cell(shape ? std::to_string(f.shape) : "", true);
-    t += Cell(Shown(fitted && shape, f.beta), true) + Cell(Shown(fitted && shape, f.exponent), true);
+    t +=
+        Cell(Shown(fitted && shape, f.beta), true) + Cell(Shown(fitted && shape, f.exponent), true);
     t += Cell(Shown(fitted && f.model == Model::kPower, f.k), true);
     t += Cell(Shown(fitted && f.model == Model::kLinear, f.a), true);
     t += Cell(Shown(fitted && f.model == Model::kLinear, f.b), true);
@@ -184,9 +185,9 @@ std::string Report::Page(const ReportRun& run) const {
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<title>quorvane-fit: " +
-      HtmlText(run.series) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n<h1>Fits of " +
-      HtmlText(run.series) + "</h1>\n<p>Cloud shapes " + HtmlText(run.shapes) +
-      " fitted with beta from " + range + ", for " + HtmlText(run.periods) +
+      HtmlText(run.series) + "</title>\n<style>" + kStyle +
+      "</style>\n</head>\n<body>\n<h1>Fits of " + HtmlText(run.series) + "</h1>\n<p>Cloud shapes " +
+      HtmlText(run.shapes) + " fitted with beta from " + range + ", for " + HtmlText(run.periods) +
       ", beside three baselines in the cover N alone: <b>one_minus_n</b> 100 (1 - N), "
       "<b>power</b> 100 (1 - N)<sup>k</sup> and <b>linear</b> a + b N. Relative sunshine in "
       "percent of the model's day length; <b>skill</b> is 100 (1 - RMSE<sup>2</sup> / "

@@ -18,11 +18,11 @@ namespace fit {
 
 // What the run was asked, for the page's head.
 struct ReportRun {
-  std::string series;      // the series' name, as messages give it
-  std::string periods;     // "the whole record", "each calendar month", "each season"
-  std::string shapes;      // "1, 2 and 3" or "3"
-  double lo = 0, hi = 0;   // --beta-range
-  std::string left_out;    // the rows left out, as a sentence, or empty
+  std::string series;     // the series' name, as messages give it
+  std::string periods;    // "the whole record", "each calendar month", "each season"
+  std::string shapes;     // "1, 2 and 3" or "3"
+  double lo = 0, hi = 0;  // --beta-range
+  std::string left_out;   // the rows left out, as a sentence, or empty
 };
 
 // A picture of a station in the report: its file name in the report's

@@ -2,7 +2,13 @@
 // on any bytes, then the join into days and the CSV, then the archive's
 // reader of coordinates.  The input is the data file, and after a NUL byte
 // (if any) the coordinates file; without one the same bytes serve both.
+// The command's reading of the same data file as a stream, twice
+// (StreamedImport), must agree with the reading of it whole: both refuse
+// it, or both give the same CSV.
 #pragma once
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -17,6 +23,27 @@ inline void Check(bool condition) {
   if (!condition) __builtin_trap();
 }
 
+// The CSV of `text` imported as the command imports a file: written into a
+// memory file and read as a stream; false where the import refuses it.
+inline bool Streamed(importer::Format format, const importer::Options& options,
+                     std::string_view text, std::string& csv) {
+  const int fd = memfd_create("fuzz", 0);
+  if (fd < 0) __builtin_trap();
+  Check(write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()));
+  importer::StreamedImport import(format, options);
+  std::vector<importer::Tally> tallies;
+  const bool ok = import.Read({"/proc/self/fd/" + std::to_string(fd)}) && import.CheckTwice() &&
+                  import.Write(
+                      importer::CloudWindow(format, options),
+                      [&](const std::string& piece) {
+                        csv += piece;
+                        return true;
+                      },
+                      tallies);
+  close(fd);
+  return ok;
+}
+
 inline int Run(importer::Format format, const std::uint8_t* data, std::size_t size) {
   const std::string_view all(reinterpret_cast<const char*>(data), size);
   const std::size_t nul = all.find('\0');
@@ -25,11 +52,15 @@ inline int Run(importer::Format format, const std::uint8_t* data, std::size_t si
   importer::Options options;
   options.keep_suspect = size % 2 == 1;
   options.keep_flagged = size % 3 == 1;
+  std::string streamed;
+  const bool streamed_ok = Streamed(format, options, text, streamed);
   importer::Records records;
-  if (!importer::ReadRecords(format, "fuzz", text, options, records)) return 0;
   std::vector<importer::Day> days;
   std::vector<importer::Tally> tallies;
-  if (!importer::CollectDays(records, days, tallies)) return 0;
+  const bool ok = importer::ReadRecords(format, "fuzz", text, options, records) &&
+                  importer::CollectDays(records, days, tallies);
+  Check(ok == streamed_ok);
+  if (!ok) return 0;
   // Every kept value is in range, every day has a line, days are in order.
   long lines = 0;
   for (const importer::Tally& t : tallies) lines += t.days;
@@ -43,6 +74,7 @@ inline int Run(importer::Format format, const std::uint8_t* data, std::size_t si
   }
   std::string csv;
   importer::AppendCsv(records, days, importer::CloudWindow(format, options), csv);
+  Check(csv == streamed);
   long newlines = 0;
   for (char c : csv) newlines += c == '\n';
   Check(newlines == lines + 1);

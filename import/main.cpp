@@ -12,6 +12,7 @@
 #include "files.hpp"
 #include "importer.hpp"
 #include "model.hpp"
+#include "options.hpp"
 #include "station_list.hpp"
 
 namespace {
@@ -22,7 +23,8 @@ const char* kUsage =
     "usage: quorvane-import FORMAT [options] FILE...\n"
     "Reads daily station records (FORMAT ecad, ghcn, dwd or knmi) and writes one CSV line\n"
     "per station and day: station,date,sunshine_hours,cloud_cover,cloud_window.\n"
-    "  -o OUT.csv            write the series to OUT.csv (replaced whole on success)\n"
+    "  -o, --output OUT.csv  write the series to OUT.csv (replaced whole on success;\n"
+    "                        - for standard output, the default)\n"
     "  --stations-out FILE   write the stations' coordinates as a station list\n"
     "  --site \"LAT_DEG LAT_MIN LAT_SEC LON_DEG LON_MIN LON_SEC\"\n"
     "                        coordinates of the one station of the files\n"
@@ -36,6 +38,8 @@ const char* kUsage =
     "  --cloud ELEMENT       ghcn: ACSH (default) or ACSC, sunrise to sunset;\n"
     "                        ACMH or ACMC, midnight to midnight\n"
     "  -h, --help            this text\n"
+    "  --version             the command's name and version\n"
+    "  --                    ends the options (for FILEs starting with '-')\n"
     "A summary per station (days, values kept and not kept by reason) goes to standard\n"
     "error.  See quorvane-import(1).\n";
 
@@ -46,147 +50,137 @@ struct Command {
   Format format = Format::kEcad;
   importer::Options options;
   std::vector<std::string> files;
-  std::string output;        // -o; empty: standard output
-  std::string stations_out;  // --stations-out
+  std::string output;        // -o; empty or "-": standard output
+  std::string stations_out;  // --stations-out; "-": standard output
   SiteSource source = SiteSource::kNone;
   std::string source_option;  // as given, for messages
   std::string source_value;   // the six numbers, or the file
 };
 
-// Writes one line and the usage hint to standard error; returns 2.
-int Usage(const char* format, const char* argument) {
-  support::Fail(format, argument);
-  std::fputs("Try 'quorvane-import --help'.\n", stderr);
-  return 2;
-}
+using support::WrongCommandLine;
+
+enum Code {
+  kOutput = 'o',
+  kStationsOut = 256,
+  kSite,
+  kStations,
+  kEcadStations,
+  kGhcnStations,
+  kDwdStations,
+  kKeepSuspect,
+  kKeepFlagged,
+  kCloud
+};
+
+const support::OptionSpec kOptions[] = {
+    {kOutput, "--output", 'o', "a file", false},
+    {kStationsOut, "--stations-out", 0, "a file", false},
+    {kSite, "--site", 0, "six numbers", false},
+    {kStations, "--stations", 0, "a file", false},
+    {kEcadStations, "--ecad-stations", 0, "a file", false},
+    {kGhcnStations, "--ghcn-stations", 0, "a file", false},
+    {kDwdStations, "--dwd-stations", 0, "a file", false},
+    {kKeepSuspect, "--keep-suspect", 0, nullptr, false},
+    {kKeepFlagged, "--keep-flagged", 0, nullptr, false},
+    {kCloud, "--cloud", 0, "an element: ACSH, ACSC, ACMH or ACMC", false}};
+constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
 // An option that only one FORMAT takes.
 struct FormatOption {
-  const char* name;
+  int code;
   Format format;
 };
 const FormatOption kFormatOptions[] = {
-    {"--ecad-stations", Format::kEcad}, {"--keep-suspect", Format::kEcad},
-    {"--ghcn-stations", Format::kGhcn}, {"--keep-flagged", Format::kGhcn},
-    {"--cloud", Format::kGhcn},         {"--dwd-stations", Format::kDwd}};
+    {kEcadStations, Format::kEcad}, {kKeepSuspect, Format::kEcad}, {kGhcnStations, Format::kGhcn},
+    {kKeepFlagged, Format::kGhcn},  {kCloud, Format::kGhcn},       {kDwdStations, Format::kDwd}};
 
-bool TakesValue(const std::string& name) {
-  return name == "-o" || name == "--stations-out" || name == "--site" || name == "--stations" ||
-         name == "--ecad-stations" || name == "--ghcn-stations" || name == "--dwd-stations" ||
-         name == "--cloud";
-}
-
-bool IsFlag(const std::string& name) {
-  return name == "--keep-suspect" || name == "--keep-flagged";
+bool ToStandardOutput(const std::string& path) {
+  return path.empty() || support::IsStandardStream(path);
 }
 
 // Reads the command line into `command`; returns -1 to go on, or the exit
-// status (0 after --help, 2 after a message).
+// status (0 after --help or --version, 2 after a message).
 int ParseCommandLine(int argc, char** argv, Command& command) {
-  std::vector<std::pair<std::string, std::string>> options;
-  std::vector<std::string> operands;
-  bool options_end = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (options_end || arg.size() < 2 || arg[0] != '-') {
-      operands.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_end = true;
-      continue;
-    }
-    if (arg == "-h" || arg == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    std::string name = arg, value;
-    bool has_value = false;
-    const std::size_t equals = arg.find('=');
-    if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-      name = arg.substr(0, equals);
-      value = arg.substr(equals + 1);
-      has_value = true;
-    } else if (arg.compare(0, 2, "-o") == 0 && arg.size() > 2) {
-      name = "-o";
-      value = arg.substr(2);
-      has_value = true;
-    }
-    if (IsFlag(name) && !has_value) {
-      options.emplace_back(name, "");
-      continue;
-    }
-    if (!TakesValue(name)) return Usage("unknown option \"%s\"", stations::Visible(arg).c_str());
-    if (!has_value) {
-      if (i + 1 >= argc) return Usage("%s needs a value", name.c_str());
-      value = argv[++i];
-    }
-    options.emplace_back(name, value);
-  }
-  if (operands.empty()) return Usage("%s", "no FORMAT (ecad, ghcn, dwd or knmi) given");
+  support::CommandLine line;
+  const int status = support::ReadCommandLine(argc, argv, kUsage, kOptions, kOptionCount, line);
+  if (status >= 0) return status;
+  const std::vector<std::string>& operands = line.operands;
+  if (operands.empty()) return WrongCommandLine("%s", "no FORMAT (ecad, ghcn, dwd or knmi) given");
   if (!importer::ParseFormat(operands[0], command.format))
-    return Usage("\"%s\" is no FORMAT (ecad, ghcn, dwd or knmi)",
-                 stations::Visible(operands[0]).c_str());
+    return WrongCommandLine("\"%s\" is no FORMAT (ecad, ghcn, dwd or knmi)",
+                            stations::Visible(operands[0]).c_str());
   command.files.assign(operands.begin() + 1, operands.end());
-  if (command.files.empty()) return Usage("%s", "no FILE given");
+  if (command.files.empty()) return WrongCommandLine("%s", "no FILE given");
 
-  std::vector<std::string> seen;
-  for (const auto& [name, value] : options) {
-    for (const std::string& s : seen)
-      if (s == name) return Usage("%s is given twice", name.c_str());
-    seen.push_back(name);
-    for (const FormatOption& o : kFormatOptions)
-      if (name == o.name && o.format != command.format) {
-        support::Fail("%s is an option of the format %s, not of %s", name.c_str(),
-                    importer::FormatName(o.format), importer::FormatName(command.format));
-        std::fputs("Try 'quorvane-import --help'.\n", stderr);
-        return 2;
-      }
-    if (value.empty() && !IsFlag(name)) return Usage("%s needs a value", name.c_str());
-    if (name == "-o") {
-      command.output = value;
-    } else if (name == "--stations-out") {
-      command.stations_out = value;
-    } else if (name == "--keep-suspect") {
-      command.options.keep_suspect = true;
-    } else if (name == "--keep-flagged") {
-      command.options.keep_flagged = true;
-    } else if (name == "--cloud") {
-      if (value != "ACSH" && value != "ACSC" && value != "ACMH" && value != "ACMC")
-        return Usage("--cloud: \"%s\" is not ACSH, ACSC, ACMH or ACMC",
-                     stations::Visible(value).c_str());
-      command.options.cloud = value;
-    } else {
-      if (command.source != SiteSource::kNone) {
-        support::Fail("%s and %s both give coordinates: give one", command.source_option.c_str(),
-                    name.c_str());
-        std::fputs("Try 'quorvane-import --help'.\n", stderr);
-        return 2;
-      }
-      command.source = name == "--site"       ? SiteSource::kSite
-                       : name == "--stations" ? SiteSource::kList
-                                              : SiteSource::kProvider;
-      command.source_option = name;
-      command.source_value = value;
+  for (const support::GivenOption& o : line.options) {
+    for (const FormatOption& f : kFormatOptions)
+      if (o.code == f.code && f.format != command.format)
+        return WrongCommandLine("%s is an option of the format %s, not of %s", o.name.c_str(),
+                                importer::FormatName(f.format),
+                                importer::FormatName(command.format));
+    switch (o.code) {
+      case kOutput:
+        command.output = o.value;
+        break;
+      case kStationsOut:
+        command.stations_out = o.value;
+        break;
+      case kKeepSuspect:
+        command.options.keep_suspect = true;
+        break;
+      case kKeepFlagged:
+        command.options.keep_flagged = true;
+        break;
+      case kCloud:
+        if (o.value != "ACSH" && o.value != "ACSC" && o.value != "ACMH" && o.value != "ACMC")
+          return WrongCommandLine("--cloud: \"%s\" is not ACSH, ACSC, ACMH or ACMC",
+                                  stations::Visible(o.value).c_str());
+        command.options.cloud = o.value;
+        break;
+      default:
+        if (command.source != SiteSource::kNone)
+          return WrongCommandLine("%s and %s both give coordinates: give one",
+                                  command.source_option.c_str(), o.name.c_str());
+        command.source = o.code == kSite       ? SiteSource::kSite
+                         : o.code == kStations ? SiteSource::kList
+                                               : SiteSource::kProvider;
+        command.source_option = o.name;
+        command.source_value = o.value;
     }
   }
   if (command.source != SiteSource::kNone && command.stations_out.empty())
-    return Usage("%s gives coordinates for --stations-out, which is not given",
-                 command.source_option.c_str());
+    return WrongCommandLine("%s gives coordinates for --stations-out, which is not given",
+                            command.source_option.c_str());
   if (command.source == SiteSource::kNone && !command.stations_out.empty())
-    return Usage("%s",
-                 "--stations-out needs the coordinates: --site, --stations or the provider's "
-                 "station file");
-  if (!command.output.empty() && command.output == command.stations_out)
-    return Usage("-o and --stations-out name the same file \"%s\"",
-                 stations::Visible(command.output).c_str());
+    return WrongCommandLine("%s",
+                            "--stations-out needs the coordinates: --site, --stations or the "
+                            "provider's station file");
+  if (support::IsStandardStream(command.stations_out) && ToStandardOutput(command.output))
+    return WrongCommandLine("%s",
+                            "the series and the station list (--stations-out -) would both go "
+                            "to standard output: give -o or --stations-out a file");
+  if (support::IsStandardStream(command.output)) command.output.clear();
   return -1;
+}
+
+// Refuses an output that is an input or the other output, before anything
+// is read.
+bool DistinctOutputs(const Command& command) {
+  std::vector<support::RunFile> files;
+  for (const std::string& path : command.files) files.push_back({path, "the data file", "", false});
+  if (command.source == SiteSource::kList || command.source == SiteSource::kProvider)
+    files.push_back(
+        {command.source_value, "the station file (" + command.source_option + ")", "", false});
+  files.push_back({command.output, "the series (-o)", "-o", false});
+  files.push_back(
+      {command.stations_out, "the station list (--stations-out)", "--stations-out", false});
+  return support::DistinctFiles(files);
 }
 
 // The sites of the imported stations from the source the command names;
 // false after a message.
 bool ReadSites(const Command& command, const importer::Records& records,
-               const std::vector<importer::Day>& days, std::vector<importer::Site>& sites) {
+               const std::vector<std::int32_t>& last_days, std::vector<importer::Site>& sites) {
   sites.assign(records.stations.size(), importer::Site{});
   switch (command.source) {
     case SiteSource::kNone:
@@ -215,7 +209,7 @@ bool ReadSites(const Command& command, const importer::Records& records,
     case Format::kGhcn:
       return importer::ReadGhcnSites(command.source_value, text, records, sites);
     case Format::kDwd:
-      return importer::ReadDwdSites(command.source_value, text, records, days, sites);
+      return importer::ReadDwdSites(command.source_value, text, records, last_days, sites);
     case Format::kKnmi:
       break;
   }
@@ -254,46 +248,63 @@ bool WriteAll(std::FILE* file, const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), file) == text.size();
 }
 
-// Writes the series and the station list; false after a message, with
-// nothing written under -o.
-bool WriteOutputs(const Command& command, const std::string& csv, const std::string* list) {
+// Writes the station list (when asked) and the series, streamed from the
+// import; false after a message, with nothing left under -o or
+// --stations-out (but a station list put in place for a series on standard
+// output).
+bool WriteOutputs(const Command& command, importer::StreamedImport& import, const std::string* list,
+                  std::vector<importer::Tally>& tallies) {
+  const bool series_to_stdout = command.output.empty();
+  const bool list_to_stdout = list != nullptr && support::IsStandardStream(command.stations_out);
   support::Output outputs[2];
-  int count = 0;
-  if (!command.output.empty()) outputs[count++] = {command.output.c_str(), nullptr, -1};
-  if (list != nullptr) outputs[count++] = {command.stations_out.c_str(), nullptr, -1};
+  int count = 0, series = -1, listed = -1;
+  if (!series_to_stdout) outputs[series = count++] = {command.output.c_str(), nullptr, -1};
+  if (list != nullptr && !list_to_stdout)
+    outputs[listed = count++] = {command.stations_out.c_str(), nullptr, -1};
   if (count > 0 && !support::OpenOutputs(outputs, count)) return false;
-  if (!command.output.empty() && !WriteAll(outputs[0].file, csv)) {
-    support::CheckOutput(outputs[0]);
+  const auto failed = [&] {
     support::DiscardOutputs(outputs, count);
     return false;
-  }
-  if (list != nullptr && !WriteAll(outputs[count - 1].file, *list)) {
-    support::CheckOutput(outputs[count - 1]);
-    support::DiscardOutputs(outputs, count);
-    return false;
-  }
+  };
+  if (list_to_stdout && (!WriteAll(stdout, *list) || std::fflush(stdout) != 0))
+    return support::Fail("standard output: cannot write: %s", std::strerror(errno)), failed();
+  if (listed >= 0 && !WriteAll(outputs[listed].file, *list))
+    return support::CheckOutput(outputs[listed]), failed();
   // In a pipe into quorvane-series the station list is in place before the
   // series' first byte.
-  if (count > 0 && !support::CommitOutputs(outputs, count)) return false;
-  if (command.output.empty() && (!WriteAll(stdout, csv) || std::fflush(stdout) != 0))
+  if (series_to_stdout && listed >= 0) {
+    if (!support::CommitOutputs(outputs, count)) return false;
+    count = 0;
+  }
+  std::FILE* out = series_to_stdout ? stdout : outputs[series].file;
+  const char* name = series_to_stdout ? "standard output" : command.output.c_str();
+  const auto put = [&](const std::string& text) {
+    return WriteAll(out, text) ||
+           support::Fail("%s: cannot write: %s", name, std::strerror(errno ? errno : EIO));
+  };
+  if (!import.Write(importer::CloudWindow(command.format, command.options), put, tallies))
+    return failed();
+  if (count > 0) return support::CommitOutputs(outputs, count);
+  if (std::fflush(stdout) != 0)
     return support::Fail("standard output: cannot write: %s", std::strerror(errno));
   return true;
 }
 
+// The data files are read twice, as streams (StreamedImport): every check
+// and every message before anything is written, and memory for one
+// station's values at a time.
 int Run(Command& command) {
-  importer::Records records;
-  if (!importer::ReadFiles(command.format, command.files, command.options, records)) return 1;
-  std::vector<importer::Day> days;
-  std::vector<importer::Tally> tallies;
-  if (!importer::CollectDays(records, days, tallies)) return 1;
+  importer::StreamedImport import(command.format, command.options);
+  if (!import.Read(command.files) || !import.CheckTwice()) return 1;
+  const importer::Records& records = import.records();
   const std::vector<std::uint32_t> order = importer::StationOrder(records);
   std::vector<importer::Site> sites;
-  if (!ReadSites(command, records, days, sites)) return 1;
-  std::string csv;
-  importer::AppendCsv(records, days, importer::CloudWindow(command.format, command.options), csv);
+  if (!ReadSites(command, records, import.last_days(), sites)) return 1;
   std::string list;
   if (!command.stations_out.empty()) list = StationListText(command, records, order, sites);
-  if (!WriteOutputs(command, csv, command.stations_out.empty() ? nullptr : &list)) return 1;
+  std::vector<importer::Tally> tallies;
+  if (!WriteOutputs(command, import, command.stations_out.empty() ? nullptr : &list, tallies))
+    return 1;
   CloudHint(command, records, tallies);
   std::fputs(importer::Summary(records, order, tallies, "quorvane-import: ").c_str(), stderr);
   return 0;
@@ -306,5 +317,6 @@ int main(int argc, char** argv) {
   Command command;
   const int status = ParseCommandLine(argc, argv, command);
   if (status >= 0) return status;
+  if (!DistinctOutputs(command)) return 2;
   return Run(command);
 }

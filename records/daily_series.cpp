@@ -68,19 +68,51 @@ Window CloudWindow(Format format, const Options& options) {
   return Window::k24h;
 }
 
-bool ReadRecords(Format format, const std::string& path, std::string_view text,
-                 const Options& options, Records& records) {
+std::unique_ptr<RecordReader> MakeRecordReader(Format format, const std::string& path,
+                                               const Options& options, Records& records) {
+  const auto file = static_cast<std::uint32_t>(records.files.size());
+  records.files.push_back(path);
   switch (format) {
     case Format::kEcad:
-      return ReadEcad(path, text, options, records);
+      return MakeEcadReader(path, options, file);
     case Format::kGhcn:
-      return ReadGhcn(path, text, options, records);
+      return MakeGhcnReader(path, options, file);
     case Format::kDwd:
-      return ReadDwd(path, text, options, records);
+      return MakeDwdReader(path, file);
     case Format::kKnmi:
       break;
   }
-  return ReadKnmi(path, text, options, records);
+  return MakeKnmiReader(path, file);
+}
+
+bool ReadRecords(Format format, const std::string& path, std::string_view text,
+                 const Options& options, Records& records) {
+  const std::unique_ptr<RecordReader> reader = MakeRecordReader(format, path, options, records);
+  Lines lines(path, text);
+  std::string_view line;
+  while (lines.Next(line))
+    if (!reader->Line(line, lines.number(), records)) return false;
+  return !lines.failed() && reader->End(lines.number(), records);
+}
+
+bool ReadEcad(const std::string& path, std::string_view text, const Options& options,
+              Records& records) {
+  return ReadRecords(Format::kEcad, path, text, options, records);
+}
+
+bool ReadGhcn(const std::string& path, std::string_view text, const Options& options,
+              Records& records) {
+  return ReadRecords(Format::kGhcn, path, text, options, records);
+}
+
+bool ReadDwd(const std::string& path, std::string_view text, const Options& options,
+             Records& records) {
+  return ReadRecords(Format::kDwd, path, text, options, records);
+}
+
+bool ReadKnmi(const std::string& path, std::string_view text, const Options& options,
+              Records& records) {
+  return ReadRecords(Format::kKnmi, path, text, options, records);
 }
 
 std::vector<std::uint32_t> StationOrder(const Records& records) {
@@ -108,6 +140,11 @@ bool CollectDays(Records& records, std::vector<Day>& days, std::vector<Tally>& t
   });
   days.clear();
   tallies.assign(records.stations.size(), Tally{});
+  return JoinDays(records, v, days, tallies);
+}
+
+bool JoinDays(const Records& records, const std::vector<Value>& v, std::vector<Day>& days,
+              std::vector<Tally>& tallies) {
   for (std::size_t i = 0; i < v.size(); ++i) {
     const Value& value = v[i];
     if (i > 0 && v[i - 1].station == value.station && v[i - 1].date == value.date) {
@@ -135,6 +172,11 @@ bool CollectDays(Records& records, std::vector<Day>& days, std::vector<Tally>& t
 void AppendCsv(const Records& records, const std::vector<Day>& days, Window window,
                std::string& csv) {
   csv += "station,date,sunshine_hours,cloud_cover,cloud_window\n";
+  AppendCsvRows(records, days, window, csv);
+}
+
+void AppendCsvRows(const Records& records, const std::vector<Day>& days, Window window,
+                   std::string& csv) {
   const std::string tail = std::string(",") + WindowName(window) + "\n";
   csv.reserve(csv.size() + days.size() * 48);
   support::NumberText number;

@@ -56,7 +56,7 @@ bool DecimalPlace(const std::string& path, long n, const char* const names[2],
 // blanks and ISO-8859-1 letters; only the first six fields are read).
 bool ReadDescription(const std::string& path, std::string_view text, const Records& records,
                      std::vector<Site>& sites) {
-  Lines lines(text);
+  Lines lines(path, text);
   std::string_view line;
   lines.Next(line);
   std::vector<std::string_view> f;
@@ -84,15 +84,7 @@ bool ReadDescription(const std::string& path, std::string_view text, const Recor
     const auto found = records.index.find(id);
     if (found != records.index.end()) sites[found->second] = Site{true, {lat, 0, 0, lon, 0, 0}};
   }
-  return true;
-}
-
-// The last day of each station in `days`.
-std::vector<std::int32_t> LastDays(const Records& records, const std::vector<Day>& days) {
-  std::vector<std::int32_t> last(records.stations.size(), 0);
-  for (const Day& day : days)
-    if (day.date > last[day.station]) last[day.station] = day.date;
-  return last;
+  return !lines.failed();
 }
 
 // Metadaten_Geographie_*.txt: "Stations_id;Stationshoehe;Geogr.Breite;
@@ -100,8 +92,8 @@ std::vector<std::int32_t> LastDays(const Records& records, const std::vector<Day
 // which the station stood at one place; bis_datum blank while it stands
 // there still.
 bool ReadGeography(const std::string& path, std::string_view text, const Records& records,
-                   const std::vector<Day>& days, std::vector<Site>& sites) {
-  Lines lines(text);
+                   const std::vector<std::int32_t>& last, std::vector<Site>& sites) {
+  Lines lines(path, text);
   std::string_view line;
   std::vector<std::string_view> f;
   lines.Next(line);
@@ -138,8 +130,8 @@ bool ReadGeography(const std::string& path, std::string_view text, const Records
     const auto found = records.index.find(id);
     if (found != records.index.end()) periods[found->second].push_back(period);
   }
+  if (lines.failed()) return false;
   // The place on the station's last imported day, or else the latest one.
-  const std::vector<std::int32_t> last = LastDays(records, days);
   for (std::size_t s = 0; s < periods.size(); ++s) {
     const Period* chosen = nullptr;
     for (const Period& p : periods[s])
@@ -152,62 +144,93 @@ bool ReadGeography(const std::string& path, std::string_view text, const Records
   return true;
 }
 
-}  // namespace
+// A produkt file, line by line: the heading on line 1, then a day a line.
+class DwdReader : public RecordReader {
+ public:
+  DwdReader(const std::string& path, std::uint32_t file) : path_(path), file_(file) {}
 
-bool ReadDwd(const std::string& path, std::string_view text, const Options&, Records& records) {
-  const auto file = static_cast<std::uint32_t>(records.files.size());
-  records.files.push_back(path);
-  Lines lines(text);
-  std::string_view line;
-  std::vector<std::string_view> f;
-  if (!lines.Next(line)) return LineError(path, 1, "the file is empty: not a DWD daily file");
-  Split(line, ';', f);
-  const int id_column = ColumnOf(f, "STATIONS_ID"), date_column = ColumnOf(f, "MESS_DATUM"),
-            sdk = ColumnOf(f, "SDK"), nm = ColumnOf(f, "NM");
-  if (id_column < 0 || date_column < 0)
-    return LineError(path, 1,
-                     "\"" + Shown(line) +
-                         "\" is not the heading of a DWD daily climate file "
-                         "(STATIONS_ID;MESS_DATUM;...;SDK;...;NM;...)");
-  if (sdk < 0 || nm < 0)
-    return LineError(path, 1,
-                     std::string("the heading has no column ") + (sdk < 0 ? "SDK" : "NM") +
-                         ": not a daily climate file (produkt_klima_tag)");
-  const std::size_t count = f.size();
-  std::string id;
-  while (lines.Next(line)) {
-    const long n = lines.number();
-    if (IsBlankLine(line)) continue;
-    if (!SplitRow(path, n, line, ';', count, f)) return false;
-    if (!StationId(f[id_column], true, id))
-      return FieldError(path, n, id_column + 1, "STATIONS_ID", f[id_column],
+  bool Line(std::string_view line, long n, Records& records) override {
+    if (!heading_) {
+      heading_ = true;
+      return Heading(line);
+    }
+    if (IsBlankLine(line)) return true;
+    if (!SplitRow(path_, n, line, ';', count_, f_)) return false;
+    if (!StationId(f_[id_column_], true, id_))
+      return FieldError(path_, n, id_column_ + 1, "STATIONS_ID", f_[id_column_],
                         "is not a station identifier (letters, digits, '.', '-', '_')");
     std::int32_t date;
-    if (!ParseDate(f[date_column], date))
-      return FieldError(path, n, date_column + 1, "MESS_DATUM", f[date_column],
+    if (!ParseDate(f_[date_column_], date))
+      return FieldError(path_, n, date_column_ + 1, "MESS_DATUM", f_[date_column_],
                         "is not a date YYYYMMDD");
     double hours, eighths;
-    if (!DwdNumber(path, n, sdk, "SDK", f[sdk], hours) ||
-        !DwdNumber(path, n, nm, "NM", f[nm], eighths))
+    if (!DwdNumber(path_, n, sdk_, "SDK", f_[sdk_], hours) ||
+        !DwdNumber(path_, n, nm_, "NM", f_[nm_], eighths))
       return false;
-    const std::uint32_t station = StationOf(records, id);
+    const std::uint32_t station = StationOf(records, id_);
     AddValue(records, station, date, kSunshine, hours == kMissingValue ? kMissing : kKept, hours,
-             file, n);
+             file_, n);
     // One IEEE operation: eighths of the sky to a fraction.
     AddValue(records, station, date, kCloud, eighths == kMissingValue ? kMissing : kKept,
-             eighths / 8, file, n);
+             eighths / 8, file_, n);
+    return true;
   }
-  return true;
+
+  bool End(long, Records&) override {
+    return heading_ || LineError(path_, 1, "the file is empty: not a DWD daily file");
+  }
+
+ private:
+  // The columns of the heading line; false after a message.
+  bool Heading(std::string_view line) {
+    Split(line, ';', f_);
+    id_column_ = ColumnOf(f_, "STATIONS_ID"), date_column_ = ColumnOf(f_, "MESS_DATUM");
+    sdk_ = ColumnOf(f_, "SDK"), nm_ = ColumnOf(f_, "NM");
+    if (id_column_ < 0 || date_column_ < 0)
+      return LineError(path_, 1,
+                       "\"" + Shown(line) +
+                           "\" is not the heading of a DWD daily climate file "
+                           "(STATIONS_ID;MESS_DATUM;...;SDK;...;NM;...)");
+    if (sdk_ < 0 || nm_ < 0)
+      return LineError(path_, 1,
+                       std::string("the heading has no column ") + (sdk_ < 0 ? "SDK" : "NM") +
+                           ": not a daily climate file (produkt_klima_tag)");
+    count_ = f_.size();
+    return true;
+  }
+
+  std::string path_;
+  std::uint32_t file_;
+  bool heading_ = false;
+  int id_column_ = -1, date_column_ = -1, sdk_ = -1, nm_ = -1;
+  std::size_t count_ = 0;
+  std::vector<std::string_view> f_;
+  std::string id_;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordReader> MakeDwdReader(const std::string& path, std::uint32_t file) {
+  return std::make_unique<DwdReader>(path, file);
 }
 
 bool ReadDwdSites(const std::string& path, std::string_view text, const Records& records,
                   const std::vector<Day>& days, std::vector<Site>& sites) {
-  Lines lines(text);
+  std::vector<std::int32_t> last(records.stations.size(), 0);
+  for (const Day& day : days)
+    if (day.date > last[day.station]) last[day.station] = day.date;
+  return ReadDwdSites(path, text, records, last, sites);
+}
+
+bool ReadDwdSites(const std::string& path, std::string_view text, const Records& records,
+                  const std::vector<std::int32_t>& last_days, std::vector<Site>& sites) {
+  Lines lines(path, text);
   std::string_view line;
-  lines.Next(line);
+  if (!lines.Next(line) && lines.failed()) return false;
   std::vector<std::string_view> f;
   Split(line, ';', f);
-  if (f.size() > 1 && f[0] == "Stations_id") return ReadGeography(path, text, records, days, sites);
+  if (f.size() > 1 && f[0] == "Stations_id")
+    return ReadGeography(path, text, records, last_days, sites);
   const std::string_view head = Trim(line);
   if (head.substr(0, 22) == "Stations_id von_datum ")
     return ReadDescription(path, text, records, sites);

@@ -79,61 +79,73 @@ bool ColumnsByCount(std::size_t count, SiteColumns& c) {
   return false;
 }
 
-}  // namespace
+// A series file, line by line: free text up to the column heading, then
+// one value a line.
+class EcadReader : public RecordReader {
+ public:
+  EcadReader(const std::string& path, const Options& options, std::uint32_t file)
+      : path_(path), options_(options), file_(file) {}
 
-bool ReadEcad(const std::string& path, std::string_view text, const Options& options,
-              Records& records) {
-  const auto file = static_cast<std::uint32_t>(records.files.size());
-  records.files.push_back(path);
-  Lines lines(text);
-  std::string_view line;
-  std::vector<std::string_view> f;
-  Columns c;
-  bool heading = false;
-  while (!heading && lines.Next(line)) {
-    Split(line, ',', f);
-    if (ColumnOf(f, "STAID") >= 0 && ColumnOf(f, "DATE") >= 0) {
-      if (!HeadingColumns(path, lines.number(), f, c)) return false;
-      heading = true;
+  bool Line(std::string_view line, long n, Records& records) override {
+    if (!heading_) {
+      Split(line, ',', f_);
+      if (ColumnOf(f_, "STAID") < 0 || ColumnOf(f_, "DATE") < 0) return true;
+      heading_ = true;
+      return HeadingColumns(path_, n, f_, c_);
     }
-  }
-  if (!heading)
-    return LineError(path, lines.number(),
-                     "the file ends without the column heading line (STAID, SOUID, DATE, SS, "
-                     "Q_SS or CC, Q_CC): not an ECA&D daily series of sunshine or cloud cover");
-  const char* name = c.quantity == kSunshine ? "SS" : "CC";
-  const char* quality_name = c.quantity == kSunshine ? "Q_SS" : "Q_CC";
-  std::string id;
-  while (lines.Next(line)) {
-    if (IsBlankLine(line)) continue;
-    const long n = lines.number();
-    Split(line, ',', f);
-    if (f.size() != c.count)
-      return LineError(path, n,
-                       std::to_string(f.size()) + " fields where the column heading has " +
-                           std::to_string(c.count) + ": \"" + Shown(line) + "\"");
-    if (!StationId(f[c.staid], true, id))
-      return FieldError(path, n, c.staid + 1, "STAID", f[c.staid],
+    if (IsBlankLine(line)) return true;
+    const char* name = c_.quantity == kSunshine ? "SS" : "CC";
+    const char* quality_name = c_.quantity == kSunshine ? "Q_SS" : "Q_CC";
+    Split(line, ',', f_);
+    if (f_.size() != c_.count)
+      return LineError(path_, n,
+                       std::to_string(f_.size()) + " fields where the column heading has " +
+                           std::to_string(c_.count) + ": \"" + Shown(line) + "\"");
+    if (!StationId(f_[c_.staid], true, id_))
+      return FieldError(path_, n, c_.staid + 1, "STAID", f_[c_.staid],
                         "is not a station identifier (letters, digits, '.', '-', '_')");
     std::int32_t date;
-    if (!ParseDate(f[c.date], date))
-      return FieldError(path, n, c.date + 1, "DATE", f[c.date], "is not a date YYYYMMDD");
+    if (!ParseDate(f_[c_.date], date))
+      return FieldError(path_, n, c_.date + 1, "DATE", f_[c_.date], "is not a date YYYYMMDD");
     long raw, quality;
-    if (!ParseWhole(f[c.value], raw))
-      return FieldError(path, n, c.value + 1, name, f[c.value], "is no whole number");
-    if (!ParseWhole(f[c.quality], quality) || (quality != 0 && quality != 1 && quality != 9))
-      return FieldError(path, n, c.quality + 1, quality_name, f[c.quality],
+    if (!ParseWhole(f_[c_.value], raw))
+      return FieldError(path_, n, c_.value + 1, name, f_[c_.value], "is no whole number");
+    if (!ParseWhole(f_[c_.quality], quality) || (quality != 0 && quality != 1 && quality != 9))
+      return FieldError(path_, n, c_.quality + 1, quality_name, f_[c_.quality],
                         "is not a quality code 0 (valid), 1 (suspect) or 9 (missing)");
-    const std::uint32_t station = StationOf(records, id);
-    if (c.souid >= 0 && records.sources[station].empty())
-      records.sources[station].assign(f[c.souid]);
+    const std::uint32_t station = StationOf(records, id_);
+    if (c_.souid >= 0 && records.sources[station].empty())
+      records.sources[station].assign(f_[c_.souid]);
     // One IEEE operation on the whole number: 0.1 h to hours, oktas to a fraction.
     const double amount =
-        c.quantity == kSunshine ? static_cast<double>(raw) / 10 : static_cast<double>(raw) / 8;
-    AddValue(records, station, date, c.quantity, EcadReason(raw, quality, options), amount, file,
+        c_.quantity == kSunshine ? static_cast<double>(raw) / 10 : static_cast<double>(raw) / 8;
+    AddValue(records, station, date, c_.quantity, EcadReason(raw, quality, options_), amount, file_,
              n);
+    return true;
   }
-  return true;
+
+  bool End(long last, Records&) override {
+    if (heading_) return true;
+    return LineError(path_, last,
+                     "the file ends without the column heading line (STAID, SOUID, DATE, SS, "
+                     "Q_SS or CC, Q_CC): not an ECA&D daily series of sunshine or cloud cover");
+  }
+
+ private:
+  std::string path_;
+  Options options_;
+  std::uint32_t file_;
+  Columns c_;
+  bool heading_ = false;
+  std::vector<std::string_view> f_;
+  std::string id_;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordReader> MakeEcadReader(const std::string& path, const Options& options,
+                                             std::uint32_t file) {
+  return std::make_unique<EcadReader>(path, options, file);
 }
 
 bool SignedDms(std::string_view text, int limit, double three[3], std::string& what) {
@@ -190,7 +202,7 @@ bool ReadEcadSites(const std::string& path, std::string_view text, const Records
   bool heading = false;
   long first_data = 0;
   {
-    Lines lines(text);
+    Lines lines(path, text);
     std::string_view line;
     while (lines.Next(line)) {
       Split(line, ',', f);
@@ -205,10 +217,11 @@ bool ReadEcadSites(const std::string& path, std::string_view text, const Records
         break;
       }
     }
+    if (lines.failed()) return false;
   }
   // Per station: whether a line matched its source, to prefer that line.
   std::vector<bool> by_source(sites.size(), false);
-  Lines lines(text);
+  Lines lines(path, text);
   std::string_view line;
   std::string id;
   bool any = false;
@@ -247,6 +260,7 @@ bool ReadEcadSites(const std::string& path, std::string_view text, const Records
     site.known = true;
     for (int i = 0; i < 3; ++i) site.six[i] = lat[i], site.six[3 + i] = lon[i];
   }
+  if (lines.failed()) return false;
   if (!any)
     return LineError(path, lines.number(),
                      "the file ends without a station: not ECA&D's station list or source list");

@@ -72,57 +72,56 @@ bool MonthLine(const std::string& path, long n, std::string_view line, std::stri
   return true;
 }
 
-// Counts a month line of a cloudiness element that was not chosen.
-void CountOtherCloud(Records& records, std::string_view element) {
-  for (auto& entry : records.other_cloud_lines)
+using ElementLines = std::vector<std::pair<std::string, long>>;
+
+// Adds `lines` month lines of a cloudiness element that was not chosen to
+// `counts`, the elements in the order met.
+void CountOtherCloud(ElementLines& counts, std::string_view element, long lines) {
+  for (auto& entry : counts)
     if (entry.first == element) {
-      ++entry.second;
+      entry.second += lines;
       return;
     }
-  records.other_cloud_lines.emplace_back(std::string(element), 1);
+  counts.emplace_back(std::string(element), lines);
 }
 
-}  // namespace
+// A .dly file, line by line: each month line of TSUN or of the chosen
+// cloudiness element gives the values of its days.
+class GhcnReader : public RecordReader {
+ public:
+  GhcnReader(const std::string& path, const Options& options, std::uint32_t file)
+      : path_(path), options_(options), file_(file) {}
 
-bool ReadGhcn(const std::string& path, std::string_view text, const Options& options,
-              Records& records) {
-  const auto file = static_cast<std::uint32_t>(records.files.size());
-  records.files.push_back(path);
-  Lines lines(text);
-  std::string_view raw_line;
-  std::string id, padded;
-  bool any = false;
-  while (lines.Next(raw_line)) {
-    const long n = lines.number();
-    if (IsBlankLine(raw_line)) continue;
+  bool Line(std::string_view raw_line, long n, Records& records) override {
+    if (IsBlankLine(raw_line)) return true;
     int year = 0, month = 0;
     std::string_view element;
-    if (!MonthLine(path, n, raw_line, id, year, month, element)) return false;
-    any = true;
+    if (!MonthLine(path_, n, raw_line, id_, year, month, element)) return false;
+    any_ = true;
     Quantity quantity;
     if (element == "TSUN") {
       quantity = kSunshine;
-    } else if (element == options.cloud) {
+    } else if (element == options_.cloud) {
       quantity = kCloud;
     } else {
-      if (IsCloudElement(element)) CountOtherCloud(records, element);
-      continue;
+      if (IsCloudElement(element)) CountOtherCloud(other_, element, 1);
+      return true;
     }
     // Lines whose trailing blank flags were cut off read as blank flags.
-    padded.assign(raw_line);
-    padded.resize(kLineLength, ' ');
-    const std::string_view line = padded;
-    const std::uint32_t station = StationOf(records, id);
+    padded_.assign(raw_line);
+    padded_.resize(kLineLength, ' ');
+    const std::string_view line = padded_;
+    const std::uint32_t station = StationOf(records, id_);
     const int days = days::DaysInCalendarMonth(year, month);
     for (int d = 1; d <= 31; ++d) {
       const std::size_t at = kFirstValue + kDayColumns * static_cast<std::size_t>(d - 1);
       const std::string_view field = line.substr(at, 5);
       long raw;
       if (!ParseWhole(Trim(field), raw))
-        return ColumnError(path, n, at, 5, ValueName(d), field, "is no whole number");
+        return ColumnError(path_, n, at, 5, ValueName(d), field, "is no whole number");
       if (d > days) {
         if (raw != kMissingValue)
-          return ColumnError(path, n, at, 5, ValueName(d), field,
+          return ColumnError(path_, n, at, 5, ValueName(d), field,
                              "is a value for day " + std::to_string(d) + " of a month of " +
                                  std::to_string(days) + " days");
         continue;
@@ -131,24 +130,46 @@ bool ReadGhcn(const std::string& path, std::string_view text, const Options& opt
       Reason reason = kKept;
       if (raw == kMissingValue)
         reason = kMissing;
-      else if (quality_flag != ' ' && !options.keep_flagged)
+      else if (quality_flag != ' ' && !options_.keep_flagged)
         reason = kFlagged;
       // One IEEE operation on the whole number: minutes to hours, percent
       // of the sky to a fraction.
       const double amount =
           quantity == kSunshine ? static_cast<double>(raw) / 60 : static_cast<double>(raw) / 100;
-      AddValue(records, station, year * 10000 + month * 100 + d, quantity, reason, amount, file, n);
+      AddValue(records, station, year * 10000 + month * 100 + d, quantity, reason, amount, file_,
+               n);
     }
+    return true;
   }
-  if (!any) return LineError(path, lines.number(), "the file holds no line: not a .dly file");
-  return true;
+
+  bool End(long last, Records& records) override {
+    if (!any_) return LineError(path_, last, "the file holds no line: not a .dly file");
+    for (const auto& [element, lines] : other_)
+      CountOtherCloud(records.other_cloud_lines, element, lines);
+    return true;
+  }
+
+ private:
+  std::string path_;
+  Options options_;
+  std::uint32_t file_;
+  bool any_ = false;
+  ElementLines other_;  // month lines of the cloudiness elements not chosen, in the order met
+  std::string id_, padded_;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordReader> MakeGhcnReader(const std::string& path, const Options& options,
+                                             std::uint32_t file) {
+  return std::make_unique<GhcnReader>(path, options, file);
 }
 
 bool ReadGhcnSites(const std::string& path, std::string_view text, const Records& records,
                    std::vector<Site>& sites) {
   // ID 1-11, LATITUDE 13-20, LONGITUDE 22-30 (decimal degrees), then
   // elevation, state, name and flags.
-  Lines lines(text);
+  Lines lines(path, text);
   std::string_view line;
   std::string id;
   std::vector<long> first_line(sites.size(), 0);
@@ -181,6 +202,7 @@ bool ReadGhcnSites(const std::string& path, std::string_view text, const Records
     // Decimal degrees are the model's degrees with minutes and seconds 0.
     sites[station] = Site{true, {lat, 0, 0, lon, 0, 0}};
   }
+  if (lines.failed()) return false;
   if (!any) return LineError(path, lines.number(), "the file holds no station line");
   return true;
 }

@@ -3,13 +3,15 @@
 // and cloud cover (fraction 0 to 1), and the stations' coordinates into a
 // station list (station_list.hpp).
 //
-// Every reader takes a whole file as text (`path` names it in messages),
-// accepts LF or CR LF line ends and a UTF-8 byte-order mark, and adds one
-// `Value` per quantity and day that the file holds a record for, kept or
-// with the reason it is not kept.  On the first line that breaks the format
-// it writes one line to standard error, "<path>: line L: field F (NAME):
-// \"TEXT\" <what>" (GHCN-Daily: "columns A-B (NAME)"), with control
-// characters shown visibly, and returns false.
+// Every reader takes a file line by line (a RecordReader) or whole as text
+// (`path` names it in messages), accepts LF or CR LF line ends and a UTF-8
+// byte-order mark, and adds one `Value` per quantity and day that the file
+// holds a record for, kept or with the reason it is not kept.  On the first
+// line that breaks the format, or holds a NUL byte or a carriage return
+// without a line feed (a file whose lines end in CR alone), it writes one
+// line to standard error, "<path>: line L: field F (NAME): \"TEXT\" <what>"
+// (GHCN-Daily: "columns A-B (NAME)"), with control characters shown
+// visibly, and returns false.
 //
 // Each unit conversion is one IEEE double operation on the provider's
 // number: ECA&D sunshine 0.1 h / 10, cloud oktas / 8; GHCN-Daily minutes /
@@ -19,6 +21,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -83,7 +87,29 @@ struct Records {
   std::vector<std::pair<std::string, long>> other_cloud_lines;
 };
 
-// Readers of the data files; each adds `path` to records.files.
+// The reading of one data file of a format a line at a time, so that a
+// file can be read as a stream, and stretches of it read again.
+class RecordReader {
+ public:
+  virtual ~RecordReader() = default;
+  // Line `n` (without its line end, checked by CheckLine): its values are
+  // added to records.values, all of one station; false after a message
+  // where the line breaks the format.  A data line read again adds the same
+  // values again and nothing else.
+  virtual bool Line(std::string_view line, long n, Records& records) = 0;
+  // After the last line, number `last` (0 for a file without one): false
+  // after a message where the file lacks what it must hold (a heading, any
+  // line); adds to `records` what it counted over the file (GHCN-Daily's
+  // month lines of the cloudiness elements not chosen).
+  virtual bool End(long last, Records& records) = 0;
+};
+
+// The reader of `format` for the data file `path`, which it adds to
+// records.files.
+std::unique_ptr<RecordReader> MakeRecordReader(Format format, const std::string& path,
+                                               const Options& options, Records& records);
+
+// Readers of data files held whole as text; each adds `path` to records.files.
 // ECA&D SS_*.txt or CC_*.txt (blended or not): the free-text header up to
 // the column heading line "STAID, SOUID, DATE, SS, Q_SS" (or CC, Q_CC).
 bool ReadEcad(const std::string& path, std::string_view text, const Options& options,
@@ -127,12 +153,24 @@ std::vector<std::uint32_t> StationOrder(const Records& records);
 // a station and day is refused with one message naming both places.
 bool CollectDays(Records& records, std::vector<Day>& days, std::vector<Tally>& tallies);
 
+// JoinDays: CollectDays after its sort.
+//   Given:    values  sorted by station (in the series' order), date,
+//                     quantity, file and line
+//   Returned: days    one more Day per station and day
+//             tallies counts added to tallies[station] (sized by the caller)
+//   False after the message of a quantity given twice for a station and day.
+bool JoinDays(const Records& records, const std::vector<Value>& values, std::vector<Day>& days,
+              std::vector<Tally>& tallies);
+
 // The CSV of the series: the header line
 // "station,date,sunshine_hours,cloud_cover,cloud_window", then one line per
 // day, numbers as the shortest text that reads back as the same double,
 // missing values empty.
 void AppendCsv(const Records& records, const std::vector<Day>& days, Window window,
                std::string& csv);
+// AppendCsvRows: the lines of `days` alone, without the header line.
+void AppendCsvRows(const Records& records, const std::vector<Day>& days, Window window,
+                   std::string& csv);
 
 // UnchosenCloudLines: where GHCN-Daily files hold no value of the chosen
 // cloudiness element (none kept, none refused) but month lines of others
@@ -145,6 +183,63 @@ std::vector<std::pair<std::string, long>> UnchosenCloudLines(Format format, cons
 // reason, each line starting with "<prefix>".
 std::string Summary(const Records& records, const std::vector<std::uint32_t>& order,
                     const std::vector<Tally>& tallies, const std::string& prefix);
+
+// ---------------------------------------------------------------- streamed
+
+// An import of data files read as streams (streamed_import.cpp), so that
+// memory holds the values of one station at a time whatever the size of the
+// files: a first reading checks every line and notes which stretches of
+// the files hold each station's lines; then, in the order of the series,
+// each station's stretches are read again, its values sorted and joined
+// into days and written.  The files are regular files, and must stay as
+// they are until the import ends.
+class StreamedImport {
+ public:
+  StreamedImport(Format format, const Options& options);
+  ~StreamedImport();
+  StreamedImport(const StreamedImport&) = delete;
+  StreamedImport& operator=(const StreamedImport&) = delete;
+
+  // Read: the first reading of the data files `paths`, in order.  False
+  // after one message: "<path>: cannot open: <reason>", "<path>: cannot
+  // read: not a regular file" (or Is a directory), "<path>: the file is
+  // given twice (as <other> too)", or a reader's message on the first line
+  // that breaks the format.
+  bool Read(const std::vector<std::string>& paths);
+  // The stations (in the order met), their sources and the files; no values.
+  const Records& records() const { return records_; }
+  // Each station's last day with a value (YYYYMMDD).
+  const std::vector<std::int32_t>& last_days() const { return last_days_; }
+  // CheckTwice: before anything is written, false after the message of a
+  // quantity given twice for a station and day (as CollectDays gives it).
+  // Only a station whose values came out of date order can have one.
+  bool CheckTwice();
+  // Write: the CSV of the series (AppendCsv's text) handed to `put` in
+  // pieces of about 1 MiB, and the tallies per station.  False after one
+  // message: a file that changed since the first reading ("<path>: changed
+  // while it was read"), cannot be read again, or `put`'s own (it returns
+  // false after its message).
+  bool Write(Window window, const std::function<bool(const std::string&)>& put,
+             std::vector<Tally>& tallies);
+
+ private:
+  struct Stretch;
+  struct DataFile;
+  bool Gather(std::uint32_t station, std::vector<Value>& values);
+  bool Unchanged(std::uint32_t file, int fd) const;
+  int OpenAgain(std::uint32_t file);
+
+  Format format_;
+  Options options_;
+  Records records_;
+  std::vector<DataFile> files_;
+  std::vector<std::vector<Stretch>> stretches_;       // by station
+  std::vector<std::int32_t> last_days_;               // by station
+  std::vector<std::int32_t> last_date_[kQuantities];  // by station, in the order read
+  std::vector<bool> out_of_order_;                    // by station
+  int open_fd_ = -1;                                  // of open_file_, while gathering
+  std::uint32_t open_file_ = 0;
+};
 
 // ---------------------------------------------------------------- sites
 
@@ -179,6 +274,9 @@ bool ReadGhcnSites(const std::string& path, std::string_view text, const Records
 // last day in `days` (or else the latest).
 bool ReadDwdSites(const std::string& path, std::string_view text, const Records& records,
                   const std::vector<Day>& days, std::vector<Site>& sites);
+// The same with each station's last day (YYYYMMDD, 0 for none) given.
+bool ReadDwdSites(const std::string& path, std::string_view text, const Records& records,
+                  const std::vector<std::int32_t>& last_days, std::vector<Site>& sites);
 // A station list (--stations), keyed by the provider's identifier; for the
 // formats whose identifiers are numbers, a name of digits matches with or
 // without leading zeros.

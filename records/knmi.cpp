@@ -27,58 +27,75 @@ bool IsHeading(std::string_view line, std::vector<std::string_view>& f) {
   return ColumnOf(f, "YYYYMMDD") >= 0;
 }
 
-}  // namespace
+// An etmgeg file, line by line: free text up to the heading, then a day
+// a line.
+class KnmiReader : public RecordReader {
+ public:
+  KnmiReader(const std::string& path, std::uint32_t file) : path_(path), file_(file) {}
 
-bool ReadKnmi(const std::string& path, std::string_view text, const Options&, Records& records) {
-  const auto file = static_cast<std::uint32_t>(records.files.size());
-  records.files.push_back(path);
-  Lines lines(text);
-  std::string_view line;
-  std::vector<std::string_view> f;
-  bool heading = false;
-  while (!heading && lines.Next(line)) heading = IsHeading(line, f);
-  if (!heading)
-    return LineError(path, lines.number(),
-                     "the file ends without the heading line \"# STN,YYYYMMDD,...\": not a KNMI "
-                     "daily file");
-  const long heading_line = lines.number();
-  const int id_column = ColumnOf(f, "STN"), date_column = ColumnOf(f, "YYYYMMDD"),
-            sq = ColumnOf(f, "SQ"), ng = ColumnOf(f, "NG");
-  if (sq < 0 || ng < 0)
-    return LineError(path, heading_line,
-                     std::string("the heading has no column ") + (sq < 0 ? "SQ" : "NG") +
-                         " (sunshine duration, cloud cover)");
-  const std::size_t count = f.size();
-  std::string id;
-  while (lines.Next(line)) {
-    const long n = lines.number();
-    if (IsBlankLine(line)) continue;
-    if (!SplitRow(path, n, line, ',', count, f)) return false;
-    if (!StationId(f[id_column], true, id))
-      return FieldError(path, n, id_column + 1, "STN", f[id_column],
+  bool Line(std::string_view line, long n, Records& records) override {
+    if (!heading_) {
+      if (!IsHeading(line, f_)) return true;
+      heading_ = true;
+      id_column_ = ColumnOf(f_, "STN"), date_column_ = ColumnOf(f_, "YYYYMMDD");
+      sq_ = ColumnOf(f_, "SQ"), ng_ = ColumnOf(f_, "NG");
+      count_ = f_.size();
+      if (sq_ < 0 || ng_ < 0)
+        return LineError(path_, n,
+                         std::string("the heading has no column ") + (sq_ < 0 ? "SQ" : "NG") +
+                             " (sunshine duration, cloud cover)");
+      return true;
+    }
+    if (IsBlankLine(line)) return true;
+    if (!SplitRow(path_, n, line, ',', count_, f_)) return false;
+    if (!StationId(f_[id_column_], true, id_))
+      return FieldError(path_, n, id_column_ + 1, "STN", f_[id_column_],
                         "is not a station identifier (letters, digits, '.', '-', '_')");
     std::int32_t date;
-    if (!ParseDate(f[date_column], date))
-      return FieldError(path, n, date_column + 1, "YYYYMMDD", f[date_column],
+    if (!ParseDate(f_[date_column_], date))
+      return FieldError(path_, n, date_column_ + 1, "YYYYMMDD", f_[date_column_],
                         "is not a date YYYYMMDD");
     long tenths = 0, octants = 0;
-    if (!f[sq].empty() && !ParseWhole(f[sq], tenths))
-      return FieldError(path, n, sq + 1, "SQ", f[sq], "is no whole number or blank");
-    if (!f[ng].empty() && !ParseWhole(f[ng], octants))
-      return FieldError(path, n, ng + 1, "NG", f[ng], "is no whole number or blank");
-    const std::uint32_t station = StationOf(records, id);
+    if (!f_[sq_].empty() && !ParseWhole(f_[sq_], tenths))
+      return FieldError(path_, n, sq_ + 1, "SQ", f_[sq_], "is no whole number or blank");
+    if (!f_[ng_].empty() && !ParseWhole(f_[ng_], octants))
+      return FieldError(path_, n, ng_ + 1, "NG", f_[ng_], "is no whole number or blank");
+    const std::uint32_t station = StationOf(records, id_);
     // -1 stands for under 0.05 h, which the series writes as 0 hours;
     // otherwise one IEEE operation, 0.1 h to hours.
     const double hours = tenths == kUnderHalfTenth ? 0.0 : static_cast<double>(tenths) / 10;
-    AddValue(records, station, date, kSunshine, f[sq].empty() ? kMissing : kKept, hours, file, n);
+    AddValue(records, station, date, kSunshine, f_[sq_].empty() ? kMissing : kKept, hours, file_,
+             n);
     Reason cover = kKept;
-    if (f[ng].empty())
+    if (f_[ng_].empty())
       cover = kMissing;
     else if (octants == kInvisibleSky)
       cover = kSkyInvisible;
-    AddValue(records, station, date, kCloud, cover, static_cast<double>(octants) / 8, file, n);
+    AddValue(records, station, date, kCloud, cover, static_cast<double>(octants) / 8, file_, n);
+    return true;
   }
-  return true;
+
+  bool End(long last, Records&) override {
+    if (heading_) return true;
+    return LineError(path_, last,
+                     "the file ends without the heading line \"# STN,YYYYMMDD,...\": not a KNMI "
+                     "daily file");
+  }
+
+ private:
+  std::string path_;
+  std::uint32_t file_;
+  bool heading_ = false;
+  int id_column_ = -1, date_column_ = -1, sq_ = -1, ng_ = -1;
+  std::size_t count_ = 0;
+  std::vector<std::string_view> f_;
+  std::string id_;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordReader> MakeKnmiReader(const std::string& path, std::uint32_t file) {
+  return std::make_unique<KnmiReader>(path, file);
 }
 
 }  // namespace importer

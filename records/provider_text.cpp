@@ -1,7 +1,11 @@
 // Lines, fields, numbers, dates and identifiers of the providers' files.
 #include "provider_text.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "files.hpp"
 #include "model.hpp"
@@ -11,19 +15,117 @@
 
 namespace importer {
 
-Lines::Lines(std::string_view text) : text_(text) {
-  if (text_.substr(0, 3) == "\xEF\xBB\xBF") at_ = 3;
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// `line` without the CR of a CR LF line end.
+std::string_view WithoutCarriageReturn(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+}  // namespace
+
+bool CheckLine(const std::string& path, long n, std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\0')
+      return support::Fail("%s: line %ld: byte %zu: a NUL byte (\\x00): not a text file",
+                           path.c_str(), n, i + 1);
+    if (line[i] == '\r')
+      return support::Fail(
+          "%s: line %ld: byte %zu: a carriage return (\\r) without a line feed: lines end in "
+          "LF or CR LF, not in CR alone",
+          path.c_str(), n, i + 1);
+  }
+  return true;
+}
+
+Lines::Lines(const std::string& path, std::string_view text) : path_(path), text_(text) {
+  if (text_.substr(0, 3) == kByteOrderMark) at_ = 3;
 }
 
 bool Lines::Next(std::string_view& line) {
-  if (at_ >= text_.size()) return false;
+  if (failed_ || at_ >= text_.size()) return false;
   std::size_t end = text_.find('\n', at_);
   if (end == std::string_view::npos) end = text_.size();
-  line = text_.substr(at_, end - at_);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  line = WithoutCarriageReturn(text_.substr(at_, end - at_));
   at_ = end + 1;
   ++number_;
+  if (!CheckLine(path_, number_, line)) return !(failed_ = true);
   return true;
+}
+
+FileLines::FileLines(int fd, const std::string& path, std::uint64_t begin, std::uint64_t end,
+                     long first_line)
+    : fd_(fd), path_(path), offset_(begin), end_(end), number_(first_line - 1) {}
+
+bool FileLines::Fill() {
+  if (offset_ + buffer_.size() >= end_) return false;
+  if (at_ > 0) {
+    buffer_.erase(0, at_);
+    offset_ += at_;
+    at_ = 0;
+  }
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  const std::uint64_t left = end_ - offset_ - buffer_.size();
+  const std::size_t want = left < kPiece ? static_cast<std::size_t>(left) : kPiece;
+  const std::size_t old_size = buffer_.size();
+  buffer_.resize(old_size + want);
+  ssize_t n;
+  do {
+    n = pread(fd_, &buffer_[old_size], want, static_cast<off_t>(offset_ + old_size));
+  } while (n < 0 && errno == EINTR);
+  buffer_.resize(old_size + (n > 0 ? static_cast<std::size_t>(n) : 0));
+  if (n < 0) {
+    failed_ = true;
+    return support::Fail("%s: cannot read: %s", stations::Visible(path_, std::string::npos).c_str(),
+                         std::strerror(errno));
+  }
+  if (n == 0) end_ = offset_ + buffer_.size();  // the file is shorter than it was
+  return n > 0;
+}
+
+bool FileLines::Next(std::string_view& line, std::uint64_t& start, std::uint64_t& after) {
+  if (failed_) return false;
+  std::size_t scanned = at_;  // up to here no line end and no NUL byte
+  for (;;) {
+    if (offset_ == 0 && at_ == 0 && buffer_.size() >= kByteOrderMark.size() &&
+        std::string_view(buffer_).substr(0, 3) == kByteOrderMark)
+      at_ = scanned = kByteOrderMark.size();
+    const std::size_t end = buffer_.find('\n', scanned);
+    if (end != std::string::npos || offset_ + buffer_.size() >= end_) {
+      if (at_ >= buffer_.size()) return false;
+      const std::size_t stop = end == std::string::npos ? buffer_.size() : end;
+      line = WithoutCarriageReturn(std::string_view(buffer_).substr(at_, stop - at_));
+      start = offset_ + at_;
+      after = offset_ + (end == std::string::npos ? stop : stop + 1);
+      at_ = end == std::string::npos ? buffer_.size() : end + 1;
+      ++number_;
+      failed_ = line.size() > kMaxLine ? !TooLong() : !CheckLine(path_, number_, line);
+      return !failed_;
+    }
+    // The line goes on: a NUL byte in it, or too long a line, is refused
+    // before more of the file is read.
+    const std::size_t nul = buffer_.find('\0', scanned);
+    if (nul != std::string::npos || buffer_.size() - at_ > kMaxLine) {
+      ++number_;
+      failed_ = true;
+      if (nul != std::string::npos)
+        return CheckLine(path_, number_, std::string_view(buffer_).substr(at_, nul + 1 - at_));
+      return TooLong();
+    }
+    scanned = buffer_.size();
+    const std::size_t before = at_;
+    const bool more = Fill();
+    scanned -= before - at_;  // Fill moves the unread bytes to the front
+    if (!more && failed_) return false;
+  }
+}
+
+bool FileLines::TooLong() const {
+  return support::Fail("%s: line %ld: longer than %zu bytes: not a text file of this format",
+                       path_.c_str(), number_, kMaxLine);
 }
 
 std::string_view Trim(std::string_view text) {

@@ -56,17 +56,20 @@ int Digits(const char* text, int count) {
 
 // ---------------------------------------------------------------- options
 
-int TakeInputOption(int code, const std::string& value, InputOptions& in,
-                    WrongCommandLineReport wrong) {
+std::vector<support::OptionSpec> InputOptionSpecs() {
+  return {{'s', "--site", 0, "six numbers", false},
+          {'t', "--stations", 0, "a file", false},
+          {'m', "--missing", 0, "a text", true},
+          {'r', "--rename", 0, "OLD=NEW", true}};
+}
+
+int TakeInputOption(int code, const std::string& value, InputOptions& in) {
   switch (code) {
     case 's':
-      if (in.has_site) return wrong("%s", "--site is given twice");
       if (!ParseSiteOption(value, in.site)) return 2;
       in.has_site = true;
       return -1;
     case 't':
-      if (!in.stations.empty()) return wrong("%s", "--stations is given twice");
-      if (value.empty()) return wrong("%s", "--stations: no file");
       in.stations = value;
       return -1;
     case 'm':
@@ -83,9 +86,9 @@ int TakeInputOption(int code, const std::string& value, InputOptions& in,
   }
 }
 
-int CheckInputOptions(const InputOptions& in, WrongCommandLineReport wrong) {
+int CheckInputOptions(const InputOptions& in) {
   if (in.has_site && !in.stations.empty())
-    return wrong("%s", "the site is given twice: --site and --stations");
+    return support::WrongCommandLine("%s", "the site is given twice: --site and --stations");
   return -1;
 }
 
@@ -147,15 +150,20 @@ double CoverFraction(double value, CloudUnit unit) {
 }
 
 double RelativeSunshinePercent(double value, SunshineUnit unit, double DAY1) {
+  double percent = value;
   switch (unit) {
     case SunshineUnit::kHours:
-      return 100 * value / DAY1;
+      percent = 100 * value / DAY1;
+      break;
     case SunshineUnit::kMinutes:
-      return 100 * (value / 60) / DAY1;
+      percent = 100 * (value / 60) / DAY1;
+      break;
     case SunshineUnit::kPercent:
       break;
   }
-  return value;
+  // A sunshine of -0 ("-0", "-0.0") is no sunshine: adding +0 makes its
+  // percentage +0 and leaves every other value as it is.
+  return percent + 0.0;
 }
 
 // ---------------------------------------------------------------- one value

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "csv_reader.hpp"
+#include "options.hpp"
 #include "per_row.hpp"
 
 namespace series {
@@ -57,25 +58,21 @@ bool ParseBetaOption(const std::string& text, double& beta);
 bool ParseShapeOption(const std::string& text, double& shape);
 bool ParseRenameOption(const std::string& text, std::pair<std::string, std::string>& rename);
 
-// How a command reports a wrong command line: one line naming the problem
-// (`format` with `what`), then its hint; returns the exit status 2.
-using WrongCommandLineReport = int (*)(const char* format, const std::string& what);
+// The options of the series that quorvane-series and quorvane-fit share
+// (support::ReadCommandLine's specs, codes 's' --site, 't' --stations,
+// 'm' --missing, 'r' --rename), for a command to add its own to.
+std::vector<support::OptionSpec> InputOptionSpecs();
 
-// TakeInputOption: an option of the series that quorvane-series and
-// quorvane-fit share, by its getopt_long code: 's' --site, 't' --stations,
-// 'm' --missing, 'r' --rename.
+// TakeInputOption: one of those options, by its code.
 //   Given:    code, value  the option and its value
 //   Given and returned: in  the options so far
 //   Returned: -1 when taken; 0 when `code` is none of these; 2 (a wrong
-//             command line) after one line on standard error: the option's
-//             own (ParseSiteOption, ParseRenameOption), or through `wrong`
-//             "--site is given twice", "--stations is given twice",
-//             "--stations: no file"
-int TakeInputOption(int code, const std::string& value, InputOptions& in,
-                    WrongCommandLineReport wrong);
-// CheckInputOptions: after the last option; -1, or 2 after `wrong` reported
-// "the site is given twice: --site and --stations".
-int CheckInputOptions(const InputOptions& in, WrongCommandLineReport wrong);
+//             command line) after the option's own message (ParseSiteOption,
+//             ParseRenameOption)
+int TakeInputOption(int code, const std::string& value, InputOptions& in);
+// CheckInputOptions: after the last option; -1, or 2 after
+// "the site is given twice: --site and --stations" and the usage hint.
+int CheckInputOptions(const InputOptions& in);
 
 constexpr int kNoColumn = -1;
 
@@ -206,7 +203,7 @@ DateText ReadDateText(const char* data, std::size_t size, int& year, int& month,
 // Cloud cover as a fraction: the fraction itself, oktas / 8, percent / 100.
 double CoverFraction(double value, CloudUnit unit);
 // Sunshine as percent of the day length DAY1 (hours): 100 * hours / DAY1,
-// 100 * (minutes / 60) / DAY1, or the percentage itself.
+// 100 * (minutes / 60) / DAY1, or the percentage itself; 0 for -0.
 double RelativeSunshinePercent(double value, SunshineUnit unit, double DAY1);
 
 }  // namespace series

@@ -156,6 +156,9 @@ void RowModel::Evaluate(const RowInput& row, CloudUnit cloud_unit, SunshineUnit 
   values.forward_slot = values.inverse_slot = -1;
   if (row.cloud.presence != Presence::kAbsent) Forward(row, cloud_unit, d, values);
   if (row.sunshine.presence != Presence::kAbsent) Inverse(row, sunshine_unit, d, values);
+  // A day without length is noted whatever else the row's observations
+  // are (missing, a cover outside 0 to 1, a negative sunshine).
+  if (d.day.solar.DAY == 0) values.notes |= kPolarNight;
 }
 
 }  // namespace series

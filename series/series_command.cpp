@@ -1,7 +1,5 @@
 #include "series_command.hpp"
 
-#include <getopt.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +8,7 @@
 
 #include "files.hpp"
 #include "number_text.hpp"
+#include "options.hpp"
 #include "row_model.hpp"
 #include "series_input.hpp"
 #include "station_list.hpp"
@@ -33,8 +32,11 @@ const char* const kUsage =
     "  --shape S           1 cuboidal, 2 cylindrical, 3 semi-ellipsoidal (or a shape column)\n"
     "  --missing TEXT      one more text for a missing observation (empty, NA and nan are)\n"
     "  --rename OLD=NEW    read column OLD as NEW (e.g. sunshine_h=sunshine_hours)\n"
-    "  -o, --output OUT    write to OUT, replaced only when the run succeeds\n"
+    "  -o, --output OUT    write to OUT, replaced only when the run succeeds (- for\n"
+    "                      standard output, the default); OUT may be FILE itself\n"
     "  -h, --help          this text\n"
+    "  --version           the command's name and version\n"
+    "  --                  ends the options (for a FILE starting with '-')\n"
     "Observations: cloud_cover (0 to 1), cloud_oktas or cloud_percent; sunshine_hours,\n"
     "sunshine_minutes or sunshine_percent (of the day length).\n";
 
@@ -52,68 +54,50 @@ struct CommandLine {
   std::string output;  // -o OUT, or empty
 };
 
-int WrongCommandLine(const char* format, const std::string& what) {
-  std::fprintf(stderr, "quorvane-series: ");
-  std::fprintf(stderr, format, what.c_str());
-  std::fprintf(stderr, "\nTry 'quorvane-series --help'.\n");
-  return 2;
-}
-
 // Reads the command line; -1 to go on, else the exit status.
 int ParseCommandLine(int argc, char** argv, CommandLine& line) {
-  static const option kOptions[] = {{"site", required_argument, nullptr, 's'},
-                                    {"stations", required_argument, nullptr, 't'},
-                                    {"beta", required_argument, nullptr, 'b'},
-                                    {"shape", required_argument, nullptr, 'S'},
-                                    {"missing", required_argument, nullptr, 'm'},
-                                    {"rename", required_argument, nullptr, 'r'},
-                                    {"output", required_argument, nullptr, 'o'},
-                                    {"help", no_argument, nullptr, 'h'},
-                                    {nullptr, 0, nullptr, 0}};
-  optind = 0;  // a full restart of getopt, for a second run in one process
-  opterr = 0;
+  std::vector<support::OptionSpec> specs = InputOptionSpecs();
+  specs.push_back({'b', "--beta", 0, "a number", false});
+  specs.push_back({'S', "--shape", 0, "1, 2 or 3", false});
+  specs.push_back({'o', "--output", 'o', "a file", false});
+  support::CommandLine given;
+  const int status = support::ReadCommandLine(argc, argv, kUsage, specs.data(),
+                                              static_cast<int>(specs.size()), given);
+  if (status >= 0) return status;
   InputOptions& in = line.input;
-  bool has_output = false;
-  for (;;) {
-    const int c = getopt_long(argc, argv, ":o:h", kOptions, nullptr);
-    if (c == -1) break;
-    const std::string value = optarg != nullptr ? optarg : "";
-    const int taken = TakeInputOption(c, value, in, WrongCommandLine);
+  for (const support::GivenOption& o : given.options) {
+    const int taken = TakeInputOption(o.code, o.value, in);
     if (taken > 0) return taken;
     if (taken < 0) continue;
-    switch (c) {
+    switch (o.code) {
       case 'b':
-        if (in.has_beta) return WrongCommandLine("%s", "--beta is given twice");
-        if (!ParseBetaOption(value, in.beta)) return 2;
+        if (!ParseBetaOption(o.value, in.beta)) return 2;
         in.has_beta = true;
         break;
       case 'S':
-        if (in.has_shape) return WrongCommandLine("%s", "--shape is given twice");
-        if (!ParseShapeOption(value, in.shape)) return 2;
+        if (!ParseShapeOption(o.value, in.shape)) return 2;
         in.has_shape = true;
         break;
-      case 'o':
-        if (has_output) return WrongCommandLine("%s", "-o is given twice");
-        if (value.empty()) return WrongCommandLine("%s", "-o: no file");
-        line.output = value;
-        has_output = true;
-        break;
-      case 'h':
-        std::fputs(kUsage, stdout);
-        return 0;
-      case ':':
-        return WrongCommandLine("option %s needs a value", argv[optind - 1]);
-      default:
-        return WrongCommandLine("unknown option %s", stations::Visible(argv[optind - 1]));
+      default:  // 'o'
+        if (!support::IsStandardStream(o.value)) line.output = o.value;
     }
   }
-  const int checked = CheckInputOptions(in, WrongCommandLine);
+  const int checked = CheckInputOptions(in);
   if (checked >= 0) return checked;
-  if (argc - optind > 1)
-    return WrongCommandLine("one FILE at most: \"%s\" is one too many",
-                            stations::Visible(argv[optind + 1]));
-  if (argc - optind == 1) line.path = argv[optind];
+  if (given.operands.size() > 1)
+    return support::WrongCommandLine("one FILE at most: \"%s\" is one too many",
+                                     stations::Visible(given.operands[1]).c_str());
+  if (given.operands.size() == 1) line.path = given.operands[0];
   return -1;
+}
+
+// Refuses an output that is the station list, before anything is read.
+// The series FILE itself may be the output: it is read to its end before
+// the output replaces it.
+bool DistinctOutput(const CommandLine& line) {
+  return support::DistinctFiles({{line.path, "the series FILE", "", true},
+                                 {line.input.stations, "the station list (--stations)", "", false},
+                                 {line.output, "the output (-o)", "-o", false}});
 }
 
 // The output: a staged file that replaces OUT only on success, or standard
@@ -310,6 +294,7 @@ int RunSeriesCommand(int argc, char** argv) {
   CommandLine line;
   const int status = ParseCommandLine(argc, argv, line);
   if (status >= 0) return status;
+  if (!DistinctOutput(line)) return 2;
   return Run(line) ? 0 : 1;
 }
 

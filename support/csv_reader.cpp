@@ -15,6 +15,10 @@ namespace {
 constexpr std::size_t kFirstChunk = std::size_t{1} << 16;
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+// A file whose lines end in CR alone (as old Mac editors write them) would
+// read as one record of fields holding CRs: refused where it shows.
+constexpr const char* kLoneCarriageReturn =
+    "a carriage return (\\r) without a line feed: lines end in LF or CR LF, not in CR alone";
 
 }  // namespace
 
@@ -132,15 +136,21 @@ CsvReader::Result CsvReader::ParseRecord(const char* base, std::size_t size, Rec
         if (undecided(after + 1)) return need_more = true, kError;
         if (after + 1 == size || base[after + 1] == '\n') ++after;
       }
+      if (after < size && base[after] == '\r') return Fail(line, column, kLoneCarriageReturn);
       if (after < size && base[after] != ',' && base[after] != '\n')
         return Fail(line, column, "text after the closing quote");
     } else {
-      std::size_t e = p;
-      while (e < size && base[e] != ',' && base[e] != '\n') ++e;
+      std::size_t e = p, carriage_returns = 0;
+      for (; e < size && base[e] != ',' && base[e] != '\n'; ++e)
+        carriage_returns += base[e] == '\r';
       if (undecided(e)) return need_more = true, kError;
       field.data = base + p;
       field.size = e - p;
-      if ((e == size || base[e] == '\n') && field.size > 0 && base[e - 1] == '\r') --field.size;
+      if ((e == size || base[e] == '\n') && field.size > 0 && base[e - 1] == '\r') {
+        --field.size;
+        --carriage_returns;
+      }
+      if (carriage_returns > 0) return Fail(line, column, kLoneCarriageReturn);
       after = e;
     }
     record.fields.push_back(field);

@@ -1,6 +1,7 @@
 // Records of a CSV file (RFC 4180), streamed from a file descriptor.
 //
-// Fields are separated by commas and records by line ends, LF or CR LF.  A
+// Fields are separated by commas and records by line ends, LF or CR LF (a
+// carriage return alone, outside a quoted field, is refused).  A
 // field that starts with a double quote is quoted: it ends at the next lone
 // quote, may hold commas, line ends and doubled quotes (read as one), and
 // must be followed by a comma or the record's end.  A quote inside an

@@ -19,6 +19,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "options.hpp"
+#include "station_list.hpp"
+
 namespace support {
 namespace {
 
@@ -85,11 +88,44 @@ bool CheckFinalName(const char* name, mode_t& mode) {
   return true;
 }
 
+// The folder that holds `path`'s last name.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The longest file name the folder of `path` takes.
+std::size_t FolderNameMax(const std::string& path) {
+  const long max = pathconf(FolderOf(path).c_str(), _PC_NAME_MAX);
+  return max > 0 ? static_cast<std::size_t>(max) : NAME_MAX;
+}
+
+// The temporary name of `name`: "<name>.unfinished-XXXXXX.tmp" in the same
+// folder, the name cut short (at a character's start) where the whole
+// would pass the folder's name limit or the system's path limit, so that
+// every name the file system takes can be an output.
+std::string TempPattern(const std::string& name) {
+  const std::size_t suffix = std::strlen(kTempSuffixPattern);
+  const std::size_t slash = name.find_last_of('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  std::size_t keep = name.size() - start;
+  const std::size_t name_max = FolderNameMax(name);
+  if (keep + suffix > name_max) keep = name_max > suffix ? name_max - suffix : 0;
+  if (start + keep + suffix > PATH_MAX - 1)
+    keep = PATH_MAX - 1 > start + suffix ? PATH_MAX - 1 - start - suffix : 0;
+  // A UTF-8 character is not split: its continuation bytes are 10xxxxxx.
+  while (keep > 0 && keep < name.size() - start &&
+         (static_cast<unsigned char>(name[start + keep]) & 0xC0) == 0x80)
+    --keep;
+  return name.substr(0, start + keep) + kTempSuffixPattern;
+}
+
 bool CreateTemp(Output& output, int slot, mode_t mode) {
   char* path = temp_paths[slot];
-  const int length = std::snprintf(path, kPathSize, "%s%s", output.name, kTempSuffixPattern);
-  if (length < 0 || static_cast<std::size_t>(length) >= kPathSize)
+  const std::string pattern = TempPattern(output.name);
+  if (pattern.size() >= kPathSize)
     return Fail("%s: cannot open for writing: %s", output.name, std::strerror(ENAMETOOLONG));
+  std::memcpy(path, pattern.c_str(), pattern.size() + 1);
   int fd;
   {
     SignalsHeld held;
@@ -126,6 +162,8 @@ sigset_t CleanupSignalSet() {
 }
 
 void SetProgramName(const char* name) { program_name = name; }
+
+const char* ProgramName() { return program_name; }
 
 namespace {
 
@@ -219,6 +257,62 @@ bool CommitOutputs(Output* outputs, int count) {
     }
     temp_live[outputs[i].slot] = 0;
     outputs[i].slot = -1;
+  }
+  return true;
+}
+
+namespace {
+
+// What makes a file the same file: its device and inode; for a name where
+// nothing is yet, its folder's and the name in it.  `known` is false where
+// neither can be found (the run then fails on the file itself).
+struct Identity {
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;
+  bool operator==(const Identity& o) const {
+    return known && o.known && device == o.device && inode == o.inode && name == o.name;
+  }
+};
+
+Identity IdentityOf(const std::string& path) {
+  Identity id;
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) {
+    id.known = true, id.device = info.st_dev, id.inode = info.st_ino;
+    return id;
+  }
+  id.name = path.substr(path.find_last_of('/') + 1);  // all of it without a '/'
+  if (id.name.empty() || id.name == "." || id.name == ".." ||
+      stat(FolderOf(path).c_str(), &info) != 0)
+    return Identity();
+  id.known = true, id.device = info.st_dev, id.inode = info.st_ino;
+  return id;
+}
+
+bool IsNamedFile(const std::string& path) { return !path.empty() && path != "-"; }
+
+}  // namespace
+
+bool DistinctFiles(const std::vector<RunFile>& files) {
+  std::vector<Identity> ids;
+  for (const RunFile& f : files)
+    ids.push_back(IsNamedFile(f.path) ? IdentityOf(f.path) : Identity());
+  for (std::size_t o = 0; o < files.size(); ++o) {
+    if (!files[o].output()) continue;
+    // The inputs first, then the outputs named before this one.
+    for (int pass = 0; pass < 2; ++pass)
+      for (std::size_t i = 0; i < (pass == 0 ? files.size() : o); ++i) {
+        const RunFile& other = files[i];
+        if (i == o || other.output() != (pass == 1) || !(ids[o] == ids[i])) continue;
+        if (!other.output() && other.may_be_replaced) continue;
+        WrongCommandLine(
+            "%s: is %s %s; give %s another file",
+            stations::Visible(files[o].path, std::string::npos).c_str(), other.what.c_str(),
+            stations::Visible(other.path, std::string::npos).c_str(), files[o].option.c_str());
+        return false;
+      }
   }
   return true;
 }

@@ -6,11 +6,14 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace support {
 
 // SetProgramName: the name put before every message ("cover2sd").
 void SetProgramName(const char* name);
+// ProgramName: the name SetProgramName gave last.
+const char* ProgramName();
 
 // Fail: writes "<program>: <message>\n" to standard error, the message
 // formatted as printf formats it; returns false, so that a check can end in
@@ -68,8 +71,32 @@ class SignalsHeld {
 // so that outputs opened afterwards never replace its handlers.
 void InstallCleanupHandlers();
 
+// A file a run reads or writes, as the command line names it, for
+// DistinctFiles.
+struct RunFile {
+  std::string path;    // as given; "" and "-" (a standard stream) are no file
+  std::string what;    // "the data file", "the station list (--stations)", "the series (-o)"
+  std::string option;  // of an output: what names it ("-o", "OUT.nc"); empty for an input
+  // An input that the run reads whole before an output replaces it, so
+  // that an output may be the same file ("quorvane-series -o FILE FILE").
+  bool may_be_replaced = false;
+  bool output() const { return !option.empty(); }
+};
+
+// DistinctFiles: refuses, before anything is read or written, an output
+// that is the same file as an input of the run or as another output: the
+// same device and inode after links, or, for an output not there yet, the
+// same name in the same folder.
+//   Given:    files  every file of the run that has a name
+//   Returned: true when no output is another of the files
+//   Prints, and returns false (a wrong command line, status 2):
+//   "<output>: is <what> <path>; give <option> another file" and the usage
+//   hint (WrongCommandLine), names with control characters shown visibly.
+bool DistinctFiles(const std::vector<RunFile>& files);
+
 // An output file of a run: written under a temporary name beside its final
-// name ("<name>.unfinished-XXXXXX.tmp", created new, never through a link)
+// name ("<name>.unfinished-XXXXXX.tmp", created new, never through a link;
+// the name cut short where the whole would pass the folder's name limit)
 // and renamed over the final name only when the whole run has succeeded.
 struct Output {
   const char* name;  // final name, in the working directory

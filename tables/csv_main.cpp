@@ -18,6 +18,7 @@
 #include "files.hpp"
 #include "model.hpp"
 #include "number_text.hpp"
+#include "options.hpp"
 #include "table_reader.hpp"
 
 namespace {
@@ -28,7 +29,10 @@ const char* kUsage =
     "usage: quorvane-csv [--] TABLE\n"
     "Writes TABLE (Quorvane_output_percentage.txt, Quorvane_output_absolute.txt,\n"
     "Quorvane_output.txt or calculations.txt) as CSV to standard output, one line\n"
-    "per cell, with the grid values of the input.txt in the table's folder.\n";
+    "per cell, with the grid values of the input.txt in the table's folder.\n"
+    "  -h, --help   this text\n"
+    "  --version    the command's name and version\n"
+    "  --           ends the options (for a TABLE starting with '-')\n";
 
 const char* ColumnNames(tables::Kind kind) {
   switch (kind) {
@@ -83,26 +87,12 @@ class Write : public tables::CellVisitor {
 };
 
 int Run(int argc, char** argv) {
-  std::vector<std::string> operands;
-  bool options = true;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (options && arg == "--") {
-      options = false;
-    } else if (options && (arg == "--help" || arg == "-h")) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (options && arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "quorvane-csv: unknown option %s\n%s", Shown(arg).c_str(), kUsage);
-      return 2;
-    } else {
-      operands.push_back(arg);
-    }
-  }
-  if (operands.size() != 1) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  support::CommandLine line;
+  const int status = support::ReadCommandLine(argc, argv, kUsage, nullptr, 0, line);
+  if (status >= 0) return status;
+  const std::vector<std::string>& operands = line.operands;
+  if (operands.size() != 1)
+    return support::WrongCommandLine("one TABLE is needed, %zu given", operands.size());
   tables::Table table;
   Check check;
   if (!tables::ReadTable(operands[0], table, check)) return 1;

@@ -33,6 +33,7 @@
 #include "gnuplot_run.hpp"
 #include "model.hpp"
 #include "number_text.hpp"
+#include "options.hpp"
 #include "table_reader.hpp"
 
 namespace {
@@ -46,7 +47,11 @@ using tables::Table;
 const char* kUsage =
     "usage: quorvane-plot [--svg] [--] [FOLDER]\n"
     "Draws each result table of FOLDER (default: the working directory) with gnuplot\n"
-    "beside it, as NAME.png for NAME.txt (and NAME.svg with --svg), 1200 x 800 pixels.\n";
+    "beside it, as NAME.png for NAME.txt (and NAME.svg with --svg), 1200 x 800 pixels.\n"
+    "  --svg        an SVG picture too\n"
+    "  -h, --help   this text\n"
+    "  --version    the command's name and version\n"
+    "  --           ends the options (for a FOLDER starting with '-')\n";
 
 constexpr int kWidth = 1200, kHeight = 800;
 constexpr std::size_t kMostCurves = 12;
@@ -390,28 +395,15 @@ bool DrawAll(const std::vector<Drawing>& found, bool svg) {
 }
 
 int Run(int argc, char** argv) {
-  bool svg = false, options = true;
-  std::vector<std::string> folders;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (options && arg == "--") {
-      options = false;
-    } else if (options && (arg == "--help" || arg == "-h")) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (options && arg == "--svg") {
-      svg = true;
-    } else if (options && arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "quorvane-plot: unknown option %s\n%s", Shown(arg).c_str(), kUsage);
-      return 2;
-    } else {
-      folders.push_back(arg);
-    }
-  }
-  if (folders.size() > 1) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  const support::OptionSpec svg_option = {'s', "--svg", 0, nullptr, false};
+  support::CommandLine line;
+  const int status = support::ReadCommandLine(argc, argv, kUsage, &svg_option, 1, line);
+  if (status >= 0) return status;
+  const bool svg = !line.options.empty();
+  const std::vector<std::string>& folders = line.operands;
+  if (folders.size() > 1)
+    return support::WrongCommandLine("one FOLDER at most: \"%s\" is one too many",
+                                     Shown(folders[1]).c_str());
   const std::string folder = folders.empty() ? "." : folders[0];
   struct stat info;
   if (stat(folder.c_str(), &info) != 0) {

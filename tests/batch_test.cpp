@@ -18,10 +18,10 @@
 
 namespace {
 
-using support::ReadFile;
-using support::Snapshot;
-using support::TempDir;
-using support::WriteFile;
+using test_support::ReadFile;
+using test_support::Snapshot;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 const std::string kBinDir = std::string(COVER2SD).substr(0, std::string(COVER2SD).rfind('/'));
 
@@ -70,8 +70,8 @@ std::map<std::string, std::string> ByHand(const Site& site, int day, int month) 
   TempDir dir;
   WriteFile(dir / "input.txt", std::string(site.fields) + std::to_string(day) + "\n" +
                                    std::to_string(month) + "\n" + kGrids);
-  EXPECT_EQ(support::RunIn(dir.path(), COVER2SD).status, 0);
-  EXPECT_EQ(support::RunIn(dir.path(), SD2COVER).status, 0);
+  EXPECT_EQ(test_support::RunIn(dir.path(), COVER2SD).status, 0);
+  EXPECT_EQ(test_support::RunIn(dir.path(), SD2COVER).status, 0);
   return Snapshot(dir.path());
 }
 
@@ -97,9 +97,9 @@ TEST(Batch, EveryFolderAsTheProgramsLeaveItByHand) {
   const BatchRun days =
       Batch(dir, "--days 59-60 --programs cover2sd stations.txt template.txt out");
   ASSERT_EQ(days.status, 0) << days.error;
-  EXPECT_TRUE(support::Exists(dir / "out/sydney/02-28/Quorvane_output_percentage.txt"));
-  EXPECT_TRUE(support::Exists(dir / "out/sydney/03-01/input.txt"));
-  EXPECT_FALSE(support::Exists(dir / "out/sydney/03-01/Quorvane_output.txt"));
+  EXPECT_TRUE(test_support::Exists(dir / "out/sydney/02-28/Quorvane_output_percentage.txt"));
+  EXPECT_TRUE(test_support::Exists(dir / "out/sydney/03-01/input.txt"));
+  EXPECT_FALSE(test_support::Exists(dir / "out/sydney/03-01/Quorvane_output.txt"));
 }
 
 struct Refusal {
@@ -137,7 +137,7 @@ TEST(Batch, BadInputIsRefusedBeforeAnythingIsCreated) {
       {"an unknown program", ok, kTemplate, "--programs both2", "--programs: \"both2\" is none", 2},
       {"an unknown option", ok, kTemplate, "--frobnicate", "unknown option --frobnicate", 2},
       // Days and dates the shared day parser refuses.
-      {"no date at all", ok, kTemplate, "--dates ''", "--dates: no date", 2},
+      {"no date at all", ok, kTemplate, "--dates ''", "--dates needs DD.MM,...", 2},
       {"a date twice", ok, kTemplate, "--dates 21.06,21.06", "--dates: \"21.06\" is given twice",
        2},
       {"a day number past every integer", ok, kTemplate, "--days 99999999999999999999-1",
@@ -171,7 +171,7 @@ TEST(Batch, BadInputIsRefusedBeforeAnythingIsCreated) {
     const BatchRun run = Batch(dir, c.args + " stations.txt template.txt out");
     EXPECT_EQ(run.status, c.status);
     EXPECT_NE(run.error.find(c.message), std::string::npos) << run.error;
-    EXPECT_FALSE(support::Exists(dir / "out")) << "nothing is created";
+    EXPECT_FALSE(test_support::Exists(dir / "out")) << "nothing is created";
     for (char ch : run.error)
       EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20)
           << "shown raw: " << run.error;
@@ -214,9 +214,9 @@ TEST(Batch, InterruptedAndResumed) {
   setpgid(pid, pid);
   // Each program's mark of a run: quorvane-batch/done/NAME/MM-DD.PROGRAM.
   const std::string done = dir / "out/quorvane-batch/done";
-  for (int i = 0; i < 3000 && !support::Exists(done + "/a/04-10.sd2cover"); ++i)
+  for (int i = 0; i < 3000 && !test_support::Exists(done + "/a/04-10.sd2cover"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(support::Exists(done + "/a/04-10.sd2cover")) << ReadFile(io / "err");
+  ASSERT_TRUE(test_support::Exists(done + "/a/04-10.sd2cover")) << ReadFile(io / "err");
   kill(-pid, SIGINT);  // Ctrl-C
   int raw = 0;
   waitpid(pid, &raw, 0);
@@ -227,7 +227,7 @@ TEST(Batch, InterruptedAndResumed) {
     for (const auto& entry : Snapshot(done + "/" + station)) {
       const std::string mark = entry.first, date = mark.substr(0, mark.find('.'));
       if (mark != date + ".sd2cover" ||
-          !support::Exists(done + "/" + station + "/" + date + ".cover2sd"))
+          !test_support::Exists(done + "/" + station + "/" + date + ".cover2sd"))
         continue;
       const std::string folder = dir / ("out/" + std::string(station) + "/" + date);
       completed.push_back({folder, Inode(folder + "/Quorvane_output.txt")});
@@ -285,8 +285,9 @@ TEST(Batch, AWrongCommandLineEndsWithStatus2) {
       {"--programs foo stations.txt template.txt out", "--programs: \"foo\" is none of"},
       {"stations.txt template.txt out --days", "--days needs FIRST-LAST"},
       {"stations.txt template.txt out -S", "-S needs a host list"},
-      {"stations.txt template.txt", "usage: quorvane-batch"},
-      {"stations.txt template.txt out more", "usage: quorvane-batch"},
+      {"stations.txt template.txt",
+       "three names are needed (STATIONS TEMPLATE OUTDIR), 2 given\nTry 'quorvane-batch --help'."},
+      {"stations.txt template.txt out more", "three names are needed"},
       {"-x stations.txt template.txt out", "unknown option -x"},
       {"\"$(printf -- '--\\001')\" stations.txt template.txt out", "unknown option --\\x01"},
   };
@@ -298,7 +299,7 @@ TEST(Batch, AWrongCommandLineEndsWithStatus2) {
     const BatchRun run = Batch(dir, c.args);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.error.find(c.message), std::string::npos) << run.error;
-    EXPECT_FALSE(support::Exists(dir / "out"));
+    EXPECT_FALSE(test_support::Exists(dir / "out"));
   }
   TempDir dir;
   for (const char* help : {"-h", "--help"}) {
@@ -350,7 +351,7 @@ TEST(Batch, ARerunWithMoreProgramsRunsTheMissingOnes) {
   const BatchRun first = Batch(dir, "--programs cover2sd" + args);
   ASSERT_EQ(first.status, 0) << first.error;
   const std::string folder = dir / "out/ljubljana/03-21";
-  EXPECT_FALSE(support::Exists(folder + "/Quorvane_output.txt"));
+  EXPECT_FALSE(test_support::Exists(folder + "/Quorvane_output.txt"));
   const ino_t percentage = Inode(folder + "/Quorvane_output_percentage.txt");
   const BatchRun both = Batch(dir, "--programs both" + args);
   ASSERT_EQ(both.status, 0) << both.error;
@@ -377,7 +378,7 @@ TEST(Batch, LeadingDashesAndLongNames) {
   WriteFile(dir / "-t.txt", kTemplate);
   const BatchRun dashes = Batch(dir, "--dates 21.06 -st.txt -t.txt -outdir");
   EXPECT_EQ(dashes.status, 2) << "no \"--\": -st.txt is an unknown option";
-  EXPECT_FALSE(support::Exists(dir / "-outdir"));
+  EXPECT_FALSE(test_support::Exists(dir / "-outdir"));
   const BatchRun run = Batch(dir, "--dates 21.06 -- -st.txt -t.txt -outdir");
   ASSERT_EQ(run.status, 0) << run.error;
   EXPECT_EQ(run.output, "quorvane-batch: 2 runs done, 0 failed, 0 skipped as done before (of 2)\n");
@@ -406,7 +407,7 @@ TEST(Batch, OutdirPathsTooLongAreRefusedBeforeAnythingIsCreated) {
     const BatchRun run = Batch(dir, "--dates 1.01 stations.txt template.txt " + c.outdir);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.error.find(c.message), std::string::npos) << run.error;
-    EXPECT_FALSE(support::Exists(dir / "out"));
+    EXPECT_FALSE(test_support::Exists(dir / "out"));
   }
 }
 
@@ -448,9 +449,9 @@ int Wait(pid_t pid) {
 }
 
 bool WaitFor(const std::string& path) {
-  for (int i = 0; i < 6000 && !support::Exists(path); ++i)
+  for (int i = 0; i < 6000 && !test_support::Exists(path); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return support::Exists(path);
+  return test_support::Exists(path);
 }
 
 // Live processes (zombies aside) whose working folder lies in `dir`.
@@ -552,7 +553,7 @@ TEST(Batch, ASecondBatchOnTheSameOutdirIsRefused) {
             "quorvane-batch: 22 runs done, 0 failed, 0 skipped as done before (of 22)\n");
   // One job log entry a run: the second batch started none.
   int entries = 0;
-  for (const std::string& line : support::Lines(ReadFile(dir / "out/quorvane-batch/joblog")))
+  for (const std::string& line : test_support::Lines(ReadFile(dir / "out/quorvane-batch/joblog")))
     entries += line.rfind("Seq", 0) != 0;
   EXPECT_EQ(entries, 22);
 }

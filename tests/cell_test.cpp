@@ -11,7 +11,7 @@
 namespace {
 
 using namespace model;
-using namespace support;
+using namespace test_support;
 
 std::vector<double> nodes;
 
@@ -170,8 +170,8 @@ TEST_F(Cell, EvaluateCellIsComputeCellOnItsArguments) {
                                       {cell.X, X},
                                       {cell.X_per, X_per},
                                       {cell.X2, X2}})
-            EXPECT_TRUE(support::SameBits(mine, theirs)) << mine << " vs " << theirs;
-          EXPECT_TRUE(support::SameBits(simpson(f, S.T1, S.T2, kSimpsonPanels), X));
+            EXPECT_TRUE(test_support::SameBits(mine, theirs)) << mine << " vs " << theirs;
+          EXPECT_TRUE(test_support::SameBits(simpson(f, S.T1, S.T2, kSimpsonPanels), X));
         }
     }
   }
@@ -195,7 +195,7 @@ TEST_F(Cell, FormingTheIntegrandOncePerCellChangesNoBit) {
         for (double b : {0.0, 0.001, 0.1, 0.5, 0.999, 1.0, -4.0, 40.0}) {
           Compute(shape, row == 100 ? 1.0 : cover, b);
           const double expected = simpson(NodeByNode, S.T1, S.T2, kSimpsonPanels);
-          ASSERT_TRUE(support::SameBits(X, expected))
+          ASSERT_TRUE(test_support::SameBits(X, expected))
               << site.lat_deg << " " << shape << " " << CF << " " << b << ": " << X << " vs "
               << expected;
         }

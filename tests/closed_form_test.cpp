@@ -18,8 +18,8 @@ namespace {
 using model::kSimpsonPanels;
 using model::simpson;
 using model::SimpsonOfConstant;
-using support::FromBits;
-using support::SameBits;
+using test_support::FromBits;
+using test_support::SameBits;
 
 double constant;
 double Constant(double) { return constant; }
@@ -135,7 +135,7 @@ TEST(RepeatedSum, SumsThatLandOnTheEndOfABinade) {
     for (int p = -3; p <= 3; ++p)
       for (int d = -8; d <= 8; ++d) {
         const double t =
-            FromBits(support::Bits(std::ldexp(1.0, p) / N) + static_cast<std::uint64_t>(d));
+            FromBits(test_support::Bits(std::ldexp(1.0, p) / N) + static_cast<std::uint64_t>(d));
         double sum = 0;
         for (std::uint64_t k = 0; k < kAdditions; ++k) sum = t + sum;
         const double closed = model::RepeatedSum(t, kAdditions);

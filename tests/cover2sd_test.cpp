@@ -8,14 +8,14 @@
 
 namespace {
 
-using support::Cells;
-using support::InputText;
-using support::Lines;
-using support::ReadFile;
-using support::RunIn;
-using support::TableLines;
-using support::TempDir;
-using support::WriteFile;
+using test_support::Cells;
+using test_support::InputText;
+using test_support::Lines;
+using test_support::ReadFile;
+using test_support::RunIn;
+using test_support::TableLines;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 const std::string kPercentage = "Quorvane_output_percentage.txt";
 const std::string kHours = "Quorvane_output_absolute.txt";
@@ -31,7 +31,7 @@ struct Tables {
 };
 
 Tables RunCover2sd(const std::string& input, const std::string& args = "") {
-  const auto files = support::RunQuietly(COVER2SD, input, {kPercentage, kHours, "ncol"}, args);
+  const auto files = test_support::RunQuietly(COVER2SD, input, {kPercentage, kHours, "ncol"}, args);
   return {files[0], files[1], files[2]};
 }
 

@@ -17,7 +17,7 @@
 namespace {
 
 using inversion::kFineRows;
-using support::SameBits;
+using test_support::SameBits;
 
 TEST(LatitudeDegrees, AsTheHeaderPrintsIt) {
   // Degrees, minutes and seconds, with the sign of the degrees for all

@@ -21,10 +21,10 @@
 
 namespace {
 
-using support::ReadFile;
-using support::Snapshot;
-using support::TempDir;
-using support::WriteFile;
+using test_support::ReadFile;
+using test_support::Snapshot;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -140,8 +140,8 @@ class Cube {
 
 // ---------------------------------------------------------------- runs
 
-support::Run RunCube(const TempDir& dir, const std::string& args) {
-  return support::RunIn(dir.path(), CUBE_COMMAND, args);
+test_support::Run RunCube(const TempDir& dir, const std::string& args) {
+  return test_support::RunIn(dir.path(), CUBE_COMMAND, args);
 }
 
 // Output of a shell command, for the NetCDF tools.
@@ -197,15 +197,15 @@ ByHand RunByHand(const Site& site, int day, int month, const std::vector<double>
   values.push_back(month);
   values.insert(values.end(), grids.begin(), grids.end());
   TempDir dir;
-  WriteFile(dir / "input.txt", support::InputText({}, values));
-  EXPECT_EQ(support::RunIn(dir.path(), COVER2SD).status, 0);
-  EXPECT_EQ(support::RunIn(dir.path(), SD2COVER).status, 0);
+  WriteFile(dir / "input.txt", test_support::InputText({}, values));
+  EXPECT_EQ(test_support::RunIn(dir.path(), COVER2SD).status, 0);
+  EXPECT_EQ(test_support::RunIn(dir.path(), SD2COVER).status, 0);
   ByHand files;
-  files.percentage = support::TableLines(ReadFile(dir / "Quorvane_output_percentage.txt"));
-  files.hours = support::TableLines(ReadFile(dir / "Quorvane_output_absolute.txt"));
-  files.inverse = support::TableLines(ReadFile(dir / "Quorvane_output.txt"));
-  files.fine = support::Lines(ReadFile(dir / "calculations.txt"));
-  files.header = support::Lines(ReadFile(dir / "Quorvane_output_percentage.txt"));
+  files.percentage = test_support::TableLines(ReadFile(dir / "Quorvane_output_percentage.txt"));
+  files.hours = test_support::TableLines(ReadFile(dir / "Quorvane_output_absolute.txt"));
+  files.inverse = test_support::TableLines(ReadFile(dir / "Quorvane_output.txt"));
+  files.fine = test_support::Lines(ReadFile(dir / "calculations.txt"));
+  files.header = test_support::Lines(ReadFile(dir / "Quorvane_output_percentage.txt"));
   return files;
 }
 
@@ -508,7 +508,7 @@ TEST(Cube, OnlyTheProgramsChosen) {
 TEST(Cube, PartsJoinedWithNCOAreTheWhole) {
   if (!Have("ncrcat")) GTEST_SKIP() << "ncrcat (Debian package nco) is not installed";
   TempDir dir;
-  const auto lines = support::Lines(kStations);
+  const auto lines = test_support::Lines(kStations);
   WriteFile(dir / "all.txt", kStations);
   WriteFile(dir / "part1.txt", lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n");
   WriteFile(dir / "part2.txt", lines[4] + "\n");
@@ -604,7 +604,12 @@ TEST(Cube, BadInputIsRefusedAndCreatesNothingAsInTheBatch) {
        "quorvane-cube: --dates: \"29.02\" is not a day of the common year (no 29.02, months 1 to "
        "12)\n",
        2},
-      {"no date", ok, tpl, "--dates ''", "quorvane-cube: --dates: no date\n", 2},
+      {"no date", ok, tpl, "--dates ''",
+       "quorvane-cube: --dates needs DD.MM,...\nTry 'quorvane-cube --help'.\n", 2},
+      {"days given twice", ok, tpl, "--days 1-5 --days 10-12",
+       "quorvane-cube: --days is given twice\nTry 'quorvane-cube --help'.\n", 2},
+      {"programs given twice", ok, tpl, "--programs cover2sd --programs sd2cover",
+       "quorvane-cube: --programs is given twice\nTry 'quorvane-cube --help'.\n", 2},
       {"a date twice", ok, tpl, "--dates 21.06,21.06",
        "quorvane-cube: --dates: \"21.06\" is given twice\n", 2},
       {"days and dates", ok, tpl, "--days 1-3 --dates 21.06",
@@ -615,8 +620,9 @@ TEST(Cube, BadInputIsRefusedAndCreatesNothingAsInTheBatch) {
        "quorvane-cube: -j: \"0\" is no number of threads (1 to 999999)\n", 2},
       {"threads that are no number", ok, tpl, "-jx",
        "quorvane-cube: -j: \"x\" is no number of threads (1 to 999999)\n", 2},
+      {"threads given twice", ok, tpl, "-j 2 -j 1",
+       "quorvane-cube: -j is given twice\nTry 'quorvane-cube --help'.\n", 2},
   };
-  const std::string cube = "quorvane-cube: ", batch = "quorvane-batch: ";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
@@ -630,10 +636,13 @@ TEST(Cube, BadInputIsRefusedAndCreatesNothingAsInTheBatch) {
     EXPECT_EQ(Snapshot(dir.path()), before) << "nothing is created or changed";
     if (c.args.rfind("-j", 0) == 0) continue;
     const auto by_batch =
-        support::RunIn(dir.path(), BATCH_COMMAND, c.args + " stations.txt template.txt out");
+        test_support::RunIn(dir.path(), BATCH_COMMAND, c.args + " stations.txt template.txt out");
     EXPECT_EQ(by_batch.status, c.status);
-    ASSERT_EQ(c.message.rfind(cube, 0), 0u);
-    EXPECT_EQ(by_batch.error, batch + c.message.substr(cube.size()));
+    // The same message under the batch's name (in the usage hint too).
+    std::string expected = c.message;
+    for (std::size_t at; (at = expected.find("quorvane-cube")) != std::string::npos;)
+      expected.replace(at, 13, "quorvane-batch");
+    EXPECT_EQ(by_batch.error, expected);
     EXPECT_EQ(Snapshot(dir.path()), before) << "the batch creates nothing either";
   }
 }
@@ -646,9 +655,11 @@ TEST(Cube, CommandLineAndFilesThatCannotServe) {
     int status;
   } cases[] = {
       {"an unknown option", "--frobnicate s.txt t.txt out.nc",
-       "quorvane-cube: unknown option --frobnicate\n" + usage, 2},
-      {"too few names", "s.txt t.txt", usage, 2},
-      {"too many names", "s.txt t.txt out.nc more.nc", usage, 2},
+       "quorvane-cube: unknown option --frobnicate\nTry 'quorvane-cube --help'.\n", 2},
+      {"too few names", "s.txt t.txt",
+       "quorvane-cube: three names are needed (STATIONS TEMPLATE OUT.nc), 2 given\n", 2},
+      {"too many names", "s.txt t.txt out.nc more.nc",
+       "quorvane-cube: three names are needed (STATIONS TEMPLATE OUT.nc), 4 given\n", 2},
       {"-j without a number", "s.txt t.txt out.nc -j", "quorvane-cube: -j needs a number\n", 2},
       {"no station list", "nonexistent.txt t.txt out.nc",
        "quorvane-cube: nonexistent.txt: cannot open: No such file or directory\n", 1},
@@ -663,16 +674,22 @@ TEST(Cube, CommandLineAndFilesThatCannotServe) {
       {"an empty output name", "s.txt t.txt ''", "quorvane-cube: OUT.nc is empty\n", 2},
       {"an output in no folder", "s.txt t.txt none/out.nc",
        "quorvane-cube: none/out.nc: cannot open for writing: No such file or directory\n", 1},
-      {"the station list as the output", "s.txt t.txt ./s.txt",
-       "quorvane-cube: ./s.txt: is the station list s.txt; give another OUT.nc\n", 1},
+      {"standard output as the output", "s.txt t.txt -",
+       "quorvane-cube: OUT.nc: a NetCDF file cannot go to standard output (-)", 2},
+      // Refused before anything is read: the station list would be refused too.
+      {"the station list as the output", "folder/../bad.txt t.txt bad.txt",
+       "quorvane-cube: bad.txt: is the station list folder/../bad.txt; give OUT.nc another "
+       "file\nTry 'quorvane-cube --help'.\n",
+       2},
       {"the template as the output", "s.txt t.txt link",
-       "quorvane-cube: link: is the template t.txt; give another OUT.nc\n", 1},
+       "quorvane-cube: link: is the template t.txt; give OUT.nc another file\n", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     WriteFile(dir / "s.txt", "a 46 3 0 14 30 0\n");
     WriteFile(dir / "t.txt", TemplateText(kExampleGrids));
+    WriteFile(dir / "bad.txt", "a 46 3 0 14\n");
     mkdir((dir / "folder").c_str(), 0755);
     mkfifo((dir / "fifo").c_str(), 0644);
     EXPECT_EQ(symlink("t.txt", (dir / "link").c_str()), 0);

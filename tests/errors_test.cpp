@@ -12,12 +12,12 @@
 
 namespace {
 
-using support::InputText;
-using support::ReadFile;
-using support::RunIn;
-using support::Snapshot;
-using support::TempDir;
-using support::WriteFile;
+using test_support::InputText;
+using test_support::ReadFile;
+using test_support::RunIn;
+using test_support::Snapshot;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 struct Case {
   const char* what;

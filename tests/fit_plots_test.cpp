@@ -35,13 +35,12 @@ fit::Drawing DrawingOfSeries(const std::string& csv, const std::string& range = 
   std::string table, messages;
   {
     support::MessagesCaught caught(messages);
-    EXPECT_TRUE(fit::FitTable(path, request, table,
-                              [&](const fit::Records&, std::size_t,
-                                  const std::vector<fit::PeriodFits>& periods) {
-                                drawing = fit::DrawingOf("", periods, request.by, request.lo,
-                                                         request.hi);
-                                return true;
-                              }));
+    EXPECT_TRUE(fit::FitTable(
+        path, request, table,
+        [&](const fit::Records&, std::size_t, const std::vector<fit::PeriodFits>& periods) {
+          drawing = fit::DrawingOf("", periods, request.by, request.lo, request.hi);
+          return true;
+        }));
   }
   unlink(path);
   return drawing;
@@ -90,7 +89,10 @@ TEST(FitPictures, NoFiniteRmseIsSaidWhereThereIsNone) {
 
 TEST(FitReport, TextAndNamesAreMadeSafe) {
   EXPECT_EQ(fit::HtmlText("<b>A&\"'\x01z"), "&lt;b&gt;A&amp;&quot;&#39;&#xFFFD;z");
-  EXPECT_EQ(fit::HtmlText("K\xc3\xb8" "benhavn"), "K\xc3\xb8" "benhavn");
+  EXPECT_EQ(fit::HtmlText("K\xc3\xb8"
+                          "benhavn"),
+            "K\xc3\xb8"
+            "benhavn");
   EXPECT_EQ(fit::UrlPath("a b%#?\xc3\xb8_x-1.png"), "a%20b%25%23%3F%C3%B8_x-1.png");
   for (int i = 0; i < fit::kFlagCount; ++i)
     EXPECT_GT(std::string(fit::FlagMeaning(i)).size(), 40U) << fit::FlagName(i);

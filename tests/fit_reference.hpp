@@ -28,7 +28,8 @@ struct Figures {
 };
 
 // The figures of m(i) against the rows' observations, summed in row order.
-inline Figures FiguresOf(const std::vector<Row>& rows, const std::function<double(std::size_t)>& m) {
+inline Figures FiguresOf(const std::vector<Row>& rows,
+                         const std::function<double(std::size_t)>& m) {
   Figures f;
   f.n = rows.size();
   const double n = static_cast<double>(f.n);
@@ -48,7 +49,8 @@ inline Figures FiguresOf(const std::vector<Row>& rows, const std::function<doubl
 
 // sqrt(sum of squares / n) of the rows, each predicted by predict(i, year)
 // with `year` the row's own, left out of the fit that predicts it.
-inline double Loyo(const std::vector<Row>& rows, const std::function<double(std::size_t, int)>& predict) {
+inline double Loyo(const std::vector<Row>& rows,
+                   const std::function<double(std::size_t, int)>& predict) {
   double sse = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const double d = predict(i, rows[i].year) - rows[i].observed;
@@ -144,7 +146,8 @@ inline Baselines BaselinesOf(const std::vector<Row>& rows) {
     k[year] = Power(rows, year);
     Line(rows, year, a[year], b[year]);
   }
-  r.power_loyo = Loyo(rows, [&](std::size_t i, int y) { return 100 * std::pow(1 - rows[i].N, k[y]); });
+  r.power_loyo =
+      Loyo(rows, [&](std::size_t i, int y) { return 100 * std::pow(1 - rows[i].N, k[y]); });
   r.linear_loyo = Loyo(rows, [&](std::size_t i, int y) { return a[y] + b[y] * rows[i].N; });
   return r;
 }

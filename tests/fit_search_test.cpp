@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "per_row.hpp"
-#include "fitting.hpp"
-#include "period.hpp"
-#include "fit_rows.hpp"
-#include "search.hpp"
 #include "fit_reference.hpp"
+#include "fit_rows.hpp"
+#include "fitting.hpp"
+#include "per_row.hpp"
+#include "period.hpp"
+#include "search.hpp"
 
 namespace {
 
@@ -470,7 +470,8 @@ TEST(FitShapes, TheExponentIsTheMedianOfTheRowsShapeFactors) {
       const fit::ModelFit f = fit::FitShape(record.data, shape, kLo, kHi, false, false);
       std::vector<double> E;
       for (const Observed& r : record.rows)
-        E.push_back(model::CellOf(model::RowDayOf(record.site, r.day, r.month), shape, f.beta, r.N).E);
+        E.push_back(
+            model::CellOf(model::RowDayOf(record.site, r.day, r.month), shape, f.beta, r.N).E);
       std::sort(E.begin(), E.end());
       const std::size_t n = E.size();
       const double median = n % 2 == 1 ? E[n / 2] : (E[n / 2 - 1] + E[n / 2]) / 2;

@@ -29,10 +29,10 @@
 
 namespace {
 
-using support::ReadFile;
-using support::Snapshot;
-using support::TempDir;
-using support::WriteFile;
+using test_support::ReadFile;
+using test_support::Snapshot;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 // A CSV without quoted fields, as rows of named fields.
 using CsvRow = std::map<std::string, std::string>;
@@ -47,7 +47,7 @@ std::vector<std::string> Split(const std::string& line, char separator = ',') {
 }
 
 std::vector<CsvRow> ParseCsv(const std::string& text) {
-  const auto lines = support::Lines(text);
+  const auto lines = test_support::Lines(text);
   std::vector<CsvRow> rows;
   if (lines.empty()) return rows;
   const auto names = Split(lines[0]);
@@ -62,20 +62,20 @@ std::vector<CsvRow> ParseCsv(const std::string& text) {
 }
 
 // Runs `program` in a fresh folder on `csv` (in.csv) with `args`.
-support::Run RunOn(const char* program, const std::string& args, const std::string& csv) {
+test_support::Run RunOn(const char* program, const std::string& args, const std::string& csv) {
   TempDir dir;
   WriteFile(dir / "in.csv", csv);
-  return support::RunIn(dir.path(), program, args + " in.csv");
+  return test_support::RunIn(dir.path(), program, args + " in.csv");
 }
 
 std::vector<CsvRow> Fit(const std::string& args, const std::string& csv) {
-  const support::Run run = RunOn(FIT_COMMAND, args, csv);
+  const test_support::Run run = RunOn(FIT_COMMAND, args, csv);
   EXPECT_EQ(run.status, 0) << run.error;
   return ParseCsv(run.output);
 }
 
 std::vector<CsvRow> Series(const std::string& args, const std::string& csv) {
-  const support::Run run = RunOn(SERIES_COMMAND, args, csv);
+  const test_support::Run run = RunOn(SERIES_COMMAND, args, csv);
   EXPECT_EQ(run.status, 0) << run.error;
   return ParseCsv(run.output);
 }
@@ -271,8 +271,8 @@ TEST(Fit, PeriodsStationsAndRowsLeftOut) {
   csv += "mid,2001-12-31,6,1.5\n";   // December: season DJF
   csv += "mid,2002-07-10,1,12.5\n";
   WriteFile(dir / "in.csv", csv);
-  const support::Run run =
-      support::RunIn(dir.path(), FIT_COMMAND, "--stations st.txt --by season --shape 2 in.csv");
+  const test_support::Run run = test_support::RunIn(
+      dir.path(), FIT_COMMAND, "--stations st.txt --by season --shape 2 in.csv");
   ASSERT_EQ(run.status, 0) << run.error;
   EXPECT_EQ(run.error,
             "quorvane-fit: in.csv: 4 of 8 rows left out: 1 with a missing observation, 1 in polar "
@@ -291,9 +291,9 @@ TEST(Fit, PeriodsStationsAndRowsLeftOut) {
     EXPECT_EQ(lines[i].at("shape"), "2");
     EXPECT_EQ(lines[i].at("n"), n[i]);
     if (lines[i].at("n") == "0") {
-      for (const char* empty : {"beta", "exponent", "k", "a", "b", "rmse_percent", "mbe_percent",
-                                "mae_percent", "r2", "loyo_rmse_percent", "skill_percent", "best",
-                                "flags"})
+      for (const char* empty :
+           {"beta", "exponent", "k", "a", "b", "rmse_percent", "mbe_percent", "mae_percent", "r2",
+            "loyo_rmse_percent", "skill_percent", "best", "flags"})
         EXPECT_EQ(lines[i].at(empty), "") << empty;
     } else {
       EXPECT_EQ(lines[i].at("best"), "yes");
@@ -312,8 +312,8 @@ TEST(Fit, PeriodsStationsAndRowsLeftOut) {
   }
   EXPECT_EQ(lines[0].at("loyo_rmse_percent"), "");  // 2001-01-10 and 2001-12-31: one year
   // With --by month: twelve lines per station and shape, 1 to 12.
-  const support::Run months =
-      support::RunIn(dir.path(), FIT_COMMAND, "--stations st.txt --by month in.csv");
+  const test_support::Run months =
+      test_support::RunIn(dir.path(), FIT_COMMAND, "--stations st.txt --by month in.csv");
   ASSERT_EQ(months.status, 0) << months.error;
   const auto month_lines = Shapes(ParseCsv(months.output));
   ASSERT_EQ(month_lines.size(), 2U * 12 * 3);
@@ -342,7 +342,7 @@ const std::string kStations = "tempelhof 52 28 0 13 24 0\ndebilt 52 6 0 5 11 0\n
 
 TEST(Fit, AMinimumAtTheEdgeIsNoted) {
   const std::string csv = ModelRecord("52 6 0 5 11 0", 1, "3", false, 0, 9);
-  const support::Run run =
+  const test_support::Run run =
       RunOn(FIT_COMMAND, "--site '52 6 0 5 11 0' --shape 1 --beta-range -1:2", csv);
   ASSERT_EQ(run.status, 0) << run.error;
   EXPECT_EQ(run.error,
@@ -355,7 +355,7 @@ TEST(Fit, NoFiniteRmseIsNoted) {
   // Overcast winter days: shape 1 at beta below -1 has a negative shape
   // factor, and the model's sunshine of cover 1 is infinite.
   const std::string csv = kHeadOktas + "2001-01-08,8,0\n2001-01-09,4,2\n";
-  const support::Run run =
+  const test_support::Run run =
       RunOn(FIT_COMMAND, "--site '52 6 0 5 11 0' --shape 1 --beta-range -5:-3", csv);
   ASSERT_EQ(run.status, 0) << run.error;
   EXPECT_EQ(
@@ -401,6 +401,13 @@ const Refusal kRefusals[] = {
           "(semi-ellipsoidal)\n"},
     {"beta is what is fitted (--beta abbreviates --beta-range)", kSite + "--beta 0.5 ", kHead, 2,
      kP + "--beta-range: \"0.5\" is not MIN:MAX (two numbers)" + kTry},
+    {"an unknown option in a cluster, named as given", "--by month -ab ", kHead, 2,
+     kP + "unknown option -ab" + kTry},
+    {"the station list as the output", "--stations out.csv ", kHead, 2,
+     kP + "out.csv: is the station list (--stations) out.csv; give -o another file" + kTry},
+    {"lines that end in CR alone", kSite, "date,cloud_oktas,sunshine_hours\r2001-06-01,4,5\r", 1,
+     kP + "in.csv: line 1: column 3: a carriage return (\\r) without a line feed: lines end in "
+          "LF or CR LF, not in CR alone\n"},
     {"a bad date, as quorvane-series", kSite, kHead + "2014-02-30,4,5\n", 1,
      kP + "in.csv: line 2: column 1 (date): \"2014-02-30\" is no day of the calendar\n"},
     {"no site", "", kHead + "2001-06-01,4,5\n", 1,
@@ -413,9 +420,10 @@ const Refusal kRefusals[] = {
     {"a report folder given twice", kSite + "--report a --report b ", kHead, 2,
      kP + "--report is given twice" + kTry},
     {"a report folder without a name", kSite + "--report '' ", kHead, 2,
-     kP + "--report: no folder" + kTry},
+     kP + "--report needs a folder" + kTry},
     {"a picture folder in a folder that is not there", kSite + "--plot no/pics ",
-     kHead + "2001-06-01,4,5\n", 1, kP + "no/pics: cannot make the folder: No such file or directory\n"},
+     kHead + "2001-06-01,4,5\n", 1,
+     kP + "no/pics: cannot make the folder: No such file or directory\n"},
     {"a sunshine that is no number", kSite, kHead + "2001-06-01,4,five\n", 1,
      kP + "in.csv: line 2: column 3 (sunshine_hours): \"five\" is no number (missing values: "
           "empty, NA, nan)\n"},
@@ -428,7 +436,8 @@ TEST(Fit, RefusalsLeaveTheOutputAlone) {
     WriteFile(dir / "in.csv", r.csv);
     WriteFile(dir / "out.csv", "earlier\n");
     const auto before = Snapshot(dir.path());
-    const support::Run run = support::RunIn(dir.path(), FIT_COMMAND, r.args + "-o out.csv in.csv");
+    const test_support::Run run =
+        test_support::RunIn(dir.path(), FIT_COMMAND, r.args + "-o out.csv in.csv");
     EXPECT_EQ(run.status, r.status);
     EXPECT_EQ(run.error, r.message);
     EXPECT_EQ(run.output, "");
@@ -441,16 +450,18 @@ TEST(Fit, OutputReplacedWholeHelpAndTheEndOfOptions) {
   const std::string csv = kHead + "2001-06-01,4,5\n2001-06-02,2,9.5\n";
   WriteFile(dir / "-in.csv", csv);
   WriteFile(dir / "out.csv", "earlier\n");
-  const support::Run run = support::RunIn(dir.path(), FIT_COMMAND, kSite + "-o out.csv -- -in.csv");
+  const test_support::Run run =
+      test_support::RunIn(dir.path(), FIT_COMMAND, kSite + "-o out.csv -- -in.csv");
   ASSERT_EQ(run.status, 0) << run.error;
   EXPECT_EQ(run.output, "");
-  const support::Run plain = support::RunIn(dir.path(), FIT_COMMAND, kSite + "-- -in.csv");
+  const test_support::Run plain =
+      test_support::RunIn(dir.path(), FIT_COMMAND, kSite + "-- -in.csv");
   EXPECT_EQ(ReadFile(dir / "out.csv"), plain.output);
   EXPECT_EQ(plain.output.substr(0, plain.output.find('\n')),
             "station,period,model,shape,beta,exponent,k,a,b,n,rmse_percent,mbe_percent,mae_"
             "percent,r2,loyo_rmse_percent,skill_percent,best,flags");
   EXPECT_EQ(Snapshot(dir.path()).size(), 2U);  // no temporary file left
-  const support::Run help = support::RunIn(dir.path(), FIT_COMMAND, "--help");
+  const test_support::Run help = test_support::RunIn(dir.path(), FIT_COMMAND, "--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.output.rfind("usage: quorvane-fit [options] [FILE]\n", 0), 0U);
 }
@@ -477,27 +488,27 @@ TEST(Fit, PicturesGoIntoAFolderGnuplotNeverSees) {
   WriteFile(dir / "in.csv", csv);
   // A folder whose name gnuplot would expand inside double quotes.
   const std::string folder = "pics `touch PLOTTED` $(touch SUBST) \"q\" 'a'";
-  const support::Run run =
-      support::RunIn(dir.path(), "env",
-                     "TMPDIR=" + ShellQuoted(tmp.path()) + " " + FIT_COMMAND +
-                         " --by season -o fits.csv --plot " + ShellQuoted(folder) + " in.csv");
+  const test_support::Run run =
+      test_support::RunIn(dir.path(), "env",
+                          "TMPDIR=" + ShellQuoted(tmp.path()) + " " + FIT_COMMAND +
+                              " --by season -o fits.csv --plot " + ShellQuoted(folder) + " in.csv");
   ASSERT_EQ(run.status, 0) << run.error;
   EXPECT_EQ(run.error, "");
-  EXPECT_FALSE(support::Exists(dir / "PLOTTED"));
-  EXPECT_FALSE(support::Exists(dir / "SUBST"));
-  EXPECT_FALSE(support::Exists(dir / "STATION"));
+  EXPECT_FALSE(test_support::Exists(dir / "PLOTTED"));
+  EXPECT_FALSE(test_support::Exists(dir / "SUBST"));
+  EXPECT_FALSE(test_support::Exists(dir / "STATION"));
   const auto pictures = Snapshot(dir / folder);
   ASSERT_EQ(pictures.size(), 8U);
-  for (const char* name :
-       {"a_b_observed.png", "a_b_residuals.png", "a_b_rmse.png", "a_b_beta.png",
-        "q__touch_STATION___observed.png", "q__touch_STATION___residuals.png",
-        "q__touch_STATION___rmse.png", "q__touch_STATION___beta.png"}) {
+  for (const char* name : {"a_b_observed.png", "a_b_residuals.png", "a_b_rmse.png", "a_b_beta.png",
+                           "q__touch_STATION___observed.png", "q__touch_STATION___residuals.png",
+                           "q__touch_STATION___rmse.png", "q__touch_STATION___beta.png"}) {
     ASSERT_EQ(pictures.count(name), 1U) << name;
     EXPECT_TRUE(IsPng(pictures.at(name))) << name;
   }
   EXPECT_TRUE(Snapshot(tmp.path()).empty());  // gnuplot's folder is gone
   // The same fits as without pictures.
-  const support::Run plain = support::RunIn(dir.path(), FIT_COMMAND, "--by season in.csv");
+  const test_support::Run plain =
+      test_support::RunIn(dir.path(), FIT_COMMAND, "--by season in.csv");
   EXPECT_EQ(ReadFile(dir / "fits.csv"), plain.output);
 }
 
@@ -529,8 +540,8 @@ TEST(Fit, AnInterruptedDrawingEndsGnuplotAndLeavesNothing) {
             "in.csv", static_cast<char*>(nullptr));
       _exit(127);
     }
-    for (int i = 0; i < 2000 && !support::Exists(mark); ++i) usleep(5000);
-    ASSERT_TRUE(support::Exists(mark)) << "gnuplot was not started";
+    for (int i = 0; i < 2000 && !test_support::Exists(mark); ++i) usleep(5000);
+    ASSERT_TRUE(test_support::Exists(mark)) << "gnuplot was not started";
     const pid_t gnuplot = static_cast<pid_t>(std::stol(ReadFile(mark)));
     const std::string folder = ReadFile(mark + ".dir");
     EXPECT_EQ(folder.rfind(tmp.path() + "/quorvane-fit-", 0), 0U) << folder;
@@ -572,7 +583,8 @@ std::string ImportLayoutRecord() {
           const double hours =
               std::fmax(0, length * std::pow(1 - oktas / 8.0, 0.8) + noise(random));
           std::snprintf(line, sizeof line, "%s,%d-%02d-%02d,%.1f,%.3f,%s\n", station, year, month,
-                        day, hours, oktas / 8.0, std::string(station) == "debilt" ? "24h" : "daytime");
+                        day, hours, oktas / 8.0,
+                        std::string(station) == "debilt" ? "24h" : "daytime");
           csv += line;
         }
   return csv;
@@ -586,7 +598,7 @@ std::map<std::pair<std::string, std::string>, std::vector<reference::Row>> RowsB
   TempDir dir;
   WriteFile(dir / "in.csv", csv);
   WriteFile(dir / "st.txt", kStations);
-  const support::Run run = support::RunIn(dir.path(), SERIES_COMMAND, args + " in.csv");
+  const test_support::Run run = test_support::RunIn(dir.path(), SERIES_COMMAND, args + " in.csv");
   EXPECT_EQ(run.status, 0) << run.error;
   for (const CsvRow& row : ParseCsv(run.output)) {
     if (row.at("relative_sunshine_percent").empty()) continue;
@@ -614,8 +626,8 @@ TEST(Fit, BaselinesSkillAndPeriodFlagsOfARealLayoutRecordAsComputedHere) {
   TempDir dir;
   WriteFile(dir / "in.csv", csv);
   WriteFile(dir / "st.txt", kStations);
-  const support::Run run =
-      support::RunIn(dir.path(), FIT_COMMAND, "--stations st.txt --by season in.csv");
+  const test_support::Run run =
+      test_support::RunIn(dir.path(), FIT_COMMAND, "--stations st.txt --by season in.csv");
   ASSERT_EQ(run.status, 0) << run.error;
   const auto lines = ParseCsv(run.output);
   ASSERT_EQ(lines.size(), 2U * 4 * 6);
@@ -642,7 +654,8 @@ TEST(Fit, BaselinesSkillAndPeriodFlagsOfARealLayoutRecordAsComputedHere) {
     const double a = Field(line, "a"), b = Field(line, "b");
     EXPECT_NEAR(a, expected.a, 1e-9 * std::fabs(expected.a));
     EXPECT_NEAR(b, expected.b, 1e-9 * std::fabs(expected.b));
-    ExpectFigures(line, reference::FiguresOf(rows, [&](std::size_t i) { return a + b * rows[i].N; }));
+    ExpectFigures(line,
+                  reference::FiguresOf(rows, [&](std::size_t i) { return a + b * rows[i].N; }));
     EXPECT_NEAR(Field(line, "loyo_rmse_percent"), expected.linear_loyo,
                 1e-9 * expected.linear_loyo);
     // Only the parameters of its own model on each line.
@@ -665,7 +678,9 @@ TEST(Fit, BaselinesSkillAndPeriodFlagsOfARealLayoutRecordAsComputedHere) {
     for (const reference::Row& r : rows) above += r.observed > 100;
     above_seen += above > 0;
     std::string flags = station == "debilt" ? "cover_24h" : "";
-    if (above > 0) flags += (flags.empty() ? "" : ";") + std::string("above_day_length:") + std::to_string(above);
+    if (above > 0)
+      flags +=
+          (flags.empty() ? "" : ";") + std::string("above_day_length:") + std::to_string(above);
     for (const char* model : {"one_minus_n", "power", "linear"})
       EXPECT_EQ(Baseline(lines, period, model, station)->at("flags"), flags) << model;
     // On the shapes' lines after their own flags.
@@ -685,7 +700,7 @@ TEST(Fit, BaselinesSkillAndPeriodFlagsOfARealLayoutRecordAsComputedHere) {
 // more than rounding.
 int AboveDayLength(const std::string& csv) {
   int count = 0;
-  for (const std::string& line : support::Lines(csv))
+  for (const std::string& line : test_support::Lines(csv))
     if (line.rfind("date", 0) != 0) count += Number(Split(line)[2]) > 100 * (1 + 1e-9);
   return count;
 }
@@ -725,7 +740,7 @@ std::string FirstRows(const std::string& csv, std::size_t count) {
 std::string WithColumn(const std::string& csv, const std::string& name, const std::string& value) {
   std::string out;
   bool header = true;
-  for (const std::string& line : support::Lines(csv)) {
+  for (const std::string& line : test_support::Lines(csv)) {
     out += line + "," + (header ? name : value) + "\n";
     header = false;
   }
@@ -746,7 +761,7 @@ TEST(Fit, EachFlagIsRaisedWhereItShouldBeAndNowhereElse) {
     };
   };
   std::string above = "date,cloud_oktas,sunshine_percent\n";
-  for (const std::string& line : support::Lines(ModelRecord(debilt, 3, "1.25", false, 0, 62)))
+  for (const std::string& line : test_support::Lines(ModelRecord(debilt, 3, "1.25", false, 0, 62)))
     if (line.rfind("date", 0) != 0) above += line + "\n";
   // Three rows at or above the day length: 100 % is not above it.
   above += "2002-06-30,0,100\n2002-07-01,0,100.5\n2002-07-02,1,130\n";
@@ -785,8 +800,7 @@ TEST(Fit, EachFlagIsRaisedWhereItShouldBeAndNowhereElse) {
        only("", "cover_24h")},
       {"a daytime cover", site + "--shape 3 ", WithColumn(semi, "cloud_window", "daytime"),
        only("", "")},
-      {"sunshine above the day length", site + "--shape 3 ", above,
-       only("", "above_day_length:2")},
+      {"sunshine above the day length", site + "--shape 3 ", above, only("", "above_day_length:2")},
   };
   for (const FlagCase& c : cases) CheckFlags(c);
 }
@@ -841,7 +855,8 @@ std::vector<std::string> Attributes(const std::string& html, const std::string& 
 std::pair<unsigned, unsigned> PngSize(const std::string& png) {
   const auto word = [&](std::size_t at) {
     unsigned value = 0;
-    for (std::size_t i = 0; i < 4; ++i) value = value * 256 + static_cast<unsigned char>(png[at + i]);
+    for (std::size_t i = 0; i < 4; ++i)
+      value = value * 256 + static_cast<unsigned char>(png[at + i]);
     return value;
   };
   if (png.size() < 24 || png.compare(12, 4, "IHDR") != 0) return {0, 0};
@@ -854,8 +869,8 @@ TEST(Fit, TheReportIsOnePageOfItsOwnThatChromiumRenders) {
   ASSERT_TRUE(HaveGnuplot()) << "gnuplot (Debian package gnuplot-nox) is needed for the pictures";
   TempDir dir, profile;
   WriteFile(dir / "in.csv", ReportRecord());
-  const support::Run run =
-      support::RunIn(dir.path(), FIT_COMMAND, "--by season --report report -o fits.csv in.csv");
+  const test_support::Run run = test_support::RunIn(
+      dir.path(), FIT_COMMAND, "--by season --report report -o fits.csv in.csv");
   ASSERT_EQ(run.status, 0) << run.error;
   const auto files = Snapshot(dir / "report");
   ASSERT_EQ(files.count("index.html"), 1U);
@@ -877,7 +892,8 @@ TEST(Fit, TheReportIsOnePageOfItsOwnThatChromiumRenders) {
   // A table per period, and a sentence for each flag that occurs, and for
   // no other.
   std::size_t tables = 0;
-  for (std::size_t at = html.find("<table>"); at != std::string::npos; at = html.find("<table>", at + 1))
+  for (std::size_t at = html.find("<table>"); at != std::string::npos;
+       at = html.find("<table>", at + 1))
     ++tables;
   EXPECT_EQ(tables, 2U * 4);
   const std::string csv = ReadFile(dir / "fits.csv");
@@ -893,8 +909,9 @@ TEST(Fit, TheReportIsOnePageOfItsOwnThatChromiumRenders) {
       "cd '" + dir.path() + "' && HOME='" + profile.path() +
       "' timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
       "--disable-background-networking --disable-component-update --disable-sync "
-      "--user-data-dir='" + profile.path() + "/profile' --screenshot='" + shot +
-      "' --window-size=1200,2000 'file://" + dir.path() + "/report/index.html' >/dev/null 2>&1";
+      "--user-data-dir='" +
+      profile.path() + "/profile' --screenshot='" + shot + "' --window-size=1200,2000 'file://" +
+      dir.path() + "/report/index.html' >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::string png = ReadFile(shot);
   ASSERT_TRUE(IsPng(png));
@@ -908,9 +925,9 @@ TEST(Fit, TheReportIsOnePageOfItsOwnThatChromiumRenders) {
 
 // Runs quorvane-fit in `dir` with `args` (no shell): PATH with `bin` first
 // where given, $TMPDIR `tmp`, a file-size limit where not -1.
-support::Run RunFit(const std::string& dir, const std::vector<std::string>& args,
-                    const std::string& bin, const std::string& tmp, long file_size_limit = -1,
-                    bool ignore_sigxfsz = false) {
+test_support::Run RunFit(const std::string& dir, const std::vector<std::string>& args,
+                         const std::string& bin, const std::string& tmp, long file_size_limit = -1,
+                         bool ignore_sigxfsz = false) {
   TempDir io;
   const pid_t pid = fork();
   if (pid == 0) {
@@ -932,7 +949,7 @@ support::Run RunFit(const std::string& dir, const std::vector<std::string>& args
     execv(FIT_COMMAND, argv.data());
     _exit(127);
   }
-  return support::Finish(pid, io);
+  return test_support::Finish(pid, io);
 }
 
 // Two stations, the second with many rows (larger pictures).
@@ -946,8 +963,9 @@ std::string TwoStations() {
   for (int year = 2001; year <= 2010; ++year)
     for (int day = 0; day < 365; ++day) {
       const int oktas = static_cast<int>(random() % 9);
-      std::snprintf(line, sizeof line, "b,52.1,5.18,%d-%02d-%02d,%d,%.1f\n", year, day / 31 % 12 + 1,
-                    day % 28 + 1, oktas, (8 - oktas) * 1.5 + static_cast<double>(random() % 30) / 10);
+      std::snprintf(line, sizeof line, "b,52.1,5.18,%d-%02d-%02d,%d,%.1f\n", year,
+                    day / 31 % 12 + 1, day % 28 + 1, oktas,
+                    (8 - oktas) * 1.5 + static_cast<double>(random() % 30) / 10);
       csv += line;
     }
   return csv;
@@ -990,11 +1008,15 @@ TEST(Fit, AFailedRunPutsNoPictureAndNoPageInPlace) {
     WriteFile(dir / "report/index.html", "earlier page");
     const auto pictures = Snapshot(dir / "pics"), page = Snapshot(dir / "report");
     if (r.gnuplot_fails_at > 0) {
-      WriteFile(bin / "gnuplot", "#!/bin/sh\nn=$(cat '" + marks.path() + "/count' 2>/dev/null || echo 0)\n"
-                                 "n=$((n + 1)); echo $n > '" + marks.path() + "/count'\n"
-                                 "[ $n -ge " + std::to_string(r.gnuplot_fails_at) +
-                                 " ] && { echo 'stand-in failure' >&2; exit 1; }\nexec '" + gnuplot +
-                                 "' \"$@\"\n");
+      WriteFile(bin / "gnuplot", "#!/bin/sh\nn=$(cat '" + marks.path() +
+                                     "/count' 2>/dev/null || echo 0)\n"
+                                     "n=$((n + 1)); echo $n > '" +
+                                     marks.path() +
+                                     "/count'\n"
+                                     "[ $n -ge " +
+                                     std::to_string(r.gnuplot_fails_at) +
+                                     " ] && { echo 'stand-in failure' >&2; exit 1; }\nexec '" +
+                                     gnuplot + "' \"$@\"\n");
       chmod((bin / "gnuplot").c_str(), 0755);
     }
     const auto arguments = [&](const std::string& plot) {
@@ -1004,20 +1026,21 @@ TEST(Fit, AFailedRunPutsNoPictureAndNoPageInPlace) {
       return args;
     };
     std::vector<std::string> args = arguments("pics");
-    const support::Run run = RunFit(dir.path(), args, r.gnuplot_fails_at > 0 ? bin.path() : "",
-                                    tmp.path(), r.file_size_limit, r.ignore_sigxfsz);
+    const test_support::Run run = RunFit(dir.path(), args, r.gnuplot_fails_at > 0 ? bin.path() : "",
+                                         tmp.path(), r.file_size_limit, r.ignore_sigxfsz);
     EXPECT_NE(run.status, 0) << run.error;
     EXPECT_EQ(Snapshot(dir / "pics"), pictures);
     EXPECT_EQ(Snapshot(dir / "report"), page);
-    EXPECT_FALSE(support::Exists(dir / "fits.csv"));
+    EXPECT_FALSE(test_support::Exists(dir / "fits.csv"));
     EXPECT_TRUE(Snapshot(tmp.path()).empty());
     // A folder the run made goes with it.
     args = arguments("made");
     if (r.gnuplot_fails_at > 0) WriteFile(marks / "count", "0");
-    const support::Run again = RunFit(dir.path(), args, r.gnuplot_fails_at > 0 ? bin.path() : "",
-                                      tmp.path(), r.file_size_limit, r.ignore_sigxfsz);
+    const test_support::Run again =
+        RunFit(dir.path(), args, r.gnuplot_fails_at > 0 ? bin.path() : "", tmp.path(),
+               r.file_size_limit, r.ignore_sigxfsz);
     EXPECT_NE(again.status, 0) << again.error;
-    EXPECT_FALSE(support::Exists(dir / "made"));
+    EXPECT_FALSE(test_support::Exists(dir / "made"));
     EXPECT_EQ(Snapshot(dir / "report"), page);
   }
 }
@@ -1032,8 +1055,8 @@ TEST(Fit, LongStationNamesGivePictureNamesThatFit) {
       csv += name + ",52.1,5.18,2001-06-0" + std::to_string(d) + "," + std::to_string(d) + ",8.5\n";
   TempDir dir;
   WriteFile(dir / "in.csv", csv);
-  const support::Run run =
-      support::RunIn(dir.path(), FIT_COMMAND, "--plot pics --report pics -o fits.csv in.csv");
+  const test_support::Run run =
+      test_support::RunIn(dir.path(), FIT_COMMAND, "--plot pics --report pics -o fits.csv in.csv");
   ASSERT_EQ(run.status, 0) << run.error;
   const auto files = Snapshot(dir / "pics");
   EXPECT_EQ(files.size(), 3U * 3 + 1);

@@ -24,10 +24,10 @@ namespace {
 
 using plotting::GnuplotFolder;
 using plotting::GnuplotText;
-using support::ReadFile;
-using support::Snapshot;
-using support::TempDir;
-using support::WriteFile;
+using test_support::ReadFile;
+using test_support::Snapshot;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 bool HaveGnuplot() { return std::system("command -v gnuplot >/dev/null 2>&1") == 0; }
 
@@ -48,8 +48,8 @@ void WriteGnuplot(const TempDir& bin, const std::string& body) {
 // signal that ended it, and its error what it wrote to standard error.  A
 // child that blocks is ended by SIGALRM after a minute, failing the test
 // instead of hanging it.
-support::Run InChild(const std::string& dir, const std::string& tmpdir, const std::string& path,
-                     const std::function<int()>& body) {
+test_support::Run InChild(const std::string& dir, const std::string& tmpdir,
+                          const std::string& path, const std::function<int()>& body) {
   TempDir io;
   std::fflush(nullptr);
   const pid_t pid = fork();
@@ -67,7 +67,7 @@ support::Run InChild(const std::string& dir, const std::string& tmpdir, const st
     std::fflush(nullptr);
     _exit(status);
   }
-  return support::Finish(pid, io);
+  return test_support::Finish(pid, io);
 }
 
 std::string PathWith(const TempDir& bin) { return bin.path() + ":" + std::getenv("PATH"); }
@@ -128,7 +128,7 @@ TEST(GnuplotText, TheRealGnuplotReadsItBackInAFolderOfAnyName) {
   EXPECT_EQ(run.status, 0) << run.error;
   EXPECT_EQ(run.error, "");
   EXPECT_EQ(ReadFile(dir / "printed"), expected);
-  EXPECT_FALSE(support::Exists(injected)) << "gnuplot ran a command";
+  EXPECT_FALSE(test_support::Exists(injected)) << "gnuplot ran a command";
   EXPECT_TRUE(Names(tmp).empty()) << "left in $TMPDIR";
 }
 
@@ -325,7 +325,7 @@ TEST(GnuplotFolder, ASignalEndsGnuplotAndLeavesNoFileWhateverTheOrder) {
       EXPECT_EQ(run.status, 128 + signal_number) << run.error;
       EXPECT_EQ(run.error, "");
       if (order.outputs != Outputs::kAfterItIsRemoved) {
-        ASSERT_TRUE(support::Exists(mark)) << "gnuplot was not started";
+        ASSERT_TRUE(test_support::Exists(mark)) << "gnuplot was not started";
         const pid_t gnuplot = static_cast<pid_t>(std::stol(ReadFile(mark)));
         EXPECT_FALSE(Alive(gnuplot)) << "gnuplot still runs";
         if (Alive(gnuplot)) kill(gnuplot, SIGKILL);

@@ -64,7 +64,7 @@ TEST(GridFault, ExactlyTheLoopsThatNeverEndOrHaveTooManyValues) {
 TEST(CheckGrids, OnlyTheGridsAProgramUses) {
   model::Parameters P{46, 3, 0, 14, 30, 0, 21, 6, 0, 1, 0.1, 0, 1, 0.1, 0, 100, 10, 2014, 1};
   P.SD_step = NAN;
-  const std::string errors = support::StandardErrorOf([&] {
+  const std::string errors = test_support::StandardErrorOf([&] {
     EXPECT_TRUE(model::CheckGrids(P, true, false));
     EXPECT_FALSE(model::CheckGrids(P, false, true));
     P.SD_step = 10, P.N_step = 0;
@@ -77,7 +77,7 @@ TEST(CheckGrids, OnlyTheGridsAProgramUses) {
             "N_step 0): the step is not above zero, so the grid never ends\n");
 }
 
-using support::SameBits;
+using test_support::SameBits;
 
 // The loop that Accumulate stands for, addition by addition.
 model::Accumulation Loop(double v, double t, std::uint64_t count, bool limited, long double limit) {

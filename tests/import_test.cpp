@@ -4,6 +4,7 @@
 // are the archive's number put through the stated conversion in the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -14,13 +15,15 @@
 #include "number_text.hpp"
 #include "station_list.hpp"
 #include "support.hpp"
+#include "unit_support.hpp"
 
 namespace {
 
 using importer::Format;
-using support::ReadFile;
-using support::TempDir;
-using support::WriteFile;
+using test_support::ReadFile;
+using test_support::StandardErrorOf;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 // The shortest text of a value computed here.
 std::string S(double value) {
@@ -107,21 +110,21 @@ struct Imported {
 Imported Import(Format format, const importer::Options& options,
                 const std::vector<std::string>& files) {
   Imported r;
-  testing::internal::CaptureStderr();
   r.ok = true;
-  for (std::size_t i = 0; r.ok && i < files.size(); ++i)
-    r.ok = importer::ReadRecords(format, "f" + std::to_string(i + 1) + ".txt", files[i], options,
-                                 r.records);
-  std::vector<importer::Day> days;
-  if (r.ok) r.ok = importer::CollectDays(r.records, days, r.tallies);
-  if (r.ok) importer::AppendCsv(r.records, days, importer::CloudWindow(format, options), r.csv);
-  r.error = testing::internal::GetCapturedStderr();
+  r.error = StandardErrorOf([&] {
+    for (std::size_t i = 0; r.ok && i < files.size(); ++i)
+      r.ok = importer::ReadRecords(format, "f" + std::to_string(i + 1) + ".txt", files[i], options,
+                                   r.records);
+    std::vector<importer::Day> days;
+    if (r.ok) r.ok = importer::CollectDays(r.records, days, r.tallies);
+    if (r.ok) importer::AppendCsv(r.records, days, importer::CloudWindow(format, options), r.csv);
+  });
   return r;
 }
 
 // The line of the series for a station and date, or "".
 std::string LineOf(const std::string& csv, const std::string& station, const std::string& date) {
-  for (const std::string& line : support::Lines(csv))
+  for (const std::string& line : test_support::Lines(csv))
     if (line.rfind(station + "," + date + ",", 0) == 0) return line;
   return "";
 }
@@ -300,7 +303,7 @@ TEST(ImportDays, EveryDayOfAMonthLineAndNoneBeyondIt) {
                              DlyLine("USW00012345", 1900, 2, "ACSH", {{28, Dly(50)}}) +
                              DlyLine("USW00012345", 2000, 2, "PRCP", {{1, Dly(5)}})});
   ASSERT_TRUE(r.ok) << r.error;
-  const auto lines = support::Lines(r.csv);
+  const auto lines = test_support::Lines(r.csv);
   ASSERT_EQ(lines.size(), 1u + 28 + 29);
   EXPECT_EQ(lines[1], "USW00012345,1900-02-01,,,daytime");
   EXPECT_EQ(lines[28], "USW00012345,1900-02-28,,0.5,daytime");
@@ -388,8 +391,10 @@ TEST(ImportRefusals, NameTheFileTheLineAndTheField) {
       {Format::kKnmi, "# STN,YYYYMMDD,SQ\n", "line 1: the heading has no column NG"},
       {Format::kKnmi, kKnmiHeader + KnmiLine("20000101", "   1.5", "    2"),
        "line 8: field 4 (SQ): \"1.5\" is no whole number or blank"},
+      // A CR inside a line: "  260,20000101,  250,   1,   34," is 32 bytes.
       {Format::kKnmi, kKnmiHeader + KnmiLine("20000101", "   1", "  \r2"),
-       "line 8: field 6 (NG): \"\\r2\" is no whole number or blank"},
+       "line 8: byte 35: a carriage return (\\r) without a line feed: lines end in LF or CR LF, "
+       "not in CR alone"},
       {Format::kKnmi, kKnmiHeader + "  260,20000101\n", "line 8: 2 fields where the heading has 7"},
       {Format::kKnmi, EcadFile("SS", ""), "line 11: the file ends without the heading line"},
   };
@@ -399,6 +404,40 @@ TEST(ImportRefusals, NameTheFileTheLineAndTheField) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error.rfind(std::string("quorvane: f1.txt: ") + c.message, 0), 0u) << r.error;
     EXPECT_EQ(std::count(r.error.begin(), r.error.end(), '\n'), 1);
+  }
+}
+
+// A file whose lines end in CR alone (as old Mac editors save them) is one
+// line to a reader of LF or CR LF lines: refused at its first CR, where its
+// first line ends, in every format and in the station files; and so is a
+// file that holds a NUL byte.
+TEST(ImportRefusals, CarriageReturnsAloneAndNulBytes) {
+  const std::string dly = DlyLine("USW00012345", 2000, 4, "TSUN", {});
+  const struct {
+    Format format;
+    std::string file;
+  } files[] = {
+      {Format::kEcad, EcadFile("SS", "123,1,20000101,5,0\n123,1,20000102,6,0\n")},
+      {Format::kGhcn, dly + dly.substr(0, 17) + "ACSH" + dly.substr(21)},
+      {Format::kDwd, kDwdHeading + DwdLine("433", "20000101", "1", "2")},
+      {Format::kKnmi, kKnmiHeader + KnmiLine("20000101", "   1", "    2")},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(importer::FormatName(f.format));
+    ASSERT_TRUE(Import(f.format, {}, {f.file}).ok) << "with LF line ends";
+    std::string cr = f.file;
+    std::replace(cr.begin(), cr.end(), '\n', '\r');
+    const std::string first_end = std::to_string(f.file.find('\n') + 1);
+    Imported r = Import(f.format, {}, {cr});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "quorvane: f1.txt: line 1: byte " + first_end +
+                           ": a carriage return (\\r) without a line feed: lines end in LF or CR "
+                           "LF, not in CR alone\n");
+    std::string nul = f.file;
+    nul[nul.find('\n') + 3] = '\0';  // the third byte of line 2
+    r = Import(f.format, {}, {nul});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "quorvane: f1.txt: line 2: byte 3: a NUL byte (\\x00): not a text file\n");
   }
 }
 
@@ -481,18 +520,18 @@ SitesRun Sites(Format format, const std::string& data, const std::string& metada
   importer::CollectDays(r.records, days, r.tallies);
   SitesRun s;
   s.sites.assign(r.records.stations.size(), importer::Site{});
-  testing::internal::CaptureStderr();
-  switch (format) {
-    case Format::kEcad:
-      s.ok = importer::ReadEcadSites("meta.txt", metadata, r.records, s.sites);
-      break;
-    case Format::kGhcn:
-      s.ok = importer::ReadGhcnSites("meta.txt", metadata, r.records, s.sites);
-      break;
-    default:
-      s.ok = importer::ReadDwdSites("meta.txt", metadata, r.records, days, s.sites);
-  }
-  s.error = testing::internal::GetCapturedStderr();
+  s.error = StandardErrorOf([&] {
+    switch (format) {
+      case Format::kEcad:
+        s.ok = importer::ReadEcadSites("meta.txt", metadata, r.records, s.sites);
+        break;
+      case Format::kGhcn:
+        s.ok = importer::ReadGhcnSites("meta.txt", metadata, r.records, s.sites);
+        break;
+      default:
+        s.ok = importer::ReadDwdSites("meta.txt", metadata, r.records, days, s.sites);
+    }
+  });
   return s;
 }
 
@@ -593,6 +632,15 @@ TEST(ImportSites, BrokenListsAreRefusedWithLineAndField) {
       {Format::kDwd, "Stations_id von_datum bis_datum\n00433 1 2 3 52,4 13.4 X\n",
        "line 2: field 5 (geoBreite): \"52,4\" is not a latitude"},
       {Format::kDwd, "Stationen\n", "line 1: \"Stationen\" is not the heading of DWD's"},
+      // Lines that end in CR alone: the first line's 29, 30, 71 bytes, then a CR.
+      {Format::kEcad, "STAID,STANAME,CN,LAT,LON,HGHT\r123,X,XX,+49:00:00,+001:00:00,1\r",
+       "line 1: byte 30: a carriage return (\\r) without a line feed"},
+      {Format::kGhcn, "USW00012345  40.7789  -73.9692\rUSW00012346  40.7789  -73.9692\r",
+       "line 1: byte 31: a carriage return (\\r) without a line feed"},
+      {Format::kDwd,
+       "Stations_id;Stationshoehe;Geogr.Breite;Geogr.Laenge;von_datum;bis_datum\r"
+       "433;48;52.4;13.4;20000101;\r",
+       "line 1: byte 72: a carriage return (\\r) without a line feed"},
   };
   const std::string ecad = EcadFile("SS", "123,456,20000101,5,0\n");
   const std::string dly = DlyLine("USW00012345", 2000, 1, "TSUN", {});
@@ -617,7 +665,7 @@ struct Command {
 };
 
 Command Importing(const TempDir& dir, const std::string& args) {
-  const support::Run r = support::RunIn(dir.path(), IMPORT_COMMAND, args);
+  const test_support::Run r = test_support::RunIn(dir.path(), IMPORT_COMMAND, args);
   return {r.status, r.output, r.error};
 }
 
@@ -694,12 +742,23 @@ TEST(ImportCommand, RefusalsLeaveEveryFileAsItWas) {
   WriteFile(dir / "bad.txt", kKnmiHeader + KnmiLine("20000101", "   x", "    2"));
   WriteFile(dir / "out.csv", "earlier\n");
   WriteFile(dir / "st.txt", "earlier 1 2 3 4 5 6\n");
+  std::string cr = ReadFile(dir / "good.txt");
+  std::replace(cr.begin(), cr.end(), '\n', '\r');
+  WriteFile(dir / "cr.txt", cr);
+  WriteFile(dir / "nul.txt", std::string(1 << 20, '\0'));
+  const std::string first_end = std::to_string(kKnmiHeader.find('\n') + 1);
   struct Case {
-    const char* args;
+    std::string args;
     int status;
-    const char* message;  // the first line on standard error starts so
+    std::string message;  // the first line on standard error starts so
   };
   const Case cases[] = {
+      {"knmi good.txt cr.txt", 1,
+       "quorvane-import: cr.txt: line 1: byte " + first_end +
+           ": a carriage return (\\r) without a line feed: lines end in LF or CR LF, not in CR "
+           "alone\n"},
+      {"knmi good.txt nul.txt", 1,
+       "quorvane-import: nul.txt: line 1: byte 1: a NUL byte (\\x00): not a text file\n"},
       {"knmi good.txt bad.txt", 1,
        "quorvane-import: bad.txt: line 8: field 4 (SQ): \"x\" is no whole number or blank"},
       {"knmi good.txt missing.txt", 1,
@@ -716,7 +775,8 @@ TEST(ImportCommand, RefusalsLeaveEveryFileAsItWas) {
       {"", 2, "quorvane-import: no FORMAT"},
       {"csv good.txt", 2, "quorvane-import: \"csv\" is no FORMAT"},
       {"knmi", 2, "quorvane-import: no FILE given"},
-      {"knmi --frobnicate good.txt", 2, "quorvane-import: unknown option \"--frobnicate\""},
+      {"knmi --frobnicate good.txt", 2, "quorvane-import: unknown option --frobnicate"},
+      {"knmi -ab good.txt", 2, "quorvane-import: unknown option -ab"},
       {"knmi --keep-suspect good.txt", 2,
        "quorvane-import: --keep-suspect is an option of the format ecad, not of knmi"},
       {"ghcn --cloud PSUN good.txt", 2, "quorvane-import: --cloud: \"PSUN\" is not ACSH"},
@@ -726,16 +786,26 @@ TEST(ImportCommand, RefusalsLeaveEveryFileAsItWas) {
        "quorvane-import: --site gives coordinates for --stations-out, which is not given"},
       {"knmi --stations-out st.txt good.txt", 2,
        "quorvane-import: --stations-out needs the coordinates"},
-      {"knmi -o st.txt --stations-out st.txt --site '1 2 3 4 5 6' good.txt", 2,
-       "quorvane-import: -o and --stations-out name the same file"},
-      {"knmi good.txt -o", 2, "quorvane-import: -o needs a value"},
+      // An output that is an input or the other output, by any name.
+      {"knmi -o st.txt --stations-out ./st.txt --site '1 2 3 4 5 6' good.txt", 2,
+       "quorvane-import: ./st.txt: is the series (-o) st.txt; give --stations-out another file\n"},
+      {"knmi -o good.txt good.txt", 2,
+       "quorvane-import: good.txt: is the data file good.txt; give -o another file\n"},
+      {"knmi -o ./good.txt other.txt good.txt", 2,
+       "quorvane-import: ./good.txt: is the data file good.txt; give -o another file\n"},
+      {"knmi --stations st.txt --stations-out st.txt good.txt", 2,
+       "quorvane-import: st.txt: is the station file (--stations) st.txt; give --stations-out "
+       "another file\n"},
+      {"knmi --site '1 2 3 4 5 6' --stations-out good.txt good.txt", 2,
+       "quorvane-import: good.txt: is the data file good.txt; give --stations-out another file\n"},
+      {"knmi good.txt -o", 2, "quorvane-import: -o needs a file"},
       {"knmi -o x.csv -o y.csv good.txt", 2, "quorvane-import: -o is given twice"},
   };
-  const auto before = support::Snapshot(dir.path());
+  const auto before = test_support::Snapshot(dir.path());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     for (const char* output : {"", " -o out.csv"}) {
-      const std::string args = std::string(c.args) + (c.status == 1 ? output : "");
+      const std::string args = c.args + (c.status == 1 ? output : "");
       const Command r = Importing(dir, args);
       EXPECT_EQ(r.status, c.status);
       EXPECT_EQ(r.output, "");
@@ -743,9 +813,68 @@ TEST(ImportCommand, RefusalsLeaveEveryFileAsItWas) {
       if (c.status == 2) {
         EXPECT_NE(r.error.find("Try 'quorvane-import --help'."), std::string::npos);
       }
-      EXPECT_EQ(support::Snapshot(dir.path()), before);
+      EXPECT_EQ(test_support::Snapshot(dir.path()), before);
     }
   }
+}
+
+// The command reads its files as streams, a station at a time: stations
+// interleaved within and across files and dates out of order give the
+// series sorted by station and date, as the whole-text reading gives it;
+// a value given twice is refused before anything is written.
+TEST(ImportCommand, StationsAndDatesInAnyOrderAcrossFiles) {
+  const auto knmi = [](const char* station, const char* date, int sq, int ng) {
+    char line[80];
+    std::snprintf(line, sizeof line, "%5s,%s,  250,%5d,   34,%5d,   82\n", station, date, sq, ng);
+    return std::string(line);
+  };
+  TempDir dir;
+  WriteFile(dir / "f1.txt", kKnmiHeader + knmi("370", "20000102", 20, 4) +
+                                knmi("260", "20000101", 15, 2) + knmi("370", "20000101", 0, 8));
+  WriteFile(dir / "f2.txt", kKnmiHeader + knmi("260", "20000103", -1, 6) +
+                                knmi("1000", "20000101", 100, 0) + knmi("260", "20000102", 5, 9));
+  const Command c = Importing(dir, "knmi f1.txt f2.txt");
+  EXPECT_EQ(c.status, 0) << c.error;
+  EXPECT_EQ(c.output,
+            "station,date,sunshine_hours,cloud_cover,cloud_window\n"
+            "260,2000-01-01,1.5,0.25,24h\n"
+            "260,2000-01-02,0.5,,24h\n"
+            "260,2000-01-03,0,0.75,24h\n"
+            "370,2000-01-01,0,1,24h\n"
+            "370,2000-01-02,2,0.5,24h\n"
+            "1000,2000-01-01,10,0,24h\n");
+  // A larger mix: the same series and summary as the whole-text reading.
+  std::string files[3] = {kKnmiHeader, kKnmiHeader, kKnmiHeader};
+  unsigned state = 7;  // a fixed pseudo-random sequence
+  const auto next = [&](unsigned n) {
+    state = state * 1103515245u + 12345u;
+    return static_cast<int>((state >> 8) % n);
+  };
+  for (int day = 28; day >= 1; --day)
+    for (const char* station : {"7", "260", "370", "1000", "12"}) {
+      char date[16];
+      std::snprintf(date, sizeof date, "200002%02d", day);
+      files[next(3)] += knmi(station, date, next(256) - 1, next(10));
+    }
+  for (int i = 0; i < 3; ++i) WriteFile(dir / ("f" + std::to_string(i + 1) + ".txt"), files[i]);
+  const Imported whole = Import(Format::kKnmi, {}, {files[0], files[1], files[2]});
+  ASSERT_TRUE(whole.ok) << whole.error;
+  const Command streamed = Importing(dir, "knmi f1.txt f2.txt f3.txt");
+  EXPECT_EQ(streamed.status, 0) << streamed.error;
+  EXPECT_EQ(streamed.output, whole.csv);
+  EXPECT_EQ(streamed.error, importer::Summary(whole.records, importer::StationOrder(whole.records),
+                                              whole.tallies, "quorvane-import: "));
+  // The same day of a station in two files: refused, nothing on standard
+  // output, as the whole-text reading refuses it.
+  WriteFile(dir / "f4.txt", kKnmiHeader + knmi("370", "20000214", 1, 1));
+  const Imported twice =
+      Import(Format::kKnmi, {}, {files[0], files[1], files[2], ReadFile(dir / "f4.txt")});
+  ASSERT_FALSE(twice.ok);
+  const Command refused = Importing(dir, "knmi f1.txt f2.txt f3.txt f4.txt");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.output, "");
+  EXPECT_EQ(refused.error,
+            "quorvane-import: " + twice.error.substr(std::string("quorvane: ").size()));
 }
 
 TEST(ImportCommand, HelpAndTheEndOfOptions) {
@@ -793,7 +922,7 @@ TEST(ImportCommand, FeedsQuorvaneSeriesThroughAPipe) {
   WriteFile(dir / "a.txt", kKnmiHeader + KnmiLine("20140621", "  153", "    5") +
                                KnmiLine("20141221", "   -1", "    9"));
   const std::string model = " --beta 0.5 --shape 1 ";
-  const support::Run piped = support::RunIn(
+  const test_support::Run piped = test_support::RunIn(
       dir.path(), "/bin/sh",
       "-c \"(sleep 0.3; exec '" IMPORT_COMMAND
       "' knmi --site '52 6 0 5 11 0' --stations-out st.txt a.txt) 2>/dev/null | '" SERIES_COMMAND
@@ -801,12 +930,12 @@ TEST(ImportCommand, FeedsQuorvaneSeriesThroughAPipe) {
           model + "\"");
   ASSERT_EQ(piped.status, 0) << piped.error;
   // The same values as from the series saved first and the site given directly.
-  ASSERT_EQ(support::RunIn(dir.path(), IMPORT_COMMAND, "knmi -o s.csv a.txt").status, 0);
-  const support::Run direct =
-      support::RunIn(dir.path(), SERIES_COMMAND, "--site '52 6 0 5 11 0'" + model + "s.csv");
+  ASSERT_EQ(test_support::RunIn(dir.path(), IMPORT_COMMAND, "knmi -o s.csv a.txt").status, 0);
+  const test_support::Run direct =
+      test_support::RunIn(dir.path(), SERIES_COMMAND, "--site '52 6 0 5 11 0'" + model + "s.csv");
   ASSERT_EQ(direct.status, 0) << direct.error;
   EXPECT_EQ(piped.output, direct.output);
-  EXPECT_EQ(support::Lines(piped.output).size(), 3u) << piped.output;
+  EXPECT_EQ(test_support::Lines(piped.output).size(), 3u) << piped.output;
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ struct ReadResult {
 ReadResult Read(std::string text, int width) {
   ReadResult r{false, std::vector<double>(kFineRows * static_cast<size_t>(width) + 1, -1.0), ""};
   std::FILE* calc1 = fmemopen(text.data(), text.size(), "r");
-  r.error = support::StandardErrorOf(
+  r.error = test_support::StandardErrorOf(
       [&] { r.ok = inversion::ReadFineTable(calc1, "calculations.txt", r.M.data(), width); });
   std::fclose(calc1);
   return r;

@@ -12,7 +12,7 @@ namespace {
 
 TEST(MessagesCaught, TakesThisThreadsMessagesAndNestsAndEnds) {
   std::string outer, inner, elsewhere_printed, printed;
-  printed = support::StandardErrorOf([&] {
+  printed = test_support::StandardErrorOf([&] {
     support::MessagesCaught catcher(outer);
     EXPECT_FALSE(support::Fail("%s: line %d: %s", "a.csv", 3, "no date"));
     {
@@ -29,7 +29,7 @@ TEST(MessagesCaught, TakesThisThreadsMessagesAndNestsAndEnds) {
   EXPECT_NE(printed.find("from another thread\n"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("no date"), std::string::npos) << printed;
   // Ended: standard error again.
-  printed = support::StandardErrorOf([] { support::Fail("after"); });
+  printed = test_support::StandardErrorOf([] { support::Fail("after"); });
   EXPECT_NE(printed.find(": after\n"), std::string::npos) << printed;
   EXPECT_EQ(outer, "a.csv: line 3: no date\nouter again\n");
 }

@@ -34,8 +34,8 @@ std::string Fixed(double value, int precision) {
   return std::string(text, FixedText(text, value, precision));
 }
 
-using support::FromBits;
-using support::SameBits;
+using test_support::FromBits;
+using test_support::SameBits;
 
 // Checks one value both ways: written as printf writes it, and the text
 // read back as sscanf("%lf") reads it.
@@ -150,7 +150,8 @@ Read ReadWith(Reader reader, std::string text, int width) {
   Read r{false,
          std::vector<double>(inversion::kFineRows * static_cast<std::size_t>(width) + 1, -1)};
   std::FILE* calc1 = fmemopen(text.data(), text.size(), "r");
-  support::StandardErrorOf([&] { r.ok = reader(calc1, "calculations.txt", r.M.data(), width); });
+  test_support::StandardErrorOf(
+      [&] { r.ok = reader(calc1, "calculations.txt", r.M.data(), width); });
   std::fclose(calc1);
   return r;
 }

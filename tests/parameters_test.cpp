@@ -22,14 +22,14 @@ ReadResult Read(const std::string& text) {
   ReadResult result{false, {}, ""};
   std::FILE* inp = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
   if (text.empty()) inp = std::fopen("/dev/null", "r");
-  result.error = support::StandardErrorOf(
+  result.error = test_support::StandardErrorOf(
       [&] { result.ok = model::ReadParametersFrom(inp, "input.txt", result.P); });
   std::fclose(inp);
   return result;
 }
 
 void ExpectExample(const Parameters& P) {
-  const auto expected = support::ExampleValues();
+  const auto expected = test_support::ExampleValues();
   for (int i = 0; i < model::kParameterCount; ++i)
     EXPECT_EQ(model::ParameterAt(P, i), expected[i]) << "position " << i;
 }

@@ -18,10 +18,10 @@
 
 namespace {
 
-using support::Cells;
-using support::InputText;
-using support::Lines;
-using support::TableLines;
+using test_support::Cells;
+using test_support::InputText;
+using test_support::Lines;
+using test_support::TableLines;
 
 struct Case {
   const char* what;
@@ -32,7 +32,7 @@ struct Case {
 // one, beta grids whose rows are as long as the heading, longer or shorter.
 std::vector<Case> Cases() {
   const auto with = [](std::initializer_list<std::pair<int, double>> changes) {
-    std::vector<double> values = support::ExampleValues();
+    std::vector<double> values = test_support::ExampleValues();
     for (const auto& change : changes) values[change.first] = change.second;
     return values;
   };
@@ -80,9 +80,9 @@ std::string HeaderValue(const std::string& file, const std::string& start) {
 TEST(PerCell, ForwardCellsAndHeaderAsCover2sdWritesThem) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.what);
-    const auto files =
-        support::RunQuietly(COVER2SD, InputText({}, c.values),
-                            {"Quorvane_output_percentage.txt", "Quorvane_output_absolute.txt"});
+    const auto files = test_support::RunQuietly(
+        COVER2SD, InputText({}, c.values),
+        {"Quorvane_output_percentage.txt", "Quorvane_output_absolute.txt"});
     const model::Parameters input = ParametersOf(c.values);
     model::SolarDay solar{};
     model::ComputeSolarDay(input, solar);
@@ -130,14 +130,14 @@ std::vector<std::vector<double>> FineTable(const std::string& text) {
 }
 
 bool SameNumber(double a, double b) {
-  return std::isnan(a) ? std::isnan(b) : support::SameBits(a, b);
+  return std::isnan(a) ? std::isnan(b) : test_support::SameBits(a, b);
 }
 
 TEST(PerCell, FineColumnsAndCoversAsSd2coverWritesThem) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.what);
-    const auto files = support::RunQuietly(SD2COVER, InputText({}, c.values),
-                                           {"Quorvane_output.txt", "calculations.txt", "ncol"});
+    const auto files = test_support::RunQuietly(
+        SD2COVER, InputText({}, c.values), {"Quorvane_output.txt", "calculations.txt", "ncol"});
     const model::Parameters input = ParametersOf(c.values);
     model::SolarDay solar{};
     model::ComputeSolarDay(input, solar);

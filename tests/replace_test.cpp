@@ -16,15 +16,15 @@
 
 namespace {
 
-using support::Child;
-using support::Exists;
-using support::InputText;
-using support::ReadFile;
+using test_support::Child;
+using test_support::Exists;
+using test_support::InputText;
+using test_support::ReadFile;
 
-using support::RunIn;
-using support::Snapshot;
-using support::TempDir;
-using support::WriteFile;
+using test_support::RunIn;
+using test_support::Snapshot;
+using test_support::TempDir;
+using test_support::WriteFile;
 using Files = std::map<std::string, std::string>;
 
 struct Program {
@@ -47,7 +47,7 @@ const std::string kLong = InputText({{10, 0.001}, {13, 0.001}, {16, 0.1}});
 Files CompleteRun(const Program& program, const std::string& input) {
   TempDir dir;
   WriteFile(dir / "input.txt", input);
-  const support::Run run = RunIn(dir.path(), program.path);
+  const test_support::Run run = RunIn(dir.path(), program.path);
   EXPECT_EQ(run.status, 0) << run.error;
   return Snapshot(dir.path());
 }
@@ -77,12 +77,12 @@ TEST(Interrupted, EveryNameHoldsTheEarlierOrTheCompleteNewFile) {
         EarlierRun(program, dir);
         WriteFile(dir / "input.txt", kLong);
         const Files before = Snapshot(dir.path());
-        const pid_t pid = support::Start(dir.path(), program.path, io);
+        const pid_t pid = test_support::Start(dir.path(), program.path, io);
         for (int i = 0; i < 20000 && !HasTemp(dir.path()); ++i)
           std::this_thread::sleep_for(std::chrono::microseconds(500));
         std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
         kill(pid, signal_number);
-        const support::Run run = support::Finish(pid, io);
+        const test_support::Run run = test_support::Finish(pid, io);
         if (delay_ms == 0) {
           EXPECT_EQ(run.status, 128 + signal_number) << run.error;
         }
@@ -116,7 +116,7 @@ TEST(WriteFailure, FileSizeLimitLeavesTheFolderAsItWas) {
         Child child;
         child.file_size_limit = limit;
         child.ignore_sigxfsz = ignore;
-        const support::Run run = support::RunChild(dir.path(), program.path, child);
+        const test_support::Run run = test_support::RunChild(dir.path(), program.path, child);
         if (ignore) {
           EXPECT_EQ(run.status, 1);
           bool named = false;
@@ -147,13 +147,13 @@ class Unprivileged : public testing::Test {
       TempDir probe;
       chmod(probe.path().c_str(), 0777);
       // The program itself, without an input.txt: it must start and refuse.
-      const support::Run run = support::RunChild(probe.path(), bin_ / "cover2sd", child_);
+      const test_support::Run run = test_support::RunChild(probe.path(), bin_ / "cover2sd", child_);
       if (run.status != 1)
         GTEST_SKIP() << "user 65534 cannot run the programs here (status " << run.status << ")";
     }
   }
-  support::Run RunAs(const TempDir& dir, const Program& program) {
-    return support::RunChild(dir.path(), bin_ / program.name, child_);
+  test_support::Run RunAs(const TempDir& dir, const Program& program) {
+    return test_support::RunChild(dir.path(), bin_ / program.name, child_);
   }
   TempDir bin_;
   void Own(const TempDir& dir) {
@@ -169,7 +169,7 @@ TEST_F(Unprivileged, ReadOnlyFileOrFolderIsRefusedBeforeAnythingIsWritten) {
   for (const Program& program : kPrograms) {
     const auto expect_refused = [&](const TempDir& dir, const std::string& name) {
       const Files before = Snapshot(dir.path());
-      const support::Run run = RunAs(dir, program);
+      const test_support::Run run = RunAs(dir, program);
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.error,
                 program.name + ": " + name + ": cannot open for writing: Permission denied\n");
@@ -250,8 +250,8 @@ TEST(Replaced, LinksAndFifosBecomeTheNewFileAndTheirTargetsStayAsTheyWere) {
         for (int k = 0; k < c.names; ++k) Make(c.kind, dir / program.outputs[first + k], other);
         const Files elsewhere = Snapshot(other.path());
         TempDir io;
-        const pid_t pid = support::Start(dir.path(), program.path, io);
-        support::Run run{-1, "", ""};
+        const pid_t pid = test_support::Start(dir.path(), program.path, io);
+        test_support::Run run{-1, "", ""};
         for (int i = 0; i < 400; ++i) {  // a FIFO must never be opened
           if (waitpid(pid, nullptr, WNOHANG) == pid) {
             run.status = 0;
@@ -280,7 +280,7 @@ TEST(Replaced, AFolderAtAnOutputNameIsRefused) {
       WriteFile(dir / "input.txt", kEarlier);
       Make(Kind::kFolder, dir / name, other);
       const Files before = Snapshot(dir.path());
-      const support::Run run = RunIn(dir.path(), program.path);
+      const test_support::Run run = RunIn(dir.path(), program.path);
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.error,
                 program.name + ": " + name + ": cannot open for writing: Is a directory\n");
@@ -315,13 +315,13 @@ TEST(Concurrent, EveryFinalFileIsOneRunsCompleteFile) {
     TempDir dir, io_a, io_b;
     EarlierRun(program, dir);
     WriteFile(dir / "input.txt", kLong);
-    const pid_t first = support::Start(dir.path(), program.path, io_a);
+    const pid_t first = test_support::Start(dir.path(), program.path, io_a);
     for (int i = 0; i < 20000 && !HasTemp(dir.path()); ++i)
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     WriteFile(dir / "input.txt", other_input);  // the first run has read its input
-    const pid_t second = support::Start(dir.path(), program.path, io_b);
-    EXPECT_EQ(support::Finish(first, io_a).status, 0);
-    EXPECT_EQ(support::Finish(second, io_b).status, 0);
+    const pid_t second = test_support::Start(dir.path(), program.path, io_b);
+    EXPECT_EQ(test_support::Finish(first, io_a).status, 0);
+    EXPECT_EQ(test_support::Finish(second, io_b).status, 0);
     for (const auto& name : program.outputs) {
       const std::string text = ReadFile(dir / name);
       EXPECT_TRUE(text == a.at(name) || text == b.at(name)) << program.name << " " << name;

@@ -10,22 +10,22 @@
 
 namespace {
 
-using support::Cells;
-using support::InputText;
-using support::Lines;
-using support::ReadFile;
-using support::RunIn;
-using support::TableLines;
-using support::TempDir;
-using support::WriteFile;
+using test_support::Cells;
+using test_support::InputText;
+using test_support::Lines;
+using test_support::ReadFile;
+using test_support::RunIn;
+using test_support::TableLines;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 struct Result {
   std::string output, calculations, ncol;
 };
 
 Result RunSd2cover(const std::string& input, const std::string& args = "") {
-  const auto files = support::RunQuietly(SD2COVER, input,
-                                         {"Quorvane_output.txt", "calculations.txt", "ncol"}, args);
+  const auto files = test_support::RunQuietly(
+      SD2COVER, input, {"Quorvane_output.txt", "calculations.txt", "ncol"}, args);
   return {files[0], files[1], files[2]};
 }
 

@@ -25,8 +25,8 @@ struct Read {
 };
 
 Read ReadAll(const std::string& text) {
-  support::TempDir dir;
-  support::WriteFile(dir / "in.csv", text);
+  test_support::TempDir dir;
+  test_support::WriteFile(dir / "in.csv", text);
   const int fd = open((dir / "in.csv").c_str(), O_RDONLY);
   CsvReader reader(fd);
   Read r;
@@ -76,7 +76,8 @@ TEST(CsvReader, ReadsFieldsAsRfc4180WritesThem) {
        {1, 3}},
       {"a quote inside an unquoted field", "5\" of snow,1\n", {{"5\" of snow", "1"}}, {1}},
       {"empty lines are no records", "\na,b\n\r\n\n1,2\n\n", {{"a", "b"}, {"1", "2"}}, {2, 5}},
-      {"a lone CR stays in a field", "a\rb,c\n", {{"a\rb", "c"}}, {1}},
+      {"a lone CR in a quoted field stays in it", "\"a\rb\",c\n", {{"a\rb", "c"}}, {1}},
+      {"a CR at the very end ends the last line", "a,b\n1,2\r", {{"a", "b"}, {"1", "2"}}, {1, 2}},
   };
   for (const auto& c : cases) {
     const Read r = ReadAll(c.text);
@@ -91,6 +92,18 @@ TEST(CsvReader, KeepsEachRecordAsWrittenWithoutItsLineEnd) {
       "\xEF\xBB\xBF"
       "a,\"b,c\"\r\n\"x\ny\",2\n3,4");
   EXPECT_EQ(r.raw, (std::vector<std::string>{"a,\"b,c\"", "\"x\ny\",2", "3,4"}));
+}
+
+// A file whose lines end in CR alone (as old Mac editors save them) would
+// be one record of fields holding CRs: a CR without a line feed outside a
+// quoted field is refused where it stands.
+TEST(CsvReader, RefusesACarriageReturnWithoutALineFeed) {
+  const std::string what =
+      ": a carriage return (\\r) without a line feed: lines end in LF or CR LF, not in CR alone";
+  EXPECT_EQ(ReadAll("date,cover\r2014-06-21,0.5\r").error, "line 1 column 2" + what);
+  EXPECT_EQ(ReadAll("a\rb,c\n").error, "line 1 column 1" + what);
+  EXPECT_EQ(ReadAll("a,b\n1,\"2\"\r3,4\n").error, "line 2 column 2" + what);
+  EXPECT_EQ(ReadAll("a,b\n\r1,2\n").error, "line 2 column 1" + what);
 }
 
 TEST(CsvReader, RefusesBrokenQuotingWithLineAndColumn) {

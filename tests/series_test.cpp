@@ -15,10 +15,10 @@
 
 namespace {
 
-using support::ReadFile;
-using support::Snapshot;
-using support::TempDir;
-using support::WriteFile;
+using test_support::ReadFile;
+using test_support::Snapshot;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 // The output as a table: names and rows of fields (the outputs here hold
 // no quoted fields).
@@ -38,7 +38,7 @@ std::vector<std::string> Split(const std::string& line) {
 
 Table ParseTable(const std::string& text) {
   Table t;
-  const auto lines = support::Lines(text);
+  const auto lines = test_support::Lines(text);
   if (lines.empty()) return t;
   t.names = Split(lines[0]);
   for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -53,14 +53,14 @@ Table ParseTable(const std::string& text) {
 }
 
 // Runs quorvane-series in a fresh folder on `csv` (as in.csv) with `args`.
-support::Run Series(const std::string& args, const std::string& csv) {
+test_support::Run Series(const std::string& args, const std::string& csv) {
   TempDir dir;
   WriteFile(dir / "in.csv", csv);
-  return support::RunIn(dir.path(), SERIES_COMMAND, args + " in.csv");
+  return test_support::RunIn(dir.path(), SERIES_COMMAND, args + " in.csv");
 }
 
 Table SeriesTable(const std::string& args, const std::string& csv) {
-  const support::Run run = Series(args, csv);
+  const test_support::Run run = Series(args, csv);
   EXPECT_EQ(run.status, 0) << run.error;
   EXPECT_EQ(run.error, "");
   return ParseTable(run.output);
@@ -91,7 +91,7 @@ struct Programs {
 };
 
 std::string HeaderValue(const std::string& file, const std::string& label) {
-  for (const std::string& line : support::Lines(file))
+  for (const std::string& line : test_support::Lines(file))
     if (line.rfind(label, 0) == 0) {
       std::istringstream in(line.substr(label.size()));
       std::string value;
@@ -103,7 +103,7 @@ std::string HeaderValue(const std::string& file, const std::string& label) {
 
 // The last word of the first table row of a table.
 std::string Cell(const std::string& file) {
-  const auto lines = support::TableLines(file);
+  const auto lines = test_support::TableLines(file);
   std::istringstream in(lines.size() > 2 ? lines[2] : "");
   std::string word, last;
   while (in >> word) last = word;
@@ -121,8 +121,8 @@ Programs RunPrograms(const std::string& site, int day, int month, const std::str
   text += Exact(N) + "\n" + Exact(N) + "\n1\n";                  // one cover row
   text += Exact(SD) + "\n" + Exact(SD) + "\n1\n2014\n" + shape;  // one SD row
   WriteFile(dir / "input.txt", text + "\n");
-  EXPECT_EQ(support::RunIn(dir.path(), COVER2SD).status, 0);
-  EXPECT_EQ(support::RunIn(dir.path(), SD2COVER).status, 0);
+  EXPECT_EQ(test_support::RunIn(dir.path(), COVER2SD).status, 0);
+  EXPECT_EQ(test_support::RunIn(dir.path(), SD2COVER).status, 0);
   const std::string percentage = ReadFile(dir / "Quorvane_output_percentage.txt");
   return {HeaderValue(percentage, "Sunrise: "),
           HeaderValue(percentage, "Sunset: "),
@@ -280,7 +280,7 @@ TEST(Series, TheThreeSiteFormsAndBetaAndShapeColumnsGiveTheSameValues) {
   ASSERT_EQ(by_site.rows.size(), 3U);
   std::string with_columns = "latitude,longitude,date,cloud_cover,sunshine_hours\n";
   std::string with_stations = "station,date,cloud_cover,sunshine_hours,beta,shape\n";
-  for (const std::string& line : support::Lines(days)) {
+  for (const std::string& line : test_support::Lines(days)) {
     with_columns += "46.05,14.5," + line + "\n";
     with_stations += "lj," + line + ",0.6,3\n";
   }
@@ -289,7 +289,8 @@ TEST(Series, TheThreeSiteFormsAndBetaAndShapeColumnsGiveTheSameValues) {
   WriteFile(dir / "st.txt",
             "# the list of quorvane-batch\nsyd -33 52 0 151 12 0\nlj 46.05 0 0 14.5 0 0\n");
   WriteFile(dir / "in.csv", with_stations + "syd,2014-06-21,0.8,2,0.6,3\n");
-  const support::Run run = support::RunIn(dir.path(), SERIES_COMMAND, "--stations st.txt in.csv");
+  const test_support::Run run =
+      test_support::RunIn(dir.path(), SERIES_COMMAND, "--stations st.txt in.csv");
   ASSERT_EQ(run.status, 0) << run.error;
   Table stations = ParseTable(run.output);
   ASSERT_EQ(stations.rows.size(), 4U);
@@ -312,12 +313,12 @@ TEST(Series, CarriesEveryOtherFieldAsWrittenAndReadsCsvForms) {
       "1,2014-06-21,\"clear, \"\"calm\"\"\",\" 7.5 \"\r\n"
       "\r\n"
       "2,20140622,\"two\r\nlines\",NA\r\n";
-  const support::Run run = Series(
+  const test_support::Run run = Series(
       "--site '46 3 0 14 30 0' --beta 0.5 --shape 1 "
       "--rename sunshine_h=sunshine_hours",
       csv);
   ASSERT_EQ(run.status, 0) << run.error;
-  const auto lines = support::Lines(run.output);
+  const auto lines = test_support::Lines(run.output);
   ASSERT_EQ(lines.size(), 4U) << run.output;
   EXPECT_EQ(lines[0],
             "id,date,remark,sunshine_hours,day_of_year,sunrise_hours,sunset_hours,"
@@ -328,23 +329,24 @@ TEST(Series, CarriesEveryOtherFieldAsWrittenAndReadsCsvForms) {
   EXPECT_EQ(lines[3].rfind("lines\",NA,173,", 0), 0U);
   EXPECT_EQ(lines[3].substr(lines[3].size() - 26), ",,,,sunshine_hours missing");
   // Without a rename the header is the input's own, byte for byte.
-  const support::Run plain = Series("--site '46 3 0 14 30 0' --beta 0.5 --shape 1",
-                                    "\"date\",cloud_cover\n2014-06-21,0.5\n");
-  EXPECT_EQ(support::Lines(plain.output)[0].rfind("\"date\",cloud_cover,day_of_year,", 0), 0U);
+  const test_support::Run plain = Series("--site '46 3 0 14 30 0' --beta 0.5 --shape 1",
+                                         "\"date\",cloud_cover\n2014-06-21,0.5\n");
+  EXPECT_EQ(test_support::Lines(plain.output)[0].rfind("\"date\",cloud_cover,day_of_year,", 0), 0U);
   // Standard input, with "-" or without FILE, and "--" before a FILE.
   TempDir dir;
   WriteFile(dir / "-in.csv", "date,cloud_cover\n2014-06-21,0.5\n");
   const std::string args = "--site '46 3 0 14 30 0' --beta 0.5 --shape 1";
-  const support::Run named = support::RunIn(dir.path(), SERIES_COMMAND, args + " -- -in.csv");
+  const test_support::Run named =
+      test_support::RunIn(dir.path(), SERIES_COMMAND, args + " -- -in.csv");
   EXPECT_EQ(named.status, 0) << named.error;
-  EXPECT_EQ(
-      support::RunIn(dir.path(), "/bin/sh", "-c \"'" SERIES_COMMAND "' " + args + " - <./-in.csv\"")
-          .output,
-      named.output);
-  EXPECT_EQ(
-      support::RunIn(dir.path(), "/bin/sh", "-c \"'" SERIES_COMMAND "' " + args + " <./-in.csv\"")
-          .output,
-      named.output);
+  EXPECT_EQ(test_support::RunIn(dir.path(), "/bin/sh",
+                                "-c \"'" SERIES_COMMAND "' " + args + " - <./-in.csv\"")
+                .output,
+            named.output);
+  EXPECT_EQ(test_support::RunIn(dir.path(), "/bin/sh",
+                                "-c \"'" SERIES_COMMAND "' " + args + " <./-in.csv\"")
+                .output,
+            named.output);
 }
 
 TEST(Series, WritesOutOnlyWhenTheRunSucceeds) {
@@ -352,16 +354,17 @@ TEST(Series, WritesOutOnlyWhenTheRunSucceeds) {
   WriteFile(dir / "in.csv", "date,cloud_cover\n2014-06-21,0.5\n");
   WriteFile(dir / "out.csv", "earlier\n");
   const std::string args = "--site '46 3 0 14 30 0' --beta 0.5 --shape 1 ";
-  const support::Run run = support::RunIn(dir.path(), SERIES_COMMAND, args + "-o out.csv in.csv");
+  const test_support::Run run =
+      test_support::RunIn(dir.path(), SERIES_COMMAND, args + "-o out.csv in.csv");
   EXPECT_EQ(run.status, 0) << run.error;
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(ReadFile(dir / "out.csv"),
-            support::RunIn(dir.path(), SERIES_COMMAND, args + "in.csv").output);
+            test_support::RunIn(dir.path(), SERIES_COMMAND, args + "in.csv").output);
   // The input itself as OUT: read whole before it is replaced.
   const std::string expected = ReadFile(dir / "out.csv");
-  EXPECT_EQ(support::RunIn(dir.path(), SERIES_COMMAND, args + "-o in.csv in.csv").status, 0);
+  EXPECT_EQ(test_support::RunIn(dir.path(), SERIES_COMMAND, args + "-o in.csv in.csv").status, 0);
   EXPECT_EQ(ReadFile(dir / "in.csv"), expected);
-  const support::Run help = support::RunIn(dir.path(), SERIES_COMMAND, "--help");
+  const test_support::Run help = test_support::RunIn(dir.path(), SERIES_COMMAND, "--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.output.rfind("usage: quorvane-series [options] [FILE]\n", 0), 0U);
 }
@@ -429,7 +432,23 @@ const Refusal kRefusals[] = {
     {"an unknown option", kRun + "--sight x ", kHead, 2,
      kP + "unknown option --sight\nTry 'quorvane-series --help'.\n"},
     {"an option without its value", "--beta", kHead, 2,
-     kP + "option --beta needs a value\nTry 'quorvane-series --help'.\n"},
+     kP + "--beta needs a number\nTry 'quorvane-series --help'.\n"},
+    {"an unknown option in a cluster, named as given", kRun + "-ab ", kHead, 2,
+     kP + "unknown option -ab\nTry 'quorvane-series --help'.\n"},
+    {"a file name that looks like options", kRun + "-in.csv ", kHead, 2,
+     kP + "unknown option -in.csv\nTry 'quorvane-series --help'.\n"},
+    {"the station list as the output", "--stations out.csv --beta 0.5 --shape 1 ", kHead, 2,
+     kP + "out.csv: is the station list (--stations) out.csv; give -o another file\nTry "
+          "'quorvane-series --help'.\n"},
+    {"lines that end in CR alone", kRun, "date,cloud_cover\r2014-06-21,0.5\r2014-06-22,0.5\r", 1,
+     kP + "in.csv: line 1: column 2: a carriage return (\\r) without a line feed: lines end in "
+          "LF or CR LF, not in CR alone\n"},
+    {"a carriage return alone after a quoted field", kRun,
+     kHead + "2014-06-21,\"0.5\"\r\n"
+             "2014-06-22,\"0.5\"\r2014-06-23,0.5\n",
+     1,
+     kP + "in.csv: line 3: column 2 (cloud_cover): a carriage return (\\r) without a line feed: "
+          "lines end in LF or CR LF, not in CR alone\n"},
     {"a quoted field not closed", kRun, kHead + "2014-06-21,\"0.5\n", 1,
      kP + "in.csv: line 2: column 2 (cloud_cover): the quoted field is not closed\n"},
     {"a column the command writes", kRun, "date,cloud_cover,note\n2014-06-21,0.5,x\n", 1,
@@ -447,13 +466,37 @@ TEST(Series, RefusesBadInputWithOneLineAndWritesNothing) {
     WriteFile(dir / "st.txt", "lj 46 3 0 14 30 0\n");
     WriteFile(dir / "out.csv", "earlier\n");
     const auto before = Snapshot(dir.path());
-    const support::Run run =
-        support::RunIn(dir.path(), SERIES_COMMAND, "-o out.csv in.csv " + r.args);
+    const test_support::Run run =
+        test_support::RunIn(dir.path(), SERIES_COMMAND, "-o out.csv in.csv " + r.args);
     EXPECT_EQ(run.status, r.status);
     EXPECT_EQ(run.error, r.message);
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(Snapshot(dir.path()), before);
   }
+}
+
+// A day without length is noted on every row of it, whatever else the note
+// says; a sunshine of -0 is 0 % of the day, never "-0".
+TEST(Series, PolarNightOnEveryRowOfItsDayAndNoNegativeZero) {
+  const Table t = SeriesTable("--site '80 0 0 14 30 0' --beta 0.5 --shape 1",
+                              "date,cloud_oktas,sunshine_hours\n"
+                              "2014-12-21,9,-0\n"
+                              "2014-12-21,,1\n"
+                              "2014-12-21,4,-2\n"
+                              "2014-06-21,4,-0\n"
+                              "2014-06-21,4,-0.0e0\n");
+  ASSERT_EQ(t.rows.size(), 5u);
+  EXPECT_EQ(t.rows[0].at("note"), "cover outside 0 to 1; polar night");
+  EXPECT_EQ(t.rows[1].at("note"), "cloud_oktas missing; polar night");
+  EXPECT_EQ(t.rows[2].at("note"), "polar night; negative sunshine");
+  for (int i : {3, 4}) {
+    EXPECT_EQ(t.rows[i].at("relative_sunshine_percent"), "0") << i;
+    EXPECT_EQ(t.rows[i].at("note"), "") << i;
+  }
+  const Table percent = SeriesTable("--site '46 3 0 14 30 0' --beta 0.5 --shape 1",
+                                    "date,sunshine_percent\n2014-06-21,-0\n");
+  ASSERT_EQ(percent.rows.size(), 1u);
+  EXPECT_EQ(percent.rows[0].at("relative_sunshine_percent"), "0");
 }
 
 // Covers to sunshine hours and back: the continuous cover of a cell's own

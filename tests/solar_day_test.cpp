@@ -18,7 +18,7 @@ constexpr double pi = 3.141592653589793;
 
 Parameters Site(double lat_deg, double lat_min, double day, double month) {
   Parameters P{};
-  const auto values = support::ExampleValues();
+  const auto values = test_support::ExampleValues();
   P.lat_deg = lat_deg, P.lat_min = lat_min, P.day = day, P.month = month;
   P.lon_deg = values[3], P.lon_min = values[4];
   return P;
@@ -162,7 +162,7 @@ void ExpectSameDay(const SolarDay& actual, const SolarDay& expected) {
     if (std::isnan(v.expected))
       EXPECT_TRUE(std::isnan(v.actual)) << v.name << " " << v.actual;
     else
-      EXPECT_TRUE(support::SameBits(v.actual, v.expected))
+      EXPECT_TRUE(test_support::SameBits(v.actual, v.expected))
           << v.name << std::setprecision(17) << ": " << v.actual << ", expected " << v.expected;
   }
 }

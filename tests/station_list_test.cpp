@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "support.hpp"
+#include "unit_support.hpp"
 
 namespace {
 
-using support::TempDir;
-using support::WriteFile;
+using test_support::StandardErrorOf;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 struct Read {
   bool ok;
@@ -26,9 +28,7 @@ struct Read {
 
 Read ReadList(const std::string& path, std::size_t max_name = 64) {
   Read r;
-  testing::internal::CaptureStderr();
-  r.ok = stations::ReadStationList(path, max_name, r.list);
-  r.error = testing::internal::GetCapturedStderr();
+  r.error = StandardErrorOf([&] { r.ok = stations::ReadStationList(path, max_name, r.list); });
   return r;
 }
 
@@ -201,10 +201,10 @@ TEST(Days, SelectionsAndRefusals) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    testing::internal::CaptureStderr();
     dates = {{9, 9}};
-    const bool ok = c.days ? days::ParseDays(c.text, dates) : days::ParseDates(c.text, dates);
-    const std::string error = testing::internal::GetCapturedStderr();
+    bool ok = true;
+    const std::string error = StandardErrorOf(
+        [&] { ok = c.days ? days::ParseDays(c.text, dates) : days::ParseDates(c.text, dates); });
     EXPECT_FALSE(ok);
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_EQ(dates.size(), 1u) << "left as it was";

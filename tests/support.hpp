@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-namespace support {
+namespace test_support {
 
 // A fresh folder below the system's temporary folder, removed afterwards.
 class TempDir {
@@ -113,11 +113,23 @@ struct Run {
   std::string output;  // what it wrote to standard output
 };
 
-// Runs `program` with `args` in `dir`; standard output and error are caught
-// in files outside that folder.
+// The command at `built` (a path of the build tree), or, where the
+// environment names a folder of installed commands in QUORVANE_INSTALLED_BIN
+// (tools/installed_test.sh), the command of the same name there; a program
+// that is no command of the project (/bin/sh) stays as it is.
+inline std::string CommandPath(const std::string& built) {
+  const char* installed = std::getenv("QUORVANE_INSTALLED_BIN");
+  const std::string name = built.substr(built.find_last_of('/') + 1);
+  const bool ours = name.rfind("quorvane-", 0) == 0 || name == "cover2sd" || name == "sd2cover";
+  if (installed == nullptr || *installed == '\0' || !ours) return built;
+  return std::string(installed) + "/" + name;
+}
+
+// Runs `program` (by CommandPath) with `args` in `dir`; standard output and
+// error are caught in files outside that folder.
 inline Run RunIn(const std::string& dir, const std::string& program, const std::string& args = "") {
   TempDir io;
-  const std::string command = "cd '" + dir + "' && '" + program + "' " + args + " >'" +
+  const std::string command = "cd '" + dir + "' && '" + CommandPath(program) + "' " + args + " >'" +
                               (io / "out") + "' 2>'" + (io / "err") + "' </dev/null";
   const int raw = std::system(command.c_str());
   const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
@@ -213,4 +225,4 @@ inline std::string InputText(std::initializer_list<std::pair<int, double>> chang
   return text;
 }
 
-}  // namespace support
+}  // namespace test_support

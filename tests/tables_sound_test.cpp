@@ -27,12 +27,12 @@
 
 namespace {
 
-using support::InputText;
-using support::Lines;
-using support::ReadFile;
-using support::Snapshot;
-using support::TempDir;
-using support::WriteFile;
+using test_support::InputText;
+using test_support::Lines;
+using test_support::ReadFile;
+using test_support::Snapshot;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
@@ -79,9 +79,11 @@ pid_t StartCommand(const Command& c, const TempDir& io) {
   _exit(127);
 }
 
-support::Run FinishCommand(pid_t pid, const TempDir& io) { return support::Finish(pid, io); }
+test_support::Run FinishCommand(pid_t pid, const TempDir& io) {
+  return test_support::Finish(pid, io);
+}
 
-support::Run RunCommand(const Command& c) {
+test_support::Run RunCommand(const Command& c) {
   TempDir io;
   return FinishCommand(StartCommand(c, io), io);
 }
@@ -189,7 +191,8 @@ TEST(CsvCheck, TablesMustBeWhatTheirInputGives) {
   RunBoth(night.path(), polar_night);
   // A polar night's fine table: every percentage is NaN, where the
   // example's cover 0 gives 100.0 in every column.
-  const std::string nan_text = support::Cells(Lines(ReadFile(night / "calculations.txt"))[0])[1];
+  const std::string nan_text =
+      test_support::Cells(Lines(ReadFile(night / "calculations.txt"))[0])[1];
   ASSERT_TRUE(nan_text == "nan" || nan_text == "-nan") << nan_text;
   const Mismatch cases[] = {
       {"a polar night's fine table beside a mid-latitude input.txt", polar_night, example,
@@ -504,7 +507,10 @@ TEST(CommandLines, DashesHelpAndUnknownOptions) {
   ASSERT_EQ(mkdir((dir / "-d").c_str(), 0755), 0);
   RunBoth(dir / "-d", InputText());
   const Line lines[] = {
-      {"csv: an unknown option", {CSV_COMMAND, "-x"}, 2, "quorvane-csv: unknown option -x\n"},
+      {"csv: an unknown option",
+       {CSV_COMMAND, "-x"},
+       2,
+       "quorvane-csv: unknown option -x\nTry 'quorvane-csv --help'.\n"},
       {"csv: a leading dash",
        {CSV_COMMAND, "-d/Quorvane_output.txt"},
        2,
@@ -512,8 +518,14 @@ TEST(CommandLines, DashesHelpAndUnknownOptions) {
       {"csv: after --", {CSV_COMMAND, "--", "-d/Quorvane_output.txt"}, 0, ""},
       {"csv: -h", {CSV_COMMAND, "-h"}, 0, ""},
       {"csv: --help", {CSV_COMMAND, "--help"}, 0, ""},
-      {"csv: two tables", {CSV_COMMAND, "a", "b"}, 2, "usage: quorvane-csv"},
-      {"plot: a leading dash", {PLOT_COMMAND, "-d"}, 2, "quorvane-plot: unknown option -d\n"},
+      {"csv: two tables",
+       {CSV_COMMAND, "a", "b"},
+       2,
+       "quorvane-csv: one TABLE is needed, 2 given\nTry 'quorvane-csv --help'.\n"},
+      {"plot: a leading dash",
+       {PLOT_COMMAND, "-d"},
+       2,
+       "quorvane-plot: unknown option -d\nTry 'quorvane-plot --help'.\n"},
       {"plot: after --", {PLOT_COMMAND, "--", "-d"}, 0, ""},
       {"plot: --svg before --", {PLOT_COMMAND, "--svg", "--", "-d"}, 0, ""},
       {"plot: --help", {PLOT_COMMAND, "--help"}, 0, ""},
@@ -530,7 +542,7 @@ TEST(CommandLines, DashesHelpAndUnknownOptions) {
       EXPECT_EQ(run.output.rfind("usage: ", 0), 0u) << run.output;
     }
   }
-  EXPECT_TRUE(support::Exists(dir / "-d/Quorvane_output.svg"));
+  EXPECT_TRUE(test_support::Exists(dir / "-d/Quorvane_output.svg"));
   // Both man pages say so.
   for (const char* page : {"quorvane-csv.1", "quorvane-plot.1"}) {
     const std::string man = ReadFile(std::string(MAN_DIR) + "/" + page);

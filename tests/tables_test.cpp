@@ -12,13 +12,13 @@
 
 namespace {
 
-using support::Cells;
-using support::InputText;
-using support::Lines;
-using support::ReadFile;
-using support::RunIn;
-using support::TempDir;
-using support::WriteFile;
+using test_support::Cells;
+using test_support::InputText;
+using test_support::Lines;
+using test_support::ReadFile;
+using test_support::RunIn;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 // A folder holding `input` and the files both programs leave for it.
 void RunBoth(const TempDir& dir, const std::string& input) {
@@ -62,7 +62,7 @@ std::vector<double> Covers() {
 
 bool SameDouble(const std::string& text, double expected) {
   const double value = std::strtod(text.c_str(), nullptr);
-  return support::SameBits(value, expected);
+  return test_support::SameBits(value, expected);
 }
 
 struct Expected {
@@ -248,7 +248,7 @@ TEST(Plot, RefusalsLeaveNoPicture) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.error.find("Quorvane_output.txt: line 28: cut off"), std::string::npos)
       << run.error;
-  for (const auto& entry : support::Snapshot(broken.path()))
+  for (const auto& entry : test_support::Snapshot(broken.path()))
     EXPECT_EQ(entry.first.find(".png"), std::string::npos) << entry.first;
   const auto usage = RunIn(broken.path(), PLOT_COMMAND, "--frobnicate");
   EXPECT_EQ(usage.status, 2);

@@ -13,11 +13,13 @@
 
 #include "files.hpp"
 #include "support.hpp"
+#include "unit_support.hpp"
 
 namespace {
 
-using support::TempDir;
-using support::WriteFile;
+using test_support::StandardErrorOf;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 // The 19 values the programs read from `text`, as the core reads them.
 bool ReadBack(const std::string& text, model::Parameters& P) {
@@ -39,9 +41,8 @@ Read ReadTemplateText(const std::string& text, batch::Programs programs = {true,
   TempDir dir;
   WriteFile(dir / "template.txt", text);
   Read r{};
-  testing::internal::CaptureStderr();
-  r.ok = batch::ReadTemplate("quorvane-batch", dir / "template.txt", programs, r.P);
-  r.error = testing::internal::GetCapturedStderr();
+  r.error = StandardErrorOf(
+      [&] { r.ok = batch::ReadTemplate("quorvane-batch", dir / "template.txt", programs, r.P); });
   return r;
 }
 
@@ -94,9 +95,7 @@ TEST(BatchInput, GridsAreCheckedForTheProgramsThatRun) {
   EXPECT_NE(sd.error.find("template.txt: sd2cover: input.txt: SD grid"), std::string::npos)
       << sd.error;
   // Messages after the check go out under the command's own name again.
-  testing::internal::CaptureStderr();
-  support::Fail("after");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "quorvane-batch: after\n");
+  EXPECT_EQ(StandardErrorOf([] { support::Fail("after"); }), "quorvane-batch: after\n");
 }
 
 TEST(BatchInput, RefusesWhatIsNoTemplate) {
@@ -113,9 +112,10 @@ TEST(BatchInput, RefusesWhatIsNoTemplate) {
       {dir / "missing\x01", "missing\\x01: cannot open: No such file or directory"},
   };
   for (const Case& c : cases) {
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(batch::ReadTemplate("quorvane-batch", c.path, both, P));
-    const std::string error = testing::internal::GetCapturedStderr();
+    bool ok = true;
+    const std::string error =
+        StandardErrorOf([&] { ok = batch::ReadTemplate("quorvane-batch", c.path, both, P); });
+    EXPECT_FALSE(ok);
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }
 }
@@ -129,9 +129,9 @@ TEST(BatchInput, Programs) {
   ASSERT_TRUE(batch::ParsePrograms("cover2sd", p));
   EXPECT_TRUE(p.cover2sd && !p.sd2cover);
   for (const char* wrong : {"", "Both", "both ", "cover2sd,sd2cover"}) {
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(batch::ParsePrograms(wrong, p)) << wrong;
-    const std::string error = testing::internal::GetCapturedStderr();
+    bool ok = true;
+    const std::string error = StandardErrorOf([&] { ok = batch::ParsePrograms(wrong, p); });
+    EXPECT_FALSE(ok) << wrong;
     EXPECT_NE(error.find("--programs: \"" + std::string(wrong) +
                          "\" is none of cover2sd, sd2cover, both"),
               std::string::npos)

@@ -39,12 +39,11 @@ struct RowResult {
 };
 
 std::vector<Row> Rows() {
-  const model::Site sites[] = {
-      {46, 3, 0, 14, 30, 0},     // Ljubljana
-      {-46, -3, 0, -70, 0, 0},   // the south and west
-      {78, 13, 0, 15, 38, 0},    // Svalbard: polar day and night
-      {0, -30, 0, 0, 0, 0},      // just south of the equator
-      {-89, 0, 0, 120, 0, 0}};   // near the south pole
+  const model::Site sites[] = {{46, 3, 0, 14, 30, 0},    // Ljubljana
+                               {-46, -3, 0, -70, 0, 0},  // the south and west
+                               {78, 13, 0, 15, 38, 0},   // Svalbard: polar day and night
+                               {0, -30, 0, 0, 0, 0},     // just south of the equator
+                               {-89, 0, 0, 120, 0, 0}};  // near the south pole
   const double dates[][2] = {{21, 6}, {29, 2}, {1, 3}, {21, 12}, {15, 10}};
   std::vector<Row> rows;
   int k = 0;
@@ -76,9 +75,15 @@ RowResult Evaluate(const Row& row) {
 }
 
 void ExpectSame(const RowResult& a, const RowResult& b, std::size_t i) {
-  const double pairs[][2] = {{a.J, b.J},   {a.T_sr, b.T_sr},   {a.T_ss, b.T_ss},
-                             {a.DAY1, b.DAY1}, {a.E, b.E},     {a.X_per, b.X_per},
-                             {a.X2, b.X2}, {a.continuous, b.continuous}, {a.scanned, b.scanned}};
+  const double pairs[][2] = {{a.J, b.J},
+                             {a.T_sr, b.T_sr},
+                             {a.T_ss, b.T_ss},
+                             {a.DAY1, b.DAY1},
+                             {a.E, b.E},
+                             {a.X_per, b.X_per},
+                             {a.X2, b.X2},
+                             {a.continuous, b.continuous},
+                             {a.scanned, b.scanned}};
   for (const auto& p : pairs) EXPECT_TRUE(SameBits(p[0], p[1])) << "row " << i;
   EXPECT_EQ(a.nearest, b.nearest) << "row " << i;
   EXPECT_EQ(a.cover_text, b.cover_text) << "row " << i;
@@ -116,10 +121,9 @@ fit::ModelFit FitRecord(int record, int shape) {
       const double N = ((day * 7 + year) % 9) / 8.0;
       if (records.days.size() < 10) records.days.push_back(model::RowDayOf(site, day, 6));
       const int d = (day - 1) / 3;
-      const double observed =
-          model::CellOf(records.days[static_cast<std::size_t>(d)], shape == 0 ? 1 : shape,
-                        0.5 * record, N)
-              .X_per;
+      const double observed = model::CellOf(records.days[static_cast<std::size_t>(d)],
+                                            shape == 0 ? 1 : shape, 0.5 * record, N)
+                                  .X_per;
       fit::KeepRow(records, rows, d, N, year, observed + (year - 2001) * 0.5);
     }
   fit::PeriodData data, cover;

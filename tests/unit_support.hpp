@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-namespace support {
+namespace test_support {
 
 inline std::uint64_t Bits(double x) {
   std::uint64_t bits;
@@ -50,4 +50,4 @@ std::string StandardErrorOf(Call&& call) {
   return text;
 }
 
-}  // namespace support
+}  // namespace test_support

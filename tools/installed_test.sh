@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the installed commands under PREFIX (bin/, share/) on the shipped
 # example in fresh folders, and compares the tables byte for byte with
-# those of the build tree's programs in BUILD_BIN; and the Python package's
-# tests on PREFIX/lib/python3/dist-packages.
+# those of the build tree's programs in BUILD_BIN; then runs the tests of
+# what every command does with its command line, refusals and long output
+# names (the test programs of BUILD_BIN) on the installed commands; and the
+# Python package's tests on PREFIX/lib/python3/dist-packages.
 # usage: tools/installed_test.sh PREFIX BUILD_BIN
 set -euo pipefail
 prefix=$(cd "$1" && pwd) build_bin=$(cd "$2" && pwd)
@@ -79,6 +81,27 @@ cmp -s <(ncdump "$work/cube-installed/cube.nc" | grep -v ':history = ') \
 # N 0: 100 % whatever beta (the values follow the line "sunshine_percent =").
 ncdump -v sunshine_percent "$work/cube-installed/cube.nc" | grep -q '^  100, 100, 100, 100' ||
   fail "quorvane-cube: no sunshine_percent of 100 at N 0"
+
+# --version: the name and the project's version.
+version=$(sed -n 's/^project(quorvane VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+[ -n "$version" ] || fail "no project version in $root/CMakeLists.txt"
+for command in quorvane-csv quorvane-plot quorvane-batch quorvane-import quorvane-series \
+  quorvane-fit quorvane-cube; do
+  [ "$("$prefix/bin/$command" --version)" = "$command $version" ] || fail "$command --version"
+done
+# The tests of the command line, the refusals (the inputs left byte for byte
+# as they were, lines ending in CR alone, an output that is an input) and the
+# longest output names, run on the installed commands.
+for tests in program_tests import_tests cube_tests; do
+  [ -x "$build_bin/$tests" ] || fail "$build_bin/$tests is not built (QUORVANE_TESTS=ON)"
+done
+run_tests() {  # PROGRAM FILTER
+  QUORVANE_INSTALLED_BIN=$prefix/bin "$build_bin/$1" --gtest_filter="$2" --gtest_brief=1 \
+    >"$work/tests.log" 2>&1 || { cat "$work/tests.log" >&2; fail "$1 on the installed commands"; }
+}
+run_tests program_tests 'CommandLine.*:Series.Refuses*:Series.WritesOut*:Series.PolarNight*:Fit.Refusals*'
+run_tests import_tests 'ImportCommand.*'
+run_tests cube_tests 'Cube.BadInput*:Cube.CommandLine*'
 # The Python package, where the build has it: its tests on the installed
 # tree, with Debian's python3.
 if [ -d "$build_bin/../python/quorvane" ]; then
