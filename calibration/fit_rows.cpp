@@ -1,5 +1,6 @@
 #include "fit_rows.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -65,10 +66,99 @@ class DayIndex {
 
 }  // namespace
 
-bool ReadRecords(const std::string& path, const series::InputOptions& input, Records& records) {
+int PeriodCount(By by) { return by == By::kMonth ? 12 : by == By::kSeason ? 4 : 1; }
+
+int PeriodOf(By by, int month) {
+  switch (by) {
+    case By::kMonth:
+      return month - 1;
+    case By::kSeason:
+      return month % 12 / 3;  // December, January, February: 0
+    case By::kNone:
+      break;
+  }
+  return 0;
+}
+
+namespace {
+const char* const kSeasons[] = {"DJF", "MAM", "JJA", "SON"};
+const char* const kMonths[] = {"January",   "February", "March",    "April",
+                               "May",       "June",     "July",     "August",
+                               "September", "October",  "November", "December"};
+}  // namespace
+
+std::string PeriodName(By by, int period) {
+  switch (by) {
+    case By::kMonth:
+      return std::to_string(period + 1);
+    case By::kSeason:
+      return kSeasons[period];
+    case By::kNone:
+      break;
+  }
+  return "all";
+}
+
+std::string PeriodLabel(By by, int period) {
+  switch (by) {
+    case By::kMonth:
+      return kMonths[period];
+    case By::kSeason:
+      return kSeasons[period];
+    case By::kNone:
+      break;
+  }
+  return "whole record";
+}
+
+void RowStore::Grow() {
+  constexpr std::size_t kFirst = 64, kLargest = std::size_t{1} << 16;
+  const std::size_t next =
+      chunks_.empty() ? kFirst : std::min(chunks_.back().capacity() * 2, kLargest);
+  chunks_.emplace_back();
+  chunks_.back().reserve(next);
+}
+
+namespace {
+
+// The column `name` of the header, or kNoColumn.
+int ColumnNamed(const series::Layout& layout, const char* name) {
+  for (std::size_t i = 0; i < layout.names.size(); ++i)
+    if (layout.names[i] == name) return static_cast<int>(i);
+  return series::kNoColumn;
+}
+
+// Whether the field, blanks around it ignored, is `text`.
+bool FieldIs(const support::Field& field, const char* text) {
+  const char* data = field.data;
+  std::size_t size = field.size;
+  while (size > 0 && IsBlank(data[0])) ++data, --size;
+  while (size > 0 && IsBlank(data[size - 1])) --size;
+  return size == std::strlen(text) && std::memcmp(data, text, size) == 0;
+}
+
+}  // namespace
+
+void KeepRow(Records& records, PeriodRows& period, int day, double N, int year, double observed) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &N, sizeof bits);
+  const auto found =
+      records.cover_index.emplace(bits, static_cast<std::uint32_t>(records.covers.size()));
+  if (found.second) records.covers.push_back(N);
+  period.rows.push_back({observed, static_cast<std::uint32_t>(day), found.first->second, year});
+  // The relative sunshine is 100 S / DAY1 of the model's day length DAY1;
+  // above 100 by more than rounding (the model's own value of a clear day
+  // may be 100.00000000000001).
+  if (observed > 100 * (1 + 1e-9)) ++period.above_day_length;
+}
+
+bool ReadRecords(const std::string& path, const series::InputOptions& input, By by,
+                 Records& records) {
   series::SeriesInput series_input;
   if (!series_input.Open(path, input)) return false;
   records.file = series_input.name();
+  records.by = by;
+  const int periods = PeriodCount(by);
   series::Layout layout;
   if (!series_input.ReadHeader({}, layout)) return false;
   const std::string where = series_input.Where(layout.line, -1);
@@ -82,8 +172,12 @@ bool ReadRecords(const std::string& path, const series::InputOptions& input, Rec
         "%s: no sunshine column: give sunshine_hours, sunshine_minutes or sunshine_percent "
         "(--rename OLD=NEW renames one)",
         where.c_str());
+  const int window = ColumnNamed(layout, "cloud_window");
   records.has_station_column = layout.station != series::kNoColumn;
-  if (!records.has_station_column) records.stations.push_back("");
+  if (!records.has_station_column) {
+    records.stations.push_back("");
+    records.periods.resize(static_cast<std::size_t>(periods));
+  }
   std::unordered_map<std::string, int> station_index;
   std::string last_name;
   int last_station = 0;
@@ -99,7 +193,10 @@ bool ReadRecords(const std::string& path, const series::InputOptions& input, Rec
       const std::string name = StationName(record.fields[static_cast<std::size_t>(layout.station)]);
       if (name != last_name || station_index.empty()) {
         const auto found = station_index.emplace(name, static_cast<int>(station_index.size()));
-        if (found.second) records.stations.push_back(name);
+        if (found.second) {
+          records.stations.push_back(name);
+          records.periods.resize(records.periods.size() + static_cast<std::size_t>(periods));
+        }
         last_name = name;
         last_station = found.first->second;
       }
@@ -127,7 +224,12 @@ bool ReadRecords(const std::string& path, const series::InputOptions& input, Rec
     }
     const double observed =
         series::RelativeSunshinePercent(row.sunshine.value, layout.sunshine_unit, solar.DAY1);
-    records.rows.push_back({station, day, row.year, row.month, N, observed});
+    PeriodRows& period = records.Of(static_cast<std::size_t>(station), PeriodOf(by, row.month));
+    KeepRow(records, period, day, N, row.year, observed);
+    if (window != series::kNoColumn && !period.cover_24h &&
+        FieldIs(record.fields[static_cast<std::size_t>(window)], "24h"))
+      period.cover_24h = true;
+    ++records.kept;
   }
   return true;
 }

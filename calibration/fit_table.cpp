@@ -7,65 +7,184 @@
 #include "core_io.hpp"
 #include "csv_reader.hpp"
 #include "number_text.hpp"
+#include "search.hpp"
 #include "station_list.hpp"
 
 namespace fit {
 
 const char* const kFitTableHeader =
-    "station,period,shape,beta,n,rmse_percent,mbe_percent,mae_percent,r2,loyo_rmse_percent,"
-    "best\n";
+    "station,period,model,shape,beta,exponent,k,a,b,n,rmse_percent,mbe_percent,mae_percent,r2,"
+    "loyo_rmse_percent,skill_percent,best,flags\n";
 
-namespace {
-
-// One line of the output.
-void AppendFit(const std::string& station, const std::string& period, const ShapeFit& f, bool best,
-               std::string& out) {
-  support::AppendCsvField(out, station);
-  out += ',' + period + ',' + std::to_string(f.shape);
-  if (!f.fitted) {
-    out += ",,0,,,,,,\n";
-    return;
-  }
-  support::AppendCsvNumber(out, f.beta);
-  out += ',' + std::to_string(f.figures.n);
-  support::AppendCsvNumber(out, f.figures.rmse);
-  support::AppendCsvNumber(out, f.figures.mbe);
-  support::AppendCsvNumber(out, f.figures.mae);
-  if (f.figures.has_r2)
-    support::AppendCsvNumber(out, f.figures.r2);
-  else
-    out += ',';
-  if (f.has_loyo)
-    support::AppendCsvNumber(out, f.loyo_rmse);
-  else
-    out += ',';
-  out += best ? ",yes\n" : ",no\n";
-}
-
-// The shape with the smallest RMSE (the lowest code of equals), or -1.
-int BestOf(const std::vector<ShapeFit>& fits) {
-  int best = -1;
-  for (std::size_t i = 0; i < fits.size(); ++i) {
-    if (!fits[i].fitted) continue;
-    if (best < 0 || fits[i].figures.rmse < fits[static_cast<std::size_t>(best)].figures.rmse)
-      best = static_cast<int>(i);
-  }
-  return best;
-}
-
-void ReportLeftOut(const Records& records) {
+std::string LeftOutText(const Records& records) {
   static const char* const kWhy[kReasons] = {"with a missing observation", "in polar night",
                                              "with a cover outside 0 to 1",
                                              "with a negative sunshine"};
   long left = 0;
   for (long count : records.left_out) left += count;
-  if (left == 0) return;
+  if (left == 0) return "";
   std::string why;
   for (int r = 0; r < kReasons; ++r)
     if (records.left_out[r] > 0)
       why += (why.empty() ? "" : ", ") + std::to_string(records.left_out[r]) + " " + kWhy[r];
-  Fail("%s: %ld of %ld rows left out: %s", records.file.c_str(), left,
-       left + static_cast<long>(records.rows.size()), why.c_str());
+  return std::to_string(left) + " of " + std::to_string(left + records.kept) +
+         " rows left out: " + why;
+}
+
+const char* FlagName(int index) {
+  static const char* const kNames[kFlagCount] = {"twin_1_2",       "beta_at_edge",    "flat",
+                                                 "exponent_floor", "few_rows",        "one_year",
+                                                 "cover_24h",      "above_day_length"};
+  return kNames[index];
+}
+
+std::string FlagsText(unsigned flags, long above_day_length) {
+  std::string text;
+  for (int i = 0; i < kFlagCount; ++i) {
+    if ((flags & (1u << i)) == 0) continue;
+    if (!text.empty()) text += ';';
+    text += FlagName(i);
+    if ((1u << i) == kAboveDayLength) text += ':' + std::to_string(above_day_length);
+  }
+  return text;
+}
+
+namespace {
+
+void AppendNumber(std::string& out, bool present, double value) {
+  if (present)
+    support::AppendCsvNumber(out, value);
+  else
+    out += ',';
+}
+
+// One line of the output.
+void AppendLine(const std::string& station, const PeriodFits& period, std::size_t i,
+                std::string& out) {
+  const FitLine& line = period.lines[i];
+  const ModelFit& f = line.fit;
+  const bool shape = f.model == Model::kCloudShape;
+  support::AppendCsvField(out, station);
+  out += ',' + period.name + ',' + ModelName(f.model) + ',';
+  if (shape) out += std::to_string(f.shape);
+  if (!f.fitted) {
+    out += ",,,,,,0,,,,,,,,\n";
+    return;
+  }
+  AppendNumber(out, shape, f.beta);
+  AppendNumber(out, shape, f.exponent);
+  AppendNumber(out, f.model == Model::kPower, f.k);
+  AppendNumber(out, f.model == Model::kLinear, f.a);
+  AppendNumber(out, f.model == Model::kLinear, f.b);
+  out += ',' + std::to_string(f.figures.n);
+  support::AppendCsvNumber(out, f.figures.rmse);
+  support::AppendCsvNumber(out, f.figures.mbe);
+  support::AppendCsvNumber(out, f.figures.mae);
+  AppendNumber(out, f.figures.has_r2, f.figures.r2);
+  AppendNumber(out, f.has_loyo, f.loyo_rmse);
+  AppendNumber(out, line.has_skill, line.skill);
+  out += shape ? (static_cast<int>(i) == period.best ? ",yes," : ",no,") : ",,";
+  out += FlagsText(line.flags, period.above_day_length);
+  out += '\n';
+}
+
+// The shape with the smallest RMSE (the lowest code of equals), or -1.
+int BestOf(const std::vector<FitLine>& lines, int shapes) {
+  int best = -1;
+  for (int i = 0; i < shapes; ++i) {
+    const ModelFit& f = lines[static_cast<std::size_t>(i)].fit;
+    if (!f.fitted) continue;
+    if (best < 0 || f.figures.rmse < lines[static_cast<std::size_t>(best)].fit.figures.rmse)
+      best = i;
+  }
+  return best;
+}
+
+// The flags of the period (on every line) and of each line.
+void SetFlags(const PeriodRows& rows, PeriodFits& period) {
+  const PeriodData& data = *period.data;
+  if (data.size() == 0) return;
+  if (data.size() < kEnoughRows) period.period_flags |= kFewRows;
+  if (data.years.size() == 1) period.period_flags |= kOneYear;
+  if (rows.cover_24h) period.period_flags |= kCover24h;
+  period.above_day_length = rows.above_day_length;
+  if (rows.above_day_length > 0) period.period_flags |= kAboveDayLength;
+  // Shapes 1 and 2, when both are fitted.
+  const ModelFit* one = nullptr;
+  const ModelFit* two = nullptr;
+  for (int i = 0; i < period.shapes; ++i) {
+    const ModelFit& f = period.lines[static_cast<std::size_t>(i)].fit;
+    if (f.shape == 1) one = &f;
+    if (f.shape == 2) two = &f;
+  }
+  // Within a relative 1e-9, or both a perfect fit (within 1e-12 percentage
+  // points: the rounding of the model's values).
+  const bool twins = one != nullptr && two != nullptr && std::isfinite(one->figures.rmse) &&
+                     std::isfinite(two->figures.rmse) &&
+                     std::fabs(one->figures.rmse - two->figures.rmse) <=
+                         1e-9 * std::fmax(one->figures.rmse, two->figures.rmse) + 1e-12;
+  for (std::size_t i = 0; i < period.lines.size(); ++i) {
+    FitLine& line = period.lines[i];
+    line.flags = period.period_flags;
+    if (static_cast<int>(i) >= period.shapes) continue;
+    const ModelFit& f = line.fit;
+    if (twins && (f.shape == 1 || f.shape == 2)) line.flags |= kTwin12;
+    if (f.at_edge) line.flags |= kBetaAtEdge;
+    if (10 * static_cast<long>(f.flat_betas) >= kGridSteps + 1) line.flags |= kFlat;
+    if (f.shape == 3 && f.beta == 0) line.flags |= kExponentFloor;
+  }
+}
+
+// 100 (1 - mse / mse of one_minus_n) on every line; none where the
+// reference is 0 or the quotient is not a number.
+void SetSkill(PeriodFits& period) {
+  const ModelFit* reference = nullptr;
+  for (const FitLine& line : period.lines)
+    if (line.fit.model == Model::kOneMinusN) reference = &line.fit;
+  if (reference == nullptr || !reference->fitted || !(reference->figures.mse > 0)) return;
+  for (FitLine& line : period.lines) {
+    const double skill = 100 * (1 - line.fit.figures.mse / reference->figures.mse);
+    line.has_skill = line.fit.fitted && !std::isnan(skill);
+    if (line.has_skill) line.skill = skill;
+  }
+}
+
+void ReportLeftOut(const Records& records) {
+  const std::string text = LeftOutText(records);
+  if (!text.empty()) Fail("%s: %s", records.file.c_str(), text.c_str());
+}
+
+// A beta at the edge of the range, or no finite RMSE: one line each.
+void ReportShapes(const Records& records, const std::string& station, const PeriodFits& period) {
+  for (int i = 0; i < period.shapes; ++i) {
+    const ModelFit& f = period.lines[static_cast<std::size_t>(i)].fit;
+    if (!f.fitted || (!f.at_edge && std::isfinite(f.figures.rmse))) continue;
+    support::NumberText beta;
+    const std::string where =
+        records.has_station_column ? "station \"" + stations::Visible(station) + "\", " : "";
+    if (!std::isfinite(f.figures.rmse))
+      Fail("%s: %speriod %s, shape %d: no beta of the range gives a finite RMSE",
+           records.file.c_str(), where.c_str(), period.name.c_str(), f.shape);
+    else
+      Fail("%s: %speriod %s, shape %d: beta %s at the edge of the range: widen --beta-range",
+           records.file.c_str(), where.c_str(), period.name.c_str(), f.shape,
+           support::ShortestText(f.beta, beta));
+  }
+}
+
+// Every model of one period.
+void FitPeriod(const FitRequest& request, const std::vector<int>& shapes, const PeriodRows& rows,
+               PeriodFits& period) {
+  for (int shape : shapes)
+    period.lines.push_back(
+        {FitShape(*period.data, shape, request.lo, request.hi, true, request.keep_curves)});
+  period.shapes = static_cast<int>(shapes.size());
+  period.lines.push_back({FitOneMinusN(*period.cover_data)});
+  period.lines.push_back({FitPower(*period.cover_data, true)});
+  period.lines.push_back({FitLinear(*period.cover_data, true)});
+  period.best = BestOf(period.lines, period.shapes);
+  SetFlags(rows, period);
+  SetSkill(period);
 }
 
 }  // namespace
@@ -73,50 +192,39 @@ void ReportLeftOut(const Records& records) {
 bool FitTable(const std::string& path, const FitRequest& request, std::string& table,
               const StationFitsDone& done) {
   Records records;
-  if (!ReadRecords(path, request.input, records)) return false;
+  if (!ReadRecords(path, request.input, request.by, records)) return false;
   ReportLeftOut(records);
   const int periods = PeriodCount(request.by);
-  std::vector<std::vector<int>> rows(records.stations.size() * static_cast<std::size_t>(periods));
-  for (std::size_t i = 0; i < records.rows.size(); ++i) {
-    const Row& r = records.rows[i];
-    rows[static_cast<std::size_t>(r.station) * periods +
-         static_cast<std::size_t>(PeriodOf(request.by, r.month))]
-        .push_back(static_cast<int>(i));
-  }
   std::vector<int> shapes = {1, 2, 3};
   if (request.shape != 0) shapes = {request.shape};
   table = kFitTableHeader;
   for (std::size_t s = 0; s < records.stations.size(); ++s) {
     const std::string& station = records.stations[s];
-    std::vector<PeriodData> data(static_cast<std::size_t>(periods));
+    std::vector<PeriodData> by_day(static_cast<std::size_t>(periods));
+    std::vector<PeriodData> by_cover(static_cast<std::size_t>(periods));
     std::vector<PeriodFits> fits;
     for (int p = 0; p < periods; ++p) {
-      PeriodData& d = data[static_cast<std::size_t>(p)];
-      BuildPeriod(records, rows[s * periods + static_cast<std::size_t>(p)], d);
-      PeriodFits period{PeriodName(request.by, p), &d, {}, -1};
-      for (int shape : shapes)
-        period.fits.push_back(
-            FitShape(d, shape, request.lo, request.hi, true, request.keep_curves));
-      period.best = BestOf(period.fits);
-      for (std::size_t i = 0; i < period.fits.size(); ++i) {
-        const ShapeFit& f = period.fits[i];
-        AppendFit(station, period.name, f, static_cast<int>(i) == period.best, table);
-        if (!f.fitted || (!f.at_edge && std::isfinite(f.figures.rmse))) continue;
-        support::NumberText beta;
-        const std::string where =
-            records.has_station_column ? "station \"" + stations::Visible(station) + "\", " : "";
-        if (!std::isfinite(f.figures.rmse))
-          Fail("%s: %speriod %s, shape %d: no beta of the range gives a finite RMSE",
-               records.file.c_str(), where.c_str(), period.name.c_str(), f.shape);
-        else
-          Fail("%s: %speriod %s, shape %d: beta %s at the edge of the range: widen --beta-range",
-               records.file.c_str(), where.c_str(), period.name.c_str(), f.shape,
-               support::ShortestText(f.beta, beta));
-      }
-      if (!request.keep_curves) period.fits.clear();
+      const std::size_t at = static_cast<std::size_t>(p);
+      const PeriodRows& rows = records.Of(s, p);
+      BuildPeriod(records, rows, by_day[at]);
+      BuildCoverPeriod(by_day[at], by_cover[at]);
+      PeriodFits period{PeriodName(request.by, p),
+                        PeriodLabel(request.by, p),
+                        &by_day[at],
+                        &by_cover[at],
+                        {},
+                        0,
+                        -1,
+                        0,
+                        0};
+      FitPeriod(request, shapes, rows, period);
+      for (std::size_t i = 0; i < period.lines.size(); ++i) AppendLine(station, period, i, table);
+      ReportShapes(records, station, period);
       fits.push_back(std::move(period));
     }
     if (done && !done(records, s, fits)) return false;
+    // The station's rows are fitted: their memory goes back.
+    for (int p = 0; p < periods; ++p) records.Of(s, p).rows.clear();
   }
   return true;
 }

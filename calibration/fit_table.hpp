@@ -1,6 +1,8 @@
-// The fits of a daily series as one table: every station, period and shape
-// fitted, one CSV line each.  quorvane-fit writes it; the language packages
-// return it as a data frame.
+// The fits of a daily series as one table: every station, period and model
+// fitted, one CSV line each: the cloud shapes, and beside them the
+// baselines one_minus_n, power and linear, with a skill score against
+// one_minus_n and flags for fits that say little.  quorvane-fit writes it;
+// the language packages return it as a data frame.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +19,7 @@ namespace fit {
 
 // What to fit: how the series is read, which shapes (0: all three), the
 // betas searched (lo < hi), the periods, and whether each fit keeps its
-// RMSE curve and model values (for pictures).
+// RMSE curve (for pictures).
 struct FitRequest {
   series::InputOptions input;
   int shape = 0;
@@ -26,13 +28,50 @@ struct FitRequest {
   bool keep_curves = false;
 };
 
+// The flags of a line, in the order the table joins them.
+enum Flag : unsigned {
+  kTwin12 = 1u << 0,          // shapes 1 and 2 with RMSEs within a relative 1e-9 (or 1e-12 %)
+  kBetaAtEdge = 1u << 1,      // beta is an end of the range
+  kFlat = 1u << 2,            // a tenth of the grid's betas within 1e-9 of the RMSE
+  kExponentFloor = 1u << 3,   // shape 3 at beta 0 (exponent 1, its least)
+  kFewRows = 1u << 4,         // n < 30
+  kOneYear = 1u << 5,         // the rows lie in one calendar year
+  kCover24h = 1u << 6,        // the cover is a 24-hour mean
+  kAboveDayLength = 1u << 7,  // rows with more sunshine than the day length
+};
+constexpr int kFlagCount = 8;
+const char* FlagName(int index);  // of flag 1u << index: "twin_1_2" ... "above_day_length"
+// The flags' text: their names joined by ';' ("above_day_length:K" with K
+// the rows), empty for none.
+std::string FlagsText(unsigned flags, long above_day_length);
+
+// The fewest rows a period has without the flag few_rows.
+constexpr std::size_t kEnoughRows = 30;
+
+// One line of the table.
+struct FitLine {
+  ModelFit fit;
+  bool has_skill = false;
+  double skill = 0;  // 100 (1 - mse / mse of one_minus_n), percent
+  unsigned flags = 0;
+};
+
 // The fits of one period of a station.
 struct PeriodFits {
-  std::string name;            // "all", "1" .. "12", "DJF" ..
-  const PeriodData* data;      // its rows
-  std::vector<ShapeFit> fits;  // one per shape tried
-  int best;                    // index into fits, or -1 without rows
+  std::string name;              // "all", "1" .. "12", "DJF" ..
+  std::string label;             // "whole record", "January" .. "December", "DJF" ..
+  const PeriodData* data;        // its rows by day and cover
+  const PeriodData* cover_data;  // and by cover
+  std::vector<FitLine> lines;    // the shapes tried, then one_minus_n, power, linear
+  int shapes = 0;                // lines[0] to lines[shapes - 1] are the cloud shapes
+  int best = -1;                 // the best cloud shape's line, or -1 without rows
+  unsigned period_flags = 0;     // few_rows, one_year, cover_24h, above_day_length
+  long above_day_length = 0;
 };
+
+// LeftOutText: "4 of 8 rows left out: 1 with a missing observation, 1 in
+// polar night, ...", each reason with rows, or "" when none is left out.
+std::string LeftOutText(const Records& records);
 
 // The table's header line, with its line end.
 extern const char* const kFitTableHeader;
@@ -43,12 +82,12 @@ using StationFitsDone = std::function<bool(const Records& records, std::size_t s
                                            const std::vector<PeriodFits>& periods)>;
 
 // FitTable: reads the series at `path` (empty: standard input) and fits
-// every station, period and shape of `request`.
+// every station, period and model of `request`.
 //   Given:    path     the series, CSV
 //             request  FitRequest
 //             done     called after each station (may be empty)
 //   Returned: table    the header and one line per station, period and
-//                      shape, in the stations' order of first appearance
+//                      model, in the stations' order of first appearance
 //             true on success
 //   Prints: the rows left out (missing observation, polar night, cover
 //   outside 0 to 1, negative sunshine), each beta at an end of the range

@@ -1,5 +1,8 @@
-// One shape fitted to one period's rows: the beta of the global minimum,
-// the model's exact values there, and the error figures.
+// The models fitted to one period's rows, and their error figures: each
+// cloud shape at the beta of the global minimum (the model's exact values
+// there), and three baselines in the cover alone that tell what the model's
+// fit is worth: 100 (1 - N) with no parameter, a power law 100 (1 - N)^k,
+// and a straight line a + b N.
 #pragma once
 
 #include <cstddef>
@@ -12,36 +15,77 @@ namespace fit {
 // Error figures of model values m against observations o (percent of the
 // day length), the sums formed in double precision, one addition per row
 // in the order given (the rows' order in the file):
-//   rmse = sqrt(sum (m - o)^2 / n), mbe = sum (m - o) / n,
+//   mse = sum (m - o)^2 / n, rmse = sqrt(mse), mbe = sum (m - o) / n,
 //   mae = sum |m - o| / n, r2 = 1 - sum (m - o)^2 / sum (o - mean)^2,
-// the mean being sum o / n (r2 only where the observations vary).
+// the mean being sum o / n (r2 only where the observations are not all the
+// same value).
 struct Figures {
   std::size_t n = 0;
-  double rmse = 0, mbe = 0, mae = 0;
+  double mse = 0, rmse = 0, mbe = 0, mae = 0;
   bool has_r2 = false;
   double r2 = 0;
 };
 Figures FiguresOf(const std::vector<double>& model, const std::vector<double>& observed);
 
-struct ShapeFit {
-  int shape = 0;
-  bool fitted = false;  // the period has rows
-  double beta = 0;
+// FiguresOfGroups: the figures of the period's rows (file order) against
+// the value of each row's group.
+//   Given:    data    the rows and their groups
+//             values  one per group of `data`, percent of the day length
+//   Returned: Figures
+Figures FiguresOfGroups(const PeriodData& data, const std::vector<double>& values);
+
+enum class Model { kCloudShape, kOneMinusN, kPower, kLinear };
+const char* ModelName(Model model);  // "cloud_shape", "one_minus_n", "power", "linear"
+
+// The power law's k is searched over this range (log k on a grid of
+// 10,001 steps, as beta), and a minimum at an end stays there.
+constexpr double kPowerMin = 1e-4, kPowerMax = 1e4;
+
+struct ModelFit {
+  Model model = Model::kCloudShape;
+  int shape = 0;         // cloud shapes: 1, 2 or 3
+  bool fitted = false;   // the period has rows
+  double beta = 0;       // cloud shapes: the beta found
   bool at_edge = false;  // beta is an end of the range
+  double exponent = 0;   // cloud shapes: the median of the rows' shape factors E at beta
+  int flat_betas = 0;    // cloud shapes: grid betas whose RMSE is within 1e-9 of the fit's
+  double k = 0;          // power: 100 (1 - N)^k
+  double a = 0, b = 0;   // linear: a + b N, percent
   Figures figures;
-  // Leave one year out: each year's rows predicted with the beta fitted on
-  // the other years; sqrt(sum of squares / n), rows in file order.  Only
-  // with two years or more.
+  // Leave one year out: each year's rows predicted with the parameters
+  // fitted on the other years; sqrt(sum of squares / n), rows in file
+  // order.  Cloud shapes, power and linear only with two years or more;
+  // one_minus_n, which fits nothing, always (its RMSE).
   bool has_loyo = false;
   double loyo_rmse = 0;
-  std::vector<double> model;  // the exact model value of each row at beta
-  // RMSE at the scan's betas (the approximate model), for pictures.
+  // The model's value of each group of the data fitted (by day and cover
+  // for the cloud shapes, by cover for the baselines), percent.
+  std::vector<double> values;
+  // Cloud shapes with keep_curve: the RMSE at the betas the search
+  // evaluated (the approximate model), ascending in beta.
   std::vector<double> curve_beta, curve_rmse;
 };
 
-// Fits shape 1, 2 or 3 over beta lo < hi to the period's rows; with
-// `leave_years_out` also the fits without each year.  Prints nothing.
-ShapeFit FitShape(const PeriodData& data, int shape, double lo, double hi, bool leave_years_out,
+// BaselineValue: a baseline's value at cover N (fraction), percent:
+// 100 (1 - N), 100 (1 - N)^k or a + b N, as `fit` was fitted.
+double BaselineValue(const ModelFit& fit, double N);
+
+// FitShape: shape 1, 2 or 3 over beta lo < hi fitted to the rows grouped by
+// day and cover (BuildPeriod); with `leave_years_out` also the fits without
+// each year; with `keep_curve` the RMSE curve.  Prints nothing.
+ModelFit FitShape(const PeriodData& data, int shape, double lo, double hi, bool leave_years_out,
                   bool keep_curve);
+
+// The baselines, on the rows grouped by cover (BuildCoverPeriod); each
+// prints nothing.
+//   FitOneMinusN: 100 (1 - N).
+//   FitPower:     100 (1 - N)^k, k in kPowerMin to kPowerMax at the global
+//                 minimum of the sum of squares, to a relative 1e-9 or better where
+//                 the minimum is inside the range.
+//   FitLinear:    a + b N by least squares in closed form; with one cover
+//                 only among the rows, b = 0 and a their mean.
+ModelFit FitOneMinusN(const PeriodData& data);
+ModelFit FitPower(const PeriodData& data, bool leave_years_out);
+ModelFit FitLinear(const PeriodData& data, bool leave_years_out);
 
 }  // namespace fit

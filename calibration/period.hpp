@@ -1,23 +1,19 @@
-// The rows of one station and period, as the search and the figures read
-// them: grouped by day and cover (rows that share both share every model
-// value), with the sums each group needs for leaving one year out.
+// The rows of one station and period as the searches and the figures read
+// them: grouped (rows that share a group share every model value), with the
+// sums each group needs for leaving one year out.  The cloud shapes group
+// by day and cover (the model's value depends on both); the baselines,
+// whose value depends on the cover alone, by cover.
 #pragma once
 
-#include <string>
+#include <cstdint>
 #include <vector>
 
-#include "model.hpp"
 #include "fit_rows.hpp"
+#include "model.hpp"
 
 namespace fit {
 
-// The periods a station's record is fitted over.
-enum class By { kNone, kMonth, kSeason };
-int PeriodCount(By by);                     // 1, 12 or 4
-int PeriodOf(By by, int month);             // 0 to PeriodCount(by) - 1
-std::string PeriodName(By by, int period);  // "all", "1" to "12", "DJF" to "SON"
-
-// Rows of one day and one cover.
+// Rows of one group.
 struct Group {
   int day;           // index into PeriodData::days
   double N;          // the cover, fraction
@@ -30,6 +26,7 @@ struct Group {
 // year out: the group keeps its rows of the other years.
 struct YearCell {
   int group, year;   // year: index into PeriodData::years
+  double n, sum;     // rows of the group in this year, and their observations' sum
   double n_rest;     // rows of the group in the other years (0: none)
   double mean_rest;  // their mean observation
 };
@@ -39,16 +36,40 @@ struct PeriodData {
   std::vector<Group> groups;
   std::vector<YearCell> cells;  // ordered by group, then year
   std::vector<int> years;       // calendar years of the rows, ascending
-  // The rows, in file order.
-  std::vector<int> row_group, row_cell;
-  std::vector<double> observed;
+  // The cells of year index y: year_cells[year_begin[y]] to
+  // year_cells[year_begin[y + 1]], ascending.
+  std::vector<int> year_begin, year_cells;
+  // The rows, in file order: their observations in `rows`, and the cell
+  // (so the group and the year) of each.
+  const RowStore* rows = nullptr;
+  std::vector<std::uint32_t> row_cell;
   // Sum over the rows of (observation - its group's mean)^2: what the
   // groups' sums of squares leave out of the rows' (for the RMSE curves).
   double within = 0;
+
+  std::size_t size() const { return row_cell.size(); }
+  // Calls f(observed, cell) for every row, in file order.
+  template <typename F>
+  void ForEachRow(F&& f) const {
+    std::size_t i = 0;
+    rows->ForEach([&](const KeptRow& row) { f(row.observed, row_cell[i++]); });
+  }
 };
 
-// Reads the rows `rows` (indices into records.rows, in file order) and
-// fills `data`.  Prints nothing.
-void BuildPeriod(const Records& records, const std::vector<int>& rows, PeriodData& data);
+// BuildPeriod: the rows of one station and period grouped by day and cover.
+//   Given:    records  the days and covers of the rows (Records::days, covers)
+//             rows     PeriodRows of ReadRecords; referred to by `data`,
+//                      which must not outlive them
+//   Returned: data     groups, cells and years; days copied from records
+//   Prints nothing.
+void BuildPeriod(const Records& records, const PeriodRows& rows, PeriodData& data);
+
+// BuildCoverPeriod: the same rows grouped by cover alone, for models of the
+// cover only: `data` has one day (unused) and a group per cover, in order
+// of first appearance.
+//   Given:    by_day  BuildPeriod's data of the rows
+//   Returned: data
+//   Prints nothing.
+void BuildCoverPeriod(const PeriodData& by_day, PeriodData& data);
 
 }  // namespace fit

@@ -94,13 +94,13 @@ BetaSearch::BetaSearch(const PeriodData& data, int shape, double lo, double hi)
   const int points = kCoarse + 1;
   for (int j = 0; j < points; ++j) betas_.push_back(GridBeta(lo, hi, j * kStride));
   E0_.resize(days);
-  for (std::size_t d = 0; d < days; ++d) E0_[d] = ShapeFactor(data.days[d], shape, 0);
+  for (std::size_t d = 0; d < days; ++d) E0_[d] = FactorAt(d, 0);
   // Shape factors day by day (the core keeps the terms of the last day).
   std::vector<double> E(days * static_cast<std::size_t>(points));
   for (std::size_t d = 0; d < days; ++d)
     for (int j = 0; j < points; ++j)
       E[d * points + static_cast<std::size_t>(j)] =
-          ShapeFactor(data.days[d], shape, betas_[static_cast<std::size_t>(j)]);
+          FactorAt(d, betas_[static_cast<std::size_t>(j)]);
   scan_.Reset(points, years_);
   bound_.Reset(kCoarse, years_);
   std::vector<double> m(static_cast<std::size_t>(points)), lo_m(kCoarse), hi_m(kCoarse);
@@ -125,18 +125,54 @@ BetaSearch::BetaSearch(const PeriodData& data, int shape, double lo, double hi)
     AddGroup(static_cast<int>(g), lo_m.data(), hi_m.data(), bound_);
   }
   fine_.resize(kCoarse);
-  UseVariant(kAllYears);
+  n_.resize(groups);
+  mean_.resize(groups);
+  for (std::size_t g = 0; g < groups; ++g) n_[g] = data.groups[g].n, mean_[g] = data.groups[g].mean;
+  variant_ = kAllYears;
+}
+
+double BetaSearch::FactorAt(std::size_t day, double parameter) const {
+  if (shape_ == kPowerLaw) return std::exp(parameter);
+  return ShapeFactor(data_.days[day], shape_, parameter);
 }
 
 double BetaSearch::scan_value(int j) const { return scan_.Of(j, kAllYears); }
+
+void BetaSearch::Curve(std::vector<double>& betas, std::vector<double>& values) const {
+  betas.clear();
+  values.clear();
+  for (int j = 0; j <= kCoarse; ++j) {
+    betas.push_back(betas_[static_cast<std::size_t>(j)]);
+    values.push_back(scan_.Of(j, kAllYears));
+    if (j == kCoarse || !fine_[static_cast<std::size_t>(j)].done) continue;
+    const Sums& fine = fine_[static_cast<std::size_t>(j)].sums;
+    for (int i = 0; i < kStride - 1; ++i) {
+      betas.push_back(GridBeta(lo_, hi_, j * kStride + 1 + i));
+      values.push_back(fine.Of(i, kAllYears));
+    }
+  }
+}
+
+int BetaSearch::GridCountWithin(double sum) {
+  int count = 0;
+  for (int j = 0; j <= kCoarse; ++j)
+    if (scan_.Of(j, kAllYears) <= sum) ++count;
+  // An interval whose bound exceeds the sum holds no grid beta within it.
+  for (int j = 0; j < kCoarse; ++j) {
+    if (!(bound_.Of(j, kAllYears) <= sum)) continue;
+    const Fine& fine = FineOf(j);
+    for (int i = 0; i < kStride - 1; ++i)
+      if (fine.sums.Of(i, kAllYears) <= sum) ++count;
+  }
+  return count;
+}
 
 void BetaSearch::PercentsAt(int k0, int count, std::vector<double>& m) const {
   const std::size_t days = data_.days.size(), n = static_cast<std::size_t>(count);
   std::vector<double> E(days * n);
   for (std::size_t d = 0; d < days; ++d)
     for (std::size_t i = 0; i < n; ++i)
-      E[d * n + i] =
-          ShapeFactor(data_.days[d], shape_, GridBeta(lo_, hi_, k0 + static_cast<int>(i)));
+      E[d * n + i] = FactorAt(d, GridBeta(lo_, hi_, k0 + static_cast<int>(i)));
   m.resize(data_.groups.size() * n);
   for (std::size_t g = 0; g < data_.groups.size(); ++g) {
     const Group& group = data_.groups[g];
@@ -166,26 +202,30 @@ const BetaSearch::Fine& BetaSearch::FineOf(int j) {
 // ---------------------------------------------------------------- one variant
 
 void BetaSearch::UseVariant(int variant) {
+  if (variant == variant_) return;
+  // Back to all years from the year before, then to the year's rest: only
+  // the cells of those two years change.
+  if (variant_ != kAllYears) SetYear(variant_, false);
   variant_ = variant;
-  n_.resize(data_.groups.size());
-  mean_.resize(data_.groups.size());
-  for (std::size_t g = 0; g < data_.groups.size(); ++g) {
-    n_[g] = data_.groups[g].n;
-    mean_[g] = data_.groups[g].mean;
+  if (variant != kAllYears) SetYear(variant, true);
+}
+
+void BetaSearch::SetYear(int year, bool left_out) {
+  const std::size_t y = static_cast<std::size_t>(year);
+  for (int i = data_.year_begin[y]; i < data_.year_begin[y + 1]; ++i) {
+    const YearCell& cell =
+        data_.cells[static_cast<std::size_t>(data_.year_cells[static_cast<std::size_t>(i)])];
+    const std::size_t g = static_cast<std::size_t>(cell.group);
+    n_[g] = left_out ? cell.n_rest : data_.groups[g].n;
+    mean_[g] = left_out ? cell.mean_rest : data_.groups[g].mean;
   }
-  if (variant == kAllYears) return;
-  for (const YearCell& cell : data_.cells)
-    if (cell.year == variant) {
-      n_[static_cast<std::size_t>(cell.group)] = cell.n_rest;
-      mean_[static_cast<std::size_t>(cell.group)] = cell.mean_rest;
-    }
 }
 
 double BetaSearch::Value(double beta, int variant) {
-  if (variant != variant_) UseVariant(variant);
+  UseVariant(variant);
   const std::size_t days = data_.days.size();
   E_.resize(days);
-  for (std::size_t d = 0; d < days; ++d) E_[d] = ShapeFactor(data_.days[d], shape_, beta);
+  for (std::size_t d = 0; d < days; ++d) E_[d] = FactorAt(d, beta);
   double sum = 0;
   for (std::size_t g = 0; g < data_.groups.size(); ++g) {
     if (n_[g] == 0) continue;
@@ -202,8 +242,8 @@ double BetaSearch::Bound(double a, double b) {
   const std::size_t days = data_.days.size();
   std::vector<double> Ea(days), Eb(days);
   for (std::size_t d = 0; d < days; ++d) {
-    Ea[d] = ShapeFactor(data_.days[d], shape_, a);
-    Eb[d] = ShapeFactor(data_.days[d], shape_, b);
+    Ea[d] = FactorAt(d, a);
+    Eb[d] = FactorAt(d, b);
   }
   const bool straddles = a < 0 && b > 0;
   double sum = 0;

@@ -20,6 +20,12 @@
 //
 // The sums are formed with the approximate model of model_values.hpp; the
 // caller decides between the candidates by the exact model.
+//
+// The same search fits a power law 100 (1 - N)^k in the cover alone: its
+// parameter is log k, and the factor E = exp(parameter) is the same for
+// every day (kPowerLaw in place of a shape code); E grows with the
+// parameter, so a group's value moves monotonically over an interval, as
+// the bound needs.
 #pragma once
 
 #include <vector>
@@ -38,14 +44,17 @@ struct Candidate {
   double value;  // the sum the search minimises; +inf where a model value is
 };
 
+// In place of a shape code: the power law, parameter log k.
+constexpr int kPowerLaw = 0;
+
 class BetaSearch {
  public:
   // The fit on all years, or leaving the year of this index out.
   static constexpr int kAllYears = -1;
   static constexpr int kMaxCandidates = 8;
 
-  // Reads the period's groups and the shape code (1, 2, 3) and scans the
-  // range lo < hi.  Prints nothing.
+  // Reads the period's groups and the shape code (1, 2, 3, or kPowerLaw)
+  // and scans the range lo < hi.  Prints nothing.
   BetaSearch(const PeriodData& data, int shape, double lo, double hi);
 
   // The minimum for `variant` (kAllYears or a year index of data.years):
@@ -68,6 +77,15 @@ class BetaSearch {
   static constexpr int kCoarse = kGridSteps / kStride;  // intervals
   double scan_beta(int j) const { return betas_[static_cast<std::size_t>(j)]; }
   double scan_value(int j) const;
+
+  // The sums of all years at every grid beta evaluated so far (the scan's,
+  // and those of the intervals the searches opened), ascending in beta: the
+  // curve around the minimum in fine steps, elsewhere in the scan's.
+  void Curve(std::vector<double>& betas, std::vector<double>& values) const;
+
+  // How many of the grid's 10,001 betas give a sum of all years not above
+  // `sum` (evaluating the intervals whose bound does not exceed it).
+  int GridCountWithin(double sum);
 
  private:
   // Sums of non-negative terms at a few points, some terms infinite: the
@@ -95,6 +113,11 @@ class BetaSearch {
   double Bound(double a, double b);  // for the current variant, over [a, b]
   Candidate Refine(double a, double b, Candidate start);
   void UseVariant(int variant);
+  // The cells of year index `year`: their rest (left out) or back to all.
+  void SetYear(int year, bool left_out);
+  // The shape factor of day `day` at the parameter: the model's, or
+  // exp(parameter) for kPowerLaw.
+  double FactorAt(std::size_t day, double parameter) const;
   // The steps of Minimise.
   struct GridMinimum {
     int k;  // grid index

@@ -1,7 +1,10 @@
 #include "fit_command.hpp"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -10,18 +13,20 @@
 #include <unordered_set>
 #include <vector>
 
-#include "per_row.hpp"
 #include "core_io.hpp"
 #include "csv_reader.hpp"
+#include "fit_rows.hpp"
 #include "fit_table.hpp"
 #include "fitting.hpp"
-#include "period.hpp"
-#include "plots.hpp"
-#include "fit_rows.hpp"
-#include "series_input.hpp"
-#include "station_list.hpp"
 #include "number_text.hpp"
 #include "options.hpp"
+#include "per_row.hpp"
+#include "period.hpp"
+#include "plots.hpp"
+#include "report.hpp"
+#include "series_input.hpp"
+#include "staged_folder.hpp"
+#include "station_list.hpp"
 
 namespace fit {
 namespace {
@@ -39,6 +44,7 @@ const char* const kUsage =
     "  --beta-range MIN:MAX  the betas searched (default -2:10)\n"
     "  --by month|season   a fit per calendar month or season (default: the whole record)\n"
     "  --plot DIR          pictures of the fits into DIR, drawn by gnuplot\n"
+    "  --report DIR        a report page, DIR/index.html, with the fits and pictures\n"
     "  --missing TEXT      one more text for a missing observation (empty, NA and nan are)\n"
     "  --rename OLD=NEW    read column OLD as NEW (e.g. sunshine_h=sunshine_hours)\n"
     "  -o, --output OUT    write to OUT, replaced only when the run succeeds (- for\n"
@@ -47,12 +53,15 @@ const char* const kUsage =
     "  --version           the command's name and version\n"
     "  --                  ends the options (for a FILE starting with '-')\n"
     "Observations: cloud_cover (0 to 1), cloud_oktas or cloud_percent; sunshine_hours,\n"
-    "sunshine_minutes or sunshine_percent (of the day length).  Output columns:\n"
-    "station,period,shape,beta,n,rmse_percent,mbe_percent,mae_percent,r2,loyo_rmse_percent,best\n";
+    "sunshine_minutes or sunshine_percent (of the day length).  Beside the cloud\n"
+    "shapes, three baselines in the cover N: one_minus_n 100 (1 - N), power\n"
+    "100 (1 - N)^k, linear a + b N.  Output columns:\n"
+    "station,period,model,shape,beta,exponent,k,a,b,n,rmse_percent,mbe_percent,\n"
+    "mae_percent,r2,loyo_rmse_percent,skill_percent,best,flags\n";
 
 struct CommandLine {
   FitRequest request;
-  std::string path, output, plot;
+  std::string path, output, plot, report;
 };
 
 using support::WrongCommandLine;
@@ -84,6 +93,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
   specs.push_back({'R', "--beta-range", 0, "MIN:MAX", false});
   specs.push_back({'B', "--by", 0, "month or season", false});
   specs.push_back({'P', "--plot", 0, "a folder", false});
+  specs.push_back({'H', "--report", 0, "a folder", false});
   specs.push_back({'o', "--output", 'o', "a file", false});
   support::CommandLine given;
   const int status = support::ReadCommandLine(argc, argv, kUsage, specs.data(),
@@ -120,6 +130,9 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
       case 'P':
         line.plot = o.value;
         break;
+      case 'H':
+        line.report = o.value;
+        break;
       default:  // 'o'
         if (!support::IsStandardStream(o.value)) line.output = o.value;
     }
@@ -141,9 +154,21 @@ bool DistinctOutput(const CommandLine& line) {
        {line.output, "the output (-o)", "-o", false}});
 }
 
+// The picture files of a station are "<stem>_<suffix>"; the longest
+// suffix, with its '_'.
+constexpr std::size_t kLongestSuffix = sizeof "_residuals.png" - 1;
+
+// `text` cut to at most `size` bytes, not inside a UTF-8 sequence.
+std::string CutTo(const std::string& text, std::size_t size) {
+  if (text.size() <= size) return text;
+  while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
+  return text.substr(0, size);
+}
+
 // A file name stem for a station's pictures: its name with every byte but
-// letters, digits, '.', '-', '_' and non-ASCII made '_', unique.
-std::string PictureStem(const Records& records, std::size_t s,
+// letters, digits, '.', '-', '_' and non-ASCII made '_', cut so that its
+// pictures' names fit in `longest` bytes, unique.
+std::string PictureStem(const Records& records, std::size_t s, std::size_t longest,
                         std::unordered_set<std::string>& used) {
   std::string stem = records.has_station_column ? records.stations[s] : "fit";
   for (char& c : stem) {
@@ -153,100 +178,175 @@ std::string PictureStem(const Records& records, std::size_t s,
     if (!kept) c = '_';
   }
   if (stem.empty()) stem = "station";
-  std::string unique = stem;
-  for (int i = 2; !used.insert(unique).second; ++i) unique = stem + "-" + std::to_string(i);
+  const std::size_t room = longest - kLongestSuffix;
+  std::string unique = CutTo(stem, room);
+  for (int i = 2; !used.insert(unique).second; ++i) {
+    const std::string number = "-" + std::to_string(i);
+    unique = CutTo(stem, room - number.size()) + number;
+  }
   return unique;
 }
 
-struct StationPictures {
-  std::string stem;
-  std::vector<Picture> pictures;
-};
-
-// Writes the pictures into DIR (made when missing), each staged and
-// renamed into place only when written whole.
-bool CommitPictures(const std::string& dir, const std::vector<StationPictures>& all) {
-  if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
-    return Fail("%s: cannot make the folder: %s", dir.c_str(), std::strerror(errno));
-  struct stat info;
-  if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-    return Fail("%s: is no folder", dir.c_str());
-  for (const StationPictures& station : all) {
-    std::vector<std::string> names;
-    for (const Picture& p : station.pictures)
-      names.push_back(dir + "/" + station.stem + "_" + p.suffix);
-    std::vector<Output> outputs;
-    for (const std::string& name : names) outputs.push_back({name.c_str(), nullptr, -1});
-    const int count = static_cast<int>(outputs.size());
-    if (!OpenOutputs(outputs.data(), count)) return false;
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-      const std::string& bytes = station.pictures[i].bytes;
-      if (std::fwrite(bytes.data(), 1, bytes.size(), outputs[i].file) != bytes.size()) {
-        Fail("%s: cannot write: %s", names[i].c_str(), std::strerror(errno));
-        DiscardOutputs(outputs.data(), count);
-        return false;
-      }
-    }
-    if (!CommitOutputs(outputs.data(), count)) return false;
+// The longest file name the folders take (NAME_MAX, 255 where unknown).
+std::size_t LongestName(const std::vector<const support::StagedFolder*>& folders) {
+  std::size_t longest = 255;
+  for (const support::StagedFolder* folder : folders) {
+    const long most = pathconf(folder->dir().c_str(), _PC_NAME_MAX);
+    if (most > static_cast<long>(kLongestSuffix) + 8)
+      longest = std::min(longest, static_cast<std::size_t>(most));
   }
+  return longest;
+}
+
+const char* Caption(const std::string& suffix) {
+  if (suffix == "observed.png")
+    return "Observed against modelled relative sunshine, every row at its period's best shape, "
+           "with the 1:1 line, the mean of each cover class and the baselines' class means.";
+  if (suffix == "residuals.png")
+    return "Observed minus modelled relative sunshine (best shape) against the cover, with the "
+           "mean of each cover class.";
+  if (suffix == "rmse.png")
+    return "RMSE against beta for each shape around the minimum, with the fitted betas and the "
+           "baselines' RMSEs.";
+  return "The fitted beta of each shape per period, the best shape circled.";
+}
+
+// The table on standard output.  While pictures wait to be put in place, a
+// reader gone (a closed pipe) is a failed write, not a signal: the run
+// then leaves the folders as they were.
+bool WriteStandardOutput(const std::string& text, bool staged) {
+  struct sigaction ignore, old;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  if (staged) sigaction(SIGPIPE, &ignore, &old);
+  errno = 0;
+  const bool written =
+      std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+  const int error = errno;
+  if (staged) sigaction(SIGPIPE, &old, nullptr);
+  if (!written)
+    return Fail("standard output: cannot write: %s", std::strerror(error ? error : EIO));
   return true;
 }
 
-bool WriteOutput(const std::string& path, const std::string& text) {
-  if (path.empty()) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-      return Fail("standard output: cannot write: %s", std::strerror(errno));
-    return true;
-  }
+// The table to OUT (or standard output) and the folders' files, all put in
+// place together: every file is written whole first; then the folders'
+// files are renamed into place, and OUT; should one rename fail, the
+// folders' earlier files come back.
+bool CommitRun(const std::string& path, const std::string& table,
+               const std::vector<support::StagedFolder*>& folders) {
   Output output{path.c_str(), nullptr, -1};
-  if (!OpenOutputs(&output, 1)) return false;
-  if (std::fwrite(text.data(), 1, text.size(), output.file) != text.size()) {
-    Fail("%s: cannot write: %s", path.c_str(), std::strerror(errno));
-    DiscardOutputs(&output, 1);
+  const bool to_file = !path.empty();
+  if (to_file) {
+    if (!OpenOutputs(&output, 1)) return false;
+    if (std::fwrite(table.data(), 1, table.size(), output.file) != table.size()) {
+      Fail("%s: cannot write: %s", path.c_str(), std::strerror(errno));
+      DiscardOutputs(&output, 1);
+      return false;
+    }
+    if (!support::CloseOutput(output)) {
+      DiscardOutputs(&output, 1);
+      return false;
+    }
+  } else if (!WriteStandardOutput(table, !folders.empty())) {
     return false;
   }
-  return CommitOutputs(&output, 1);
+  support::SignalsHeld held;
+  std::size_t installed = 0;
+  bool done = true;
+  for (; installed < folders.size() && done; ++installed) done = folders[installed]->Install();
+  if (done && to_file) done = CommitOutputs(&output, 1);
+  if (!done) {
+    if (to_file) DiscardOutputs(&output, 1);
+    for (support::StagedFolder* folder : folders) folder->Restore();
+    return false;
+  }
+  for (support::StagedFolder* folder : folders) folder->Finish();
+  return true;
+}
+
+ReportRun RunOf(const CommandLine& line) {
+  ReportRun run;
+  run.series = line.path.empty() || line.path == "-" ? "standard input" : line.path;
+  run.periods = line.request.by == By::kMonth    ? "each calendar month"
+                : line.request.by == By::kSeason ? "each season (DJF, MAM, JJA, SON)"
+                                                 : "the whole record";
+  run.shapes = line.request.shape == 0 ? "1, 2 and 3" : std::to_string(line.request.shape);
+  run.lo = line.request.lo;
+  run.hi = line.request.hi;
+  return run;
 }
 
 bool Run(CommandLine& line) {
-  struct stat info;
-  if (!line.plot.empty() && stat(line.plot.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
-    return Fail("%s: is no folder", line.plot.c_str());
-  const bool plot = !line.plot.empty();
-  line.request.keep_curves = plot;
-  plotting::GnuplotFolder folder;
-  if (plot && !folder.Create("quorvane-fit")) return false;
-  std::vector<StationPictures> pictures;
+  const bool plot = !line.plot.empty(), report = !line.report.empty();
+  // Every file of the run is staged in its folder (made where missing)
+  // before anything is fitted; a failure leaves the folders as they were.
+  support::StagedFolder plot_folder, report_folder;
+  std::vector<support::StagedFolder*> folders;
+  if (plot) {
+    if (!plot_folder.Open(line.plot, "quorvane-fit")) return false;
+    folders.push_back(&plot_folder);
+  }
+  support::StagedFolder* page_folder = nullptr;
+  if (report) {
+    if (plot && plot_folder.Is(line.report)) {
+      page_folder = &plot_folder;
+    } else {
+      if (!report_folder.Open(line.report, "quorvane-fit")) return false;
+      page_folder = &report_folder;
+      folders.push_back(&report_folder);
+    }
+  }
+  const std::size_t longest =
+      LongestName(std::vector<const support::StagedFolder*>(folders.begin(), folders.end()));
+  const bool draw = plot || report;
+  line.request.keep_curves = draw;
+  plotting::GnuplotFolder gnuplot;
+  if (draw && !gnuplot.Create("quorvane-fit")) return false;
+  Report page;
+  ReportRun run = RunOf(line);
   std::unordered_set<std::string> stems;
-  // The pictures of each station, drawn as soon as it is fitted.
-  const auto draw = [&](const Records& records, std::size_t s,
-                        const std::vector<PeriodFits>& fits) {
+  // The pictures of each station, drawn and staged as soon as it is fitted.
+  const auto draw_station = [&](const Records& records, std::size_t s,
+                                const std::vector<PeriodFits>& fits) {
     const std::string& station = records.stations[s];
+    if (s == 0) {
+      const std::string left = LeftOutText(records);
+      if (!left.empty()) run.left_out = left + ".";
+    }
     bool any_rows = false;
     for (const PeriodFits& period : fits) any_rows = any_rows || period.best >= 0;
+    std::vector<ReportPicture> shown;
     if (!any_rows) {
       if (records.has_station_column)
         Fail("%s: station \"%s\" has no rows to fit: no pictures", records.file.c_str(),
              stations::Visible(station).c_str());
       else
         Fail("%s: no rows to fit: no pictures", records.file.c_str());
+      if (report) page.AddStation(records, s, fits, shown);
       return true;
     }
-    StationPictures drawn{PictureStem(records, s, stems), {}};
-    if (!DrawStation(folder, stations::Visible(station), fits, line.request.by, line.request.lo,
-                     line.request.hi, drawn.pictures))
+    std::vector<Picture> pictures;
+    if (!DrawStation(gnuplot, stations::Visible(station), fits, line.request.by, line.request.lo,
+                     line.request.hi, pictures))
       return false;
-    pictures.push_back(std::move(drawn));
+    const std::string stem = PictureStem(records, s, longest, stems);
+    for (const Picture& picture : pictures) {
+      const std::string name = stem + "_" + picture.suffix;
+      for (support::StagedFolder* folder : folders)
+        if (!folder->Add(name, picture.bytes)) return false;
+      shown.push_back({name, Caption(picture.suffix)});
+    }
+    if (report) page.AddStation(records, s, fits, shown);
     return true;
   };
-  std::string out;
-  if (!FitTable(line.path, line.request, out, plot ? StationFitsDone(draw) : StationFitsDone()))
+  std::string table;
+  if (!FitTable(line.path, line.request, table,
+                draw ? StationFitsDone(draw_station) : StationFitsDone()))
     return false;
-  if (plot) {
-    folder.Remove();  // $TMPDIR is freed before the pictures are written
-    if (!CommitPictures(line.plot, pictures)) return false;
-  }
-  return WriteOutput(line.output, out);
+  gnuplot.Remove();  // $TMPDIR is freed before the outputs are put in place
+  if (report && !page_folder->Add("index.html", page.Page(run))) return false;
+  return CommitRun(line.output, table, folders);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "plots.hpp"
-#include "number_text.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
-#include "per_row.hpp"
+#include "number_text.hpp"
 
 namespace fit {
 namespace {
@@ -12,95 +12,319 @@ namespace {
 using plotting::GnuplotText;
 
 const char* const kShapeNames[] = {"", "cuboidal", "cylindrical", "semi-ellipsoidal"};
+// One colour for each shape and baseline, the same on every panel.
+const char* const kShapeColours[] = {"", "#1b9e77", "#d95f02", "#7570b3"};
+const char* const kBaselineColours[] = {"#555555", "#e7298a",
+                                        "#66a61e"};  // one_minus_n, power, linear
+constexpr int kBaselines = 3;
+constexpr int kCoverClasses = 9;  // the nearest okta, 0 to 8
 
+// Exact, for data.
 std::string Number(double value) {
   if (!std::isfinite(value)) return "NaN";
   support::NumberText text;
   return support::ShortestText(value, text);
 }
 
+// Three significant digits, for titles and keys.
+std::string Short(double value) {
+  if (std::isnan(value)) return "none";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", value);
+  return text;
+}
+
 std::string ShapeTitle(int shape) {
   return "shape " + std::to_string(shape) + " (" + kShapeNames[shape] + ")";
 }
 
-// Each picture starts from gnuplot's defaults (no log scale or range of the
-// one before).
-std::string Terminal(int width, int height) {
-  return "reset\nset terminal pngcairo noenhanced size " + std::to_string(width) + "," +
-         std::to_string(height) + " font 'sans,10'\n";
+// Panels in columns and rows, and the picture's size.
+struct Panels {
+  int columns, rows, width, height;
+};
+Panels PanelsOf(int count) {
+  if (count == 1) return {1, 1, 1000, 760};
+  if (count == 4) return {2, 2, 1500, 1200};
+  return {4, 3, 2000, 1350};
 }
 
-// Observed against modelled, every row at its period's best fit.
+// Each picture starts from gnuplot's defaults (no range of the one before).
+std::string Start(const std::string& picture, const Panels& panels, const std::string& title) {
+  return "reset\nset terminal pngcairo noenhanced size " + std::to_string(panels.width) + "," +
+         std::to_string(panels.height) + " font 'sans,10'\nset output '" + picture +
+         "'\nset multiplot layout " + std::to_string(panels.rows) + "," +
+         std::to_string(panels.columns) + " title " + GnuplotText(title) + " font 'sans,13'\n";
+}
+
+const ModelFit* BestFit(const PeriodFits& p) {
+  return p.best < 0 ? nullptr : &p.lines[static_cast<std::size_t>(p.best)].fit;
+}
+
+// "January: n 930, best shape 3, beta 0.281, E 1.04, RMSE 12.7 %".
+std::string PanelTitle(const PeriodFits& p) {
+  const ModelFit* best = BestFit(p);
+  if (best == nullptr) return p.label + ": no rows";
+  return p.label + ": n " + std::to_string(best->figures.n) + ", best shape " +
+         std::to_string(best->shape) + ", beta " + Short(best->beta) + ", E " +
+         Short(best->exponent) + ", RMSE " + Short(best->figures.rmse) + " %";
+}
+
+// The flags of the period and of its best shape, for its panels.
+std::string PanelFlags(const PeriodFits& p) {
+  unsigned flags = p.period_flags;
+  if (p.best >= 0) flags |= p.lines[static_cast<std::size_t>(p.best)].flags;
+  const std::string text = FlagsText(flags, p.above_day_length);
+  return text.empty() ? "" : "flags: " + text;
+}
+
+// Labels a panel with its flags (label 2) and, where it has nothing to
+// draw, says why (label 1).
+std::string Labels(const std::string& flags, const std::string& note) {
+  std::string s;
+  if (!flags.empty())
+    s += "set label 2 " + GnuplotText(flags) +
+         " at graph 0.98, graph 0.04 right front textcolor rgb '#b00000'\n";
+  if (!note.empty()) s += "set label 1 " + GnuplotText(note) + " at graph 0.5, graph 0.5 center\n";
+  return s;
+}
+const char* const kUnsetLabels = "unset label 1\nunset label 2\n";
+
+// The rows of a period by cover class: their means of the best shape's
+// value, the observation, the residual and each baseline's value.
+struct CoverClass {
+  double n = 0, model = 0, observed = 0, residual = 0;
+  double baseline[kBaselines] = {0, 0, 0};
+};
+
+int ClassOf(double N) { return static_cast<int>(std::lround(N * 8)); }
+
+// Calls f(N, modelled, observed) for each row of the period, in file order,
+// the model being its best shape.
+template <typename F>
+void ForEachRow(const PeriodFits& p, F&& f) {
+  const ModelFit* best = BestFit(p);
+  if (best == nullptr) return;
+  const PeriodData& data = *p.data;
+  data.ForEachRow([&](double observed, std::uint32_t cell) {
+    const std::size_t g = static_cast<std::size_t>(data.cells[cell].group);
+    f(data.groups[g].N, best->values[g], observed);
+  });
+}
+
+std::vector<CoverClass> ClassesOf(const PeriodFits& p) {
+  std::vector<CoverClass> classes(kCoverClasses);
+  ForEachRow(p, [&](double N, double m, double o) {
+    CoverClass& c = classes[static_cast<std::size_t>(ClassOf(N))];
+    c.n += 1, c.model += m, c.observed += o, c.residual += o - m;
+    for (int b = 0; b < kBaselines; ++b)
+      c.baseline[b] += BaselineValue(p.lines[static_cast<std::size_t>(p.shapes + b)].fit, N);
+  });
+  for (CoverClass& c : classes) {
+    if (c.n == 0) continue;
+    c.model /= c.n, c.observed /= c.n, c.residual /= c.n;
+    for (double& b : c.baseline) b /= c.n;
+  }
+  return classes;
+}
+
+// A block of gnuplot data for `index`: the lines, or a line of NaN.
+void EndBlock(std::string& data, bool empty) {
+  if (empty) data += "NaN NaN NaN NaN NaN NaN NaN\n";
+  data += "\n\n";
+}
+
+// Observed against modelled, every row at its period's best shape.
 std::string ObservedScript(const std::string& title, const std::vector<PeriodFits>& periods,
-                           std::string& data) {
+                           std::string& rows, std::string& classes) {
   double largest = 100;
-  for (const PeriodFits& p : periods) {
-    if (p.best < 0) continue;
-    const ShapeFit& f = p.fits[static_cast<std::size_t>(p.best)];
-    for (std::size_t i = 0; i < f.model.size(); ++i) {
-      const double m = f.model[i], o = p.data->observed[i];
-      if (!std::isfinite(m) || !std::isfinite(o)) continue;
-      largest = std::max(largest, std::max(m, o));
-      data += Number(m) + " " + Number(o) + "\n";
+  for (const PeriodFits& p : periods)
+    ForEachRow(p, [&](double, double m, double o) {
+      if (std::isfinite(m)) largest = std::max(largest, m);
+      if (std::isfinite(o)) largest = std::max(largest, o);
+    });
+  const std::string range = "[0:" + Number(std::ceil(largest * 1.02)) + "]";
+  const Panels panels = PanelsOf(static_cast<int>(periods.size()));
+  std::string s = Start("observed.png", panels,
+                        title + "observed against modelled relative sunshine (best shape)") +
+                  "set xlabel 'modelled relative sunshine (% of the day length)'\n"
+                  "set ylabel 'observed relative sunshine (%)'\nset grid\nset xrange " +
+                  range + "\nset yrange " + range + "\nset key top left opaque font 'sans,8'\n";
+  for (std::size_t i = 0; i < periods.size(); ++i) {
+    const PeriodFits& p = periods[i];
+    bool any = false;
+    ForEachRow(p, [&](double, double m, double o) {
+      rows += Number(m) + " " + Number(o) + "\n";
+      any = true;
+    });
+    EndBlock(rows, !any);
+    bool any_class = false;
+    const std::vector<CoverClass> cover = ClassesOf(p);
+    for (int c = 0; c < kCoverClasses; ++c) {
+      const CoverClass& k = cover[static_cast<std::size_t>(c)];
+      if (k.n == 0) continue;
+      classes += Number(k.model) + " " + Number(k.observed) + " " + Number(k.baseline[0]) + " " +
+                 Number(k.baseline[1]) + " " + Number(k.baseline[2]) + " " + std::to_string(c) +
+                 " " + Number(k.residual) + "\n";
+      any_class = true;
+    }
+    EndBlock(classes, !any_class);
+    s += "set title " + GnuplotText(PanelTitle(p)) + "\n" +
+         Labels(PanelFlags(p), any ? "" : "no rows");
+    if (i == 1) s += "unset key\n";
+    if (!any) {
+      s += "plot NaN notitle\n" + std::string(kUnsetLabels);
+      continue;
+    }
+    const std::string index = " index " + std::to_string(i);
+    s += "plot 'observed.dat'" + index +
+         " using 1:2 with points pointtype 7 pointsize 0.5 linecolor rgb '#50303030' title "
+         "'rows', x with lines linecolor rgb 'black' title '1:1 (the best shape)'";
+    static const char* const kNames[kBaselines] = {"one_minus_n", "power", "linear"};
+    for (int b = 0; b < kBaselines; ++b)
+      s += ", 'classes.dat'" + index + " using 1:" + std::to_string(3 + b) +
+           " with linespoints linewidth 1.5 pointtype 4 linecolor rgb '" + kBaselineColours[b] +
+           "' title " + GnuplotText(std::string(kNames[b]) + ", class mean");
+    s += ", 'classes.dat'" + index +
+         " using 1:2 with points pointtype 7 pointsize 1.6 linecolor rgb 'black' title "
+         "'observed, mean of a cover class (okta)'\n" +
+         kUnsetLabels;
+  }
+  return s + "unset multiplot\n";
+}
+
+// Observed minus modelled against the cover, with the class means.
+std::string ResidualScript(const std::string& title, const std::vector<PeriodFits>& periods,
+                           std::string& rows) {
+  const Panels panels = PanelsOf(static_cast<int>(periods.size()));
+  std::string s = Start("residuals.png", panels,
+                        title + "residuals: observed minus modelled (best shape) against cover") +
+                  "set xlabel 'cloud cover (oktas)'\nset ylabel 'observed - modelled (% of the "
+                  "day length)'\nset grid\nset xrange [-0.5:8.5]\nset xtics 1\n"
+                  "set key top right opaque font 'sans,8'\n";
+  for (std::size_t i = 0; i < periods.size(); ++i) {
+    const PeriodFits& p = periods[i];
+    bool any = false;
+    ForEachRow(p, [&](double N, double m, double o) {
+      rows += Number(N * 8) + " " + Number(o - m) + "\n";
+      any = true;
+    });
+    EndBlock(rows, !any);
+    s += "set title " + GnuplotText(PanelTitle(p)) + "\n" +
+         Labels(PanelFlags(p), any ? "" : "no rows");
+    if (i == 1) s += "unset key\n";
+    if (!any) {
+      s += "plot NaN notitle\n" + std::string(kUnsetLabels);
+      continue;
+    }
+    const std::string index = " index " + std::to_string(i);
+    s += "plot 'residuals.dat'" + index +
+         " using 1:2 with points pointtype 7 pointsize 0.5 linecolor rgb '#50303030' title "
+         "'rows', 0 with lines linecolor rgb 'black' notitle, 'classes.dat'" +
+         index +
+         " using 6:7 with linespoints pointtype 7 pointsize 1.6 linewidth 1.5 linecolor rgb "
+         "'black' title 'mean of a cover class'\n" +
+         kUnsetLabels;
+  }
+  return s + "unset multiplot\n";
+}
+
+// The RMSE window of a period: from its smallest fitted RMSE up a quarter
+// of it (at least half a percentage point); the betas where a curve lies
+// in it, with a margin.
+struct Window {
+  double bottom, top, left, right;
+};
+Window WindowOf(const PeriodFits& p, double lo, double hi) {
+  double lowest = INFINITY;
+  for (int i = 0; i < p.shapes; ++i) {
+    const ModelFit& f = p.lines[static_cast<std::size_t>(i)].fit;
+    if (f.fitted && std::isfinite(f.figures.rmse)) lowest = std::min(lowest, f.figures.rmse);
+  }
+  Window w{0, 1, lo, hi};
+  if (!std::isfinite(lowest)) return w;
+  w.top = lowest + std::max(0.25 * lowest, 0.5);
+  w.bottom = std::max(0.0, lowest - 0.05 * (w.top - lowest));
+  double left = INFINITY, right = -INFINITY;
+  for (int i = 0; i < p.shapes; ++i) {
+    const ModelFit& f = p.lines[static_cast<std::size_t>(i)].fit;
+    for (std::size_t j = 0; j < f.curve_beta.size(); ++j)
+      if (f.curve_rmse[j] <= w.top) {
+        left = std::min(left, f.curve_beta[j]);
+        right = std::max(right, f.curve_beta[j]);
+      }
+    if (f.fitted && std::isfinite(f.figures.rmse)) {
+      left = std::min(left, f.beta);
+      right = std::max(right, f.beta);
     }
   }
-  const std::string range = "[0:" + Number(std::ceil(largest * 1.02)) + "]";
-  return Terminal(900, 900) + "set output 'observed.png'\n" + "set title " +
-         GnuplotText(title +
-                     "observed against modelled relative sunshine, best shape of each period") +
-         "\nset xlabel 'modelled relative sunshine (% of the day length)'\n"
-         "set ylabel 'observed relative sunshine (% of the day length)'\n"
-         "set size square\nset grid\nset key top left\nset xrange " +
-         range + "\nset yrange " + range +
-         "\nplot 'observed.dat' using 1:2 with points pointtype 7 pointsize 0.4 title 'rows', "
-         "x with lines linecolor 'black' title '1:1'\n";
+  const double margin = std::max(0.05 * (right - left), 0.01 * (hi - lo));
+  w.left = std::max(lo, left - margin);
+  w.right = std::min(hi, right + margin);
+  return w;
 }
 
 // RMSE against beta, a panel per period, a curve per shape.
-std::string RmseScript(const std::string& title, const std::vector<PeriodFits>& periods, By by,
-                       double lo, double hi, std::string& curves, std::string& fitted) {
-  const int count = static_cast<int>(periods.size());
-  const int columns = count == 1 ? 1 : count == 4 ? 2 : 4;
-  const int rows = (count + columns - 1) / columns;
-  std::string s = Terminal(count == 1 ? 1000 : 1600, count == 1 ? 700 : 300 * rows + 100) +
-                  "set output 'rmse.png'\nset multiplot layout " + std::to_string(rows) + "," +
-                  std::to_string(columns) + " title " +
-                  GnuplotText(title + "RMSE against beta (the search's scan)") + "\nset xrange [" +
-                  Number(lo) + ":" + Number(hi) +
-                  "]\nset xlabel 'beta'\nset ylabel 'RMSE (% of the day length)'\nset grid\n"
-                  "set key bottom right\n";
+std::string RmseScript(const std::string& title, const std::vector<PeriodFits>& periods, double lo,
+                       double hi, std::string& curves, std::string& fitted) {
+  const Panels panels = PanelsOf(static_cast<int>(periods.size()));
+  std::string s = Start("rmse.png", panels, title + "RMSE against beta, around the minimum") +
+                  "set xlabel 'beta'\nset ylabel 'RMSE (% of the day length)'\nset grid\n"
+                  "set key top right opaque font 'sans,8'\n";
   int block = 0;
-  for (int p = 0; p < count; ++p) {
-    const PeriodFits& period = periods[static_cast<std::size_t>(p)];
-    s += "set title " + GnuplotText(by == By::kNone ? "whole record" : "period " + period.name) +
-         "\n";
-    // A curve that can be drawn on a log scale: a positive finite value.
+  for (std::size_t i = 0; i < periods.size(); ++i) {
+    const PeriodFits& p = periods[i];
     std::string plot;
-    for (const ShapeFit& f : period.fits) {
+    for (int k = 0; k < p.shapes; ++k) {
+      const FitLine& line = p.lines[static_cast<std::size_t>(k)];
+      const ModelFit& f = line.fit;
       bool drawable = false;
       for (std::size_t j = 0; j < f.curve_beta.size(); ++j) {
         curves += Number(f.curve_beta[j]) + " " + Number(f.curve_rmse[j]) + "\n";
-        drawable = drawable || (std::isfinite(f.curve_rmse[j]) && f.curve_rmse[j] > 0);
+        drawable = drawable || std::isfinite(f.curve_rmse[j]);
       }
-      curves += "NaN NaN\n\n\n";
+      EndBlock(curves, f.curve_beta.empty());
+      const unsigned own = line.flags & (kTwin12 | kBetaAtEdge | kFlat | kExponentFloor);
+      const std::string flags = FlagsText(own, 0);
       if (drawable)
         plot += std::string(plot.empty() ? "" : ", ") + "'curves.dat' index " +
-                std::to_string(block) + " using 1:2 with lines linewidth 1.5 title " +
-                GnuplotText(ShapeTitle(f.shape));
+                std::to_string(block) + " using 1:2 with lines linewidth 2 linecolor rgb '" +
+                kShapeColours[f.shape] + "' title " +
+                GnuplotText(ShapeTitle(f.shape) + ", beta " + Short(f.beta) +
+                            (flags.empty() ? "" : " [" + flags + "]"));
       ++block;
     }
-    for (const ShapeFit& f : period.fits)
-      if (f.fitted && std::isfinite(f.figures.rmse) && f.figures.rmse > 0)
+    bool any_fitted = false;
+    for (int k = 0; k < p.shapes; ++k) {
+      const ModelFit& f = p.lines[static_cast<std::size_t>(k)].fit;
+      if (f.fitted && std::isfinite(f.figures.rmse)) {
         fitted += Number(f.beta) + " " + Number(f.figures.rmse) + "\n";
-    fitted += "NaN NaN\n\n\n";
-    if (plot.empty()) {
-      s += "unset logscale y\nset yrange [0:1]\nset label 1 " +
-           GnuplotText(period.best < 0 ? "no rows" : "no finite RMSE") +
-           " at graph 0.5,0.5 center\nplot NaN notitle\nunset label 1\nset autoscale y\n";
-    } else {
-      s += "set logscale y\nplot " + plot + ", 'fitted.dat' index " + std::to_string(p) +
-           " using 1:2 with points pointtype 7 pointsize 1.2 linecolor 'black' title 'fitted'\n";
+        any_fitted = true;
+      }
     }
+    EndBlock(fitted, !any_fitted);
+    const char* note = p.best < 0 ? "no rows" : plot.empty() ? "no finite RMSE" : "";
+    s += "set title " + GnuplotText(PanelTitle(p)) + "\n" + Labels(PanelFlags(p), note);
+    if (plot.empty()) {
+      s += "set xrange [" + Number(lo) + ":" + Number(hi) +
+           "]\nset yrange [0:1]\nplot NaN notitle\n" + kUnsetLabels;
+      continue;
+    }
+    const Window w = WindowOf(p, lo, hi);
+    s += "set xrange [" + Number(w.left) + ":" + Number(w.right) + "]\nset yrange [" +
+         Number(w.bottom) + ":" + Number(w.top) + "]\nplot " + plot;
+    static const char* const kNames[kBaselines] = {"one_minus_n", "power", "linear"};
+    for (int b = 0; b < kBaselines; ++b) {
+      const ModelFit& f = p.lines[static_cast<std::size_t>(p.shapes + b)].fit;
+      if (!std::isfinite(f.figures.rmse)) continue;
+      s += ", " + Number(f.figures.rmse) + " with lines dashtype 2 linewidth 1.5 linecolor rgb '" +
+           kBaselineColours[b] + "' title " +
+           GnuplotText(std::string(kNames[b]) + ", RMSE " + Short(f.figures.rmse));
+    }
+    s += ", 'fitted.dat' index " + std::to_string(i) +
+         " using 1:2 with points pointtype 7 pointsize 1.4 linecolor rgb 'black' title "
+         "'fitted'\n" +
+         kUnsetLabels;
   }
   return s + "unset multiplot\n";
 }
@@ -112,52 +336,68 @@ std::string BetaScript(const std::string& title, const std::vector<PeriodFits>& 
   std::string tics;
   for (int p = 0; p < count; ++p) {
     const PeriodFits& period = periods[static_cast<std::size_t>(p)];
-    tics += std::string(p ? ", " : "") + GnuplotText(period.name) + " " + std::to_string(p + 1);
+    tics += std::string(p ? ", " : "") + GnuplotText(period.label) + " " + std::to_string(p + 1);
     data += std::to_string(p + 1);
-    for (const ShapeFit& f : period.fits) data += " " + (f.fitted ? Number(f.beta) : "NaN");
-    data +=
-        " " + (period.best >= 0 ? Number(period.fits[static_cast<std::size_t>(period.best)].beta)
-                                : "NaN");
-    data += "\n";
+    for (int k = 0; k < period.shapes; ++k) {
+      const ModelFit& f = period.lines[static_cast<std::size_t>(k)].fit;
+      data += " " + (f.fitted ? Number(f.beta) : "NaN");
+    }
+    const ModelFit* best = BestFit(period);
+    data += " " + (best != nullptr ? Number(best->beta) : "NaN") + "\n";
   }
-  const std::size_t shapes = periods.front().fits.size();
+  const PeriodFits& first = periods.front();
   std::string plot;
-  for (std::size_t s = 0; s < shapes; ++s)
-    plot += std::string(s ? ", " : "") + "'betas.dat' using 1:" + std::to_string(s + 2) +
-            " with linespoints linewidth 1.5 pointtype 7 title " +
-            GnuplotText(ShapeTitle(periods.front().fits[s].shape));
-  plot += ", 'betas.dat' using 1:" + std::to_string(shapes + 2) +
-          " with points pointtype 6 pointsize 2.5 linecolor 'black' title 'best shape'";
-  return Terminal(1000, 650) + "set output 'beta.png'\nset title " +
+  for (int k = 0; k < first.shapes; ++k) {
+    const int shape = first.lines[static_cast<std::size_t>(k)].fit.shape;
+    plot += std::string(k ? ", " : "") + "'betas.dat' using 1:" + std::to_string(k + 2) +
+            " with linespoints linewidth 1.5 pointtype 7 linecolor rgb '" + kShapeColours[shape] +
+            "' title " + GnuplotText(ShapeTitle(shape));
+  }
+  plot += ", 'betas.dat' using 1:" + std::to_string(first.shapes + 2) +
+          " with points pointtype 6 pointsize 2.5 linecolor rgb 'black' title 'best shape'";
+  return "reset\nset terminal pngcairo noenhanced size 1100,700 font 'sans,10'\n"
+         "set output 'beta.png'\nset title " +
          GnuplotText(title + "fitted beta per " + (by == By::kMonth ? "month" : "season")) +
          "\nset xrange [0.5:" + std::to_string(count) + ".5]\nset yrange [" + Number(lo) + ":" +
-         Number(hi) + "]\nset xtics (" + tics + ")\nset xlabel " +
+         Number(hi) + "]\nset xtics rotate by 30 right (" + tics + ")\nset xlabel " +
          GnuplotText(by == By::kMonth ? "month" : "season") +
          "\nset ylabel 'beta'\nset grid\nset key outside right\nplot " + plot + "\n";
 }
 
 }  // namespace
 
+Drawing DrawingOf(const std::string& station, const std::vector<PeriodFits>& periods, By by,
+                  double lo, double hi) {
+  const std::string title = station.empty() ? "" : "Station " + station + ": ";
+  std::string rows, classes, residuals, curves, fitted, betas;
+  std::string script = ObservedScript(title, periods, rows, classes);
+  script += ResidualScript(title, periods, residuals);
+  script += RmseScript(title, periods, lo, hi, curves, fitted);
+  Drawing drawing;
+  drawing.pictures = {"observed.png", "residuals.png", "rmse.png"};
+  if (by != By::kNone) {
+    script += BetaScript(title, periods, by, lo, hi, betas);
+    drawing.pictures.push_back("beta.png");
+  }
+  drawing.files = {{"observed.dat", rows}, {"classes.dat", classes}, {"residuals.dat", residuals},
+                   {"curves.dat", curves}, {"fitted.dat", fitted},   {"betas.dat", betas},
+                   {"plot.gp", script}};
+  return drawing;
+}
+
 bool DrawStation(plotting::GnuplotFolder& folder, const std::string& station,
                  const std::vector<PeriodFits>& periods, By by, double lo, double hi,
                  std::vector<Picture>& pictures) {
-  const std::string title = station.empty() ? "" : "Station " + station + ": ";
   const std::string what = station.empty() ? "pictures" : "pictures of station " + station;
-  std::string observed, curves, fitted, betas;
-  std::string script = ObservedScript(title, periods, observed);
-  script += RmseScript(title, periods, by, lo, hi, curves, fitted);
-  if (by != By::kNone) script += BetaScript(title, periods, by, lo, hi, betas);
-  std::vector<std::string> names = {"observed.png", "rmse.png"};
-  if (by != By::kNone) names.push_back("beta.png");
+  const Drawing drawing = DrawingOf(station, periods, by, lo, hi);
   folder.Clear();  // no picture of the station before is taken for one of this
-  for (const std::string& name : names)
+  for (const std::string& name : drawing.pictures)
     if (!folder.Register(name.c_str())) return false;
-  if (!folder.Write("observed.dat", observed) || !folder.Write("curves.dat", curves) ||
-      !folder.Write("fitted.dat", fitted) || !folder.Write("betas.dat", betas) ||
-      !folder.Write("plot.gp", script) || !folder.Run("plot.gp", what))
-    return false;
+  for (const auto& file : drawing.files)
+    if (!folder.Write(file.first.c_str(), file.second)) return false;
+  if (!folder.Run("plot.gp", what)) return false;
   pictures.clear();
-  for (const std::string& name : names) {
+  for (const std::string& name : drawing.pictures) {
     pictures.push_back({name, ""});
     if (!folder.ReadPicture(name.c_str(), pictures.back().bytes, what + ", " + name)) return false;
   }

@@ -1,10 +1,20 @@
-// The pictures of one station's fits, drawn by gnuplot: the observed
-// relative sunshine against the model's for the best shape of each period
-// with the 1:1 line; the RMSE against beta for each shape over the range,
-// one panel per period; and, with periods, the fitted beta per period.
+// The pictures of one station's fits, drawn by gnuplot, a panel per period
+// named as people name it (January ... December; DJF, MAM, JJA, SON; whole
+// record), its title holding n and the best shape's beta, median exponent E
+// and RMSE, and the flags of the period and of its best shape on it:
+//   observed.png   the observed relative sunshine against the best shape's,
+//                  the 1:1 line, the mean of each cover class (the nearest
+//                  okta) and the baselines' class means beside them;
+//   residuals.png  observed minus modelled against the cover, with the
+//                  class means;
+//   rmse.png       the RMSE against beta of each shape on a linear axis
+//                  around the minimum, the fitted betas, the baselines'
+//                  RMSEs as lines, each shape's flags in its key;
+//   beta.png       with periods, the fitted beta of each shape per period.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fit_table.hpp"
@@ -16,14 +26,25 @@ namespace fit {
 
 // A picture's file name suffix and its bytes.
 struct Picture {
-  std::string suffix;  // "observed.png", "rmse.png", "beta.png"
+  std::string suffix;  // "observed.png", "residuals.png", "rmse.png", "beta.png"
   std::string bytes;
 };
 
-// Draws the pictures of the station named `station` (shown in the titles;
-// empty without a station column) into `folder` and reads them back into
-// `pictures`: observed and rmse, and with `by` the betas.  False after a
-// message.
+// What gnuplot is given for one station: the pictures it is to write, and
+// its files (data, and the script "plot.gp" last) by name.
+struct Drawing {
+  std::vector<std::string> pictures;
+  std::vector<std::pair<std::string, std::string>> files;
+};
+
+// DrawingOf: the script and data of the station named `station` (shown in
+// the titles; empty without a station column).  Reads the fits and their
+// rows; prints nothing.
+Drawing DrawingOf(const std::string& station, const std::vector<PeriodFits>& periods, By by,
+                  double lo, double hi);
+
+// DrawStation: draws DrawingOf into `folder` and reads the pictures back
+// into `pictures`.  False after a message.
 bool DrawStation(plotting::GnuplotFolder& folder, const std::string& station,
                  const std::vector<PeriodFits>& periods, By by, double lo, double hi,
                  std::vector<Picture>& pictures);

@@ -7,15 +7,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <utility>
 #include <vector>
 
-#include "per_row.hpp"
-#include "fitting.hpp"
-#include "period.hpp"
+#include "fit_reference.hpp"
 #include "fit_rows.hpp"
+#include "fitting.hpp"
+#include "per_row.hpp"
+#include "period.hpp"
 #include "search.hpp"
 
 namespace {
@@ -33,31 +36,42 @@ double GridPoint(double lo, double hi, int k) {
   return k == 10000 ? hi : lo + ((hi - lo) * k) / 10000;
 }
 
-// A record of one site, every row's model day computed here.
+// A record of one site, every row's model day computed here.  Build()
+// groups its rows as the command does; the record must stay where it is
+// afterwards (its data refer to its rows).
 struct Record {
   model::Site site;
   std::vector<Observed> rows;
   fit::Records records;
-  fit::PeriodData data;
+  fit::PeriodRows period;
+  fit::PeriodData data, cover;
+
+  Record() = default;
+  Record(const Record&) = delete;
+  Record& operator=(const Record&) = delete;
 
   void Build() {
     records = fit::Records();
     records.stations = {""};
+    period = fit::PeriodRows();
     std::map<int, int> days;
     for (const Observed& r : rows) {
       const auto d = days.emplace(r.month * 100 + r.day, static_cast<int>(records.days.size()));
       if (d.second) records.days.push_back(model::RowDayOf(site, r.day, r.month));
-      records.rows.push_back({0, d.first->second, r.year, r.month, r.N, r.observed});
+      fit::KeepRow(records, period, d.first->second, r.N, r.year, r.observed);
     }
-    std::vector<int> all;
-    for (std::size_t i = 0; i < rows.size(); ++i) all.push_back(static_cast<int>(i));
-    fit::BuildPeriod(records, all, data);
+    fit::BuildPeriod(records, period, data);
+    fit::BuildCoverPeriod(data, cover);
   }
 
   // The model's percentage for row i, straight from the cell.
   double Model(std::size_t i, int shape, double beta) const {
     const Observed& r = rows[i];
     return model::CellOf(model::RowDayOf(site, r.day, r.month), shape, beta, r.N).X_per;
+  }
+  // The value a fit gives row i: its group's.
+  static double ValueOf(const fit::PeriodData& data, const fit::ModelFit& f, std::size_t i) {
+    return f.values[static_cast<std::size_t>(data.cells[data.row_cell[i]].group)];
   }
 };
 
@@ -129,8 +143,8 @@ class Squares {
 // covers in eighths
 // from a seeded generator; observations from the model at (shape, beta),
 // plus Gaussian noise of `noise` percent.
-Record MakeRecord(const model::Site& site, int shape, double beta, double noise, unsigned seed) {
-  Record record;
+void MakeRecord(Record& record, const model::Site& site, int shape, double beta, double noise,
+                unsigned seed) {
   record.site = site;
   std::mt19937 random(seed);
   std::normal_distribution<double> error(0, noise);
@@ -146,7 +160,6 @@ Record MakeRecord(const model::Site& site, int shape, double beta, double noise,
     if (noise > 0) record.rows[i].observed += error(random);
   }
   record.Build();
-  return record;
 }
 
 // The figures of the rows at beta, computed here in row order.
@@ -175,7 +188,7 @@ fit::Figures ExpectedFigures(const Record& record, int shape, double beta) {
 // What every fit must show: no grid beta with a smaller RMSE, the
 // minimiser found (where it is no end of the range), the figures as
 // computed here.
-void CheckFit(const Record& record, const fit::ShapeFit& f) {
+void CheckFit(const Record& record, const fit::ModelFit& f) {
   SCOPED_TRACE("shape " + std::to_string(f.shape));
   ASSERT_TRUE(f.fitted);
   const Squares squares(record, f.shape);
@@ -197,7 +210,7 @@ void CheckFit(const Record& record, const fit::ShapeFit& f) {
   EXPECT_EQ(f.figures.has_r2, e.has_r2);
   EXPECT_EQ(f.figures.r2, e.r2);
   for (std::size_t i = 0; i < record.rows.size(); ++i)
-    ASSERT_EQ(f.model[i], record.Model(i, f.shape, f.beta)) << "row " << i;
+    ASSERT_EQ(Record::ValueOf(record.data, f, i), record.Model(i, f.shape, f.beta)) << "row " << i;
 }
 
 const model::Site kDeBilt{52, 6, 0, 5, 11, 0};
@@ -224,13 +237,14 @@ TEST(FitSearch, SyntheticRecordsFitBackToTheirShapeAndBeta) {
   unsigned seed = 1;
   for (const SyntheticCase& c : kCases) {
     SCOPED_TRACE(c.what);
-    const Record record = MakeRecord(c.site, c.shape, c.beta, c.noise, seed++);
-    std::vector<fit::ShapeFit> fits;
+    Record record;
+    MakeRecord(record, c.site, c.shape, c.beta, c.noise, seed++);
+    std::vector<fit::ModelFit> fits;
     for (int shape = 1; shape <= 3; ++shape) {
       fits.push_back(fit::FitShape(record.data, shape, kLo, kHi, false, false));
       CheckFit(record, fits.back());
     }
-    const fit::ShapeFit& own = fits[static_cast<std::size_t>(c.shape - 1)];
+    const fit::ModelFit& own = fits[static_cast<std::size_t>(c.shape - 1)];
     if (c.noise == 0) {
       EXPECT_NEAR(own.beta, c.beta, 1e-6 * (kHi - kLo));
       EXPECT_LT(own.figures.rmse, 1e-9);
@@ -275,7 +289,7 @@ TEST(FitSearch, TheGlobalOfTwoMinimaIsFound) {
   EXPECT_NEAR(global, 4.81, 0.01);
   EXPECT_GT(sums[minima[0]], sums[minima[1]] * 1.1);
   EXPECT_GT(sums[0], sums[minima[0]]);  // the range's ends are no minima
-  const fit::ShapeFit f = fit::FitShape(record.data, 1, kLo, kHi, false, false);
+  const fit::ModelFit f = fit::FitShape(record.data, 1, kLo, kHi, false, false);
   CheckFit(record, f);
   EXPECT_NEAR(f.beta, 4.81, 0.01);
   EXPECT_FALSE(f.at_edge);
@@ -283,12 +297,13 @@ TEST(FitSearch, TheGlobalOfTwoMinimaIsFound) {
 
 TEST(FitSearch, AMinimumBeyondTheRangeEndsAtItsEdge) {
   // Shape 1 at beta 12: within -2 to 10 the sum falls all the way to 10.
-  const Record record = MakeRecord(kDeBilt, 1, 12, 0, 7);
-  const fit::ShapeFit f = fit::FitShape(record.data, 1, kLo, kHi, false, false);
+  Record record;
+  MakeRecord(record, kDeBilt, 1, 12, 0, 7);
+  const fit::ModelFit f = fit::FitShape(record.data, 1, kLo, kHi, false, false);
   EXPECT_EQ(f.beta, kHi);
   EXPECT_TRUE(f.at_edge);
   CheckFit(record, f);
-  const fit::ShapeFit inside = fit::FitShape(record.data, 1, kLo, 20, false, false);
+  const fit::ModelFit inside = fit::FitShape(record.data, 1, kLo, 20, false, false);
   EXPECT_NEAR(inside.beta, 12, 1e-6 * 22);
   EXPECT_FALSE(inside.at_edge);
 }
@@ -305,7 +320,7 @@ TEST(FitSearch, LeavingEachYearOutRefitsOnTheOthers) {
       record.rows.back().observed = record.Model(record.rows.size() - 1, 1, year == 2003 ? 2 : 0.5);
     }
   record.Build();
-  const fit::ShapeFit f = fit::FitShape(record.data, 1, kLo, kHi, true, false);
+  const fit::ModelFit f = fit::FitShape(record.data, 1, kLo, kHi, true, false);
   ASSERT_TRUE(f.has_loyo);
   // Here: each year's rows at the minimiser of the other years' sum.
   const Squares squares(record, 1);
@@ -322,7 +337,8 @@ TEST(FitSearch, LeavingEachYearOutRefitsOnTheOthers) {
   EXPECT_NEAR(f.loyo_rmse, expected, 1e-6 * expected);
   EXPECT_GT(f.loyo_rmse, f.figures.rmse);
   // One year: no figure.
-  Record one = MakeRecord(kDeBilt, 1, 0.5, 1, 3);
+  Record one;
+  MakeRecord(one, kDeBilt, 1, 0.5, 1, 3);
   one.rows.resize(24);  // 2001 only
   one.Build();
   EXPECT_FALSE(fit::FitShape(one.data, 1, kLo, kHi, true, false).has_loyo);
@@ -337,10 +353,23 @@ TEST(FitSearch, FiguresOfAWorkedExample) {
   EXPECT_EQ(f.mae, 2.0 / 3);
   EXPECT_TRUE(f.has_r2);
   EXPECT_EQ(f.r2, 0.75);
-  // Observations that do not vary have no r2.
+  // Observations that do not vary have no r2, also where their sum of
+  // squares about the rounded mean is not 0.
   const fit::Figures flat = fit::FiguresOf({1, 2}, {2, 2});
   EXPECT_FALSE(flat.has_r2);
   EXPECT_EQ(flat.mbe, -0.5);
+  int rounded = 0;
+  for (int i = 0; i < 200; ++i) {
+    // 5 hours of sunshine on five days of one length: 15 to 17 hours.
+    const double x = 100 * 5 / (15 + i * 0.01);
+    const std::vector<double> five(5, x);
+    double sum = 0, sst = 0;
+    for (double v : five) sum += v;
+    for (double v : five) sst += (v - sum / 5) * (v - sum / 5);
+    rounded += sst > 0;
+    EXPECT_FALSE(fit::FiguresOf({1, 2, 3, 4, 5}, five).has_r2) << x;
+  }
+  EXPECT_GT(rounded, 0);  // the case of the fault is among them
 }
 
 TEST(FitSearch, TheGridHasBothEndsAndEqualSteps) {
@@ -349,6 +378,106 @@ TEST(FitSearch, TheGridHasBothEndsAndEqualSteps) {
   EXPECT_EQ(fit::GridBeta(-2, 10, 5000), 4);
   EXPECT_EQ(fit::GridBeta(0.1, 0.3, 10000), 0.3);
   for (int k = 0; k <= 10000; k += 97) EXPECT_EQ(fit::GridBeta(-2, 10, k), GridPoint(-2, 10, k));
+}
+
+// ---------------------------------------------------------------- the baselines
+
+// The record's rows as the reference computations take them.
+std::vector<reference::Row> RowsOf(const Record& record) {
+  std::vector<reference::Row> rows;
+  for (const Observed& r : record.rows) rows.push_back({r.year, r.N, r.observed});
+  return rows;
+}
+
+void ExpectSameFigures(const fit::Figures& got, const reference::Figures& expected) {
+  EXPECT_EQ(got.n, expected.n);
+  EXPECT_EQ(got.rmse, expected.rmse);
+  EXPECT_EQ(got.mse, expected.mse);
+  EXPECT_EQ(got.mbe, expected.mbe);
+  EXPECT_EQ(got.mae, expected.mae);
+  EXPECT_EQ(got.has_r2, expected.has_r2);
+  if (expected.has_r2) {
+    EXPECT_EQ(got.r2, expected.r2);
+  }
+}
+
+// Records for the baselines: the model's, with and without noise, a power
+// law in the cover, and one of a single cover.
+void BaselineRecords(std::vector<std::unique_ptr<Record>>& records) {
+  unsigned seed = 21;
+  for (const SyntheticCase& c : kCases) {
+    records.push_back(std::make_unique<Record>());
+    MakeRecord(*records.back(), c.site, c.shape, c.beta, c.noise, seed++);
+  }
+  records.push_back(std::make_unique<Record>());
+  Record& power = *records.back();
+  MakeRecord(power, kDeBilt, 1, 0, 0, 31);
+  for (Observed& r : power.rows) r.observed = 100 * std::pow(1 - r.N, 0.7);
+  power.Build();
+  records.push_back(std::make_unique<Record>());
+  Record& one_cover = *records.back();
+  MakeRecord(one_cover, kDeBilt, 1, 0.5, 5, 41);
+  for (Observed& r : one_cover.rows) r.N = 0.375;
+  one_cover.Build();
+}
+
+TEST(FitBaselines, EachBaselineAndItsRefitsWithoutEachYearAsComputedHere) {
+  std::vector<std::unique_ptr<Record>> records;
+  BaselineRecords(records);
+  for (std::size_t c = 0; c < records.size(); ++c) {
+    SCOPED_TRACE(c);
+    const Record& record = *records[c];
+    const std::vector<reference::Row> rows = RowsOf(record);
+    const bool one_cover = c + 1 == records.size();  // k is free there: no power
+    const reference::Baselines expected = reference::BaselinesOf(rows);
+    const fit::ModelFit none = fit::FitOneMinusN(record.cover);
+    ExpectSameFigures(none.figures, expected.one_minus_n);
+    EXPECT_TRUE(none.has_loyo);
+    EXPECT_EQ(none.loyo_rmse, none.figures.rmse);
+    const fit::ModelFit line = fit::FitLinear(record.cover, true);
+    EXPECT_NEAR(line.a, expected.a, 1e-9 * std::fmax(1, std::fabs(expected.a)));
+    EXPECT_NEAR(line.b, expected.b, 1e-9 * std::fmax(1, std::fabs(expected.b)));
+    // The figures of the line found, here.
+    ExpectSameFigures(line.figures, reference::FiguresOf(rows, [&](std::size_t i) {
+                        return line.a + line.b * rows[i].N;
+                      }));
+    ASSERT_TRUE(line.has_loyo);
+    EXPECT_NEAR(line.loyo_rmse, expected.linear_loyo, 1e-9 * expected.linear_loyo);
+    if (one_cover) {
+      EXPECT_EQ(line.b, 0);
+      continue;
+    }
+    const fit::ModelFit power = fit::FitPower(record.cover, true);
+    EXPECT_NEAR(power.k, expected.k, 1e-9 * expected.k);
+    ExpectSameFigures(power.figures, reference::FiguresOf(rows, [&](std::size_t i) {
+                        return 100 * std::pow(1 - rows[i].N, power.k);
+                      }));
+    ASSERT_TRUE(power.has_loyo);
+    EXPECT_NEAR(power.loyo_rmse, expected.power_loyo, 1e-9 * expected.power_loyo + 1e-12);
+  }
+  // The power law itself fits back to its k.
+  EXPECT_NEAR(fit::FitPower(records[records.size() - 2]->cover, false).k, 0.7, 1e-12);
+}
+
+TEST(FitShapes, TheExponentIsTheMedianOfTheRowsShapeFactors) {
+  for (const std::size_t count : {std::size_t{47}, std::size_t{46}, std::size_t{1}}) {
+    SCOPED_TRACE(count);
+    Record record;
+    MakeRecord(record, kDeBilt, 1, 0.8, 2, 51);
+    record.rows.resize(count);
+    record.Build();
+    for (int shape = 1; shape <= 3; ++shape) {
+      const fit::ModelFit f = fit::FitShape(record.data, shape, kLo, kHi, false, false);
+      std::vector<double> E;
+      for (const Observed& r : record.rows)
+        E.push_back(
+            model::CellOf(model::RowDayOf(record.site, r.day, r.month), shape, f.beta, r.N).E);
+      std::sort(E.begin(), E.end());
+      const std::size_t n = E.size();
+      const double median = n % 2 == 1 ? E[n / 2] : (E[n / 2 - 1] + E[n / 2]) / 2;
+      EXPECT_EQ(f.exponent, median) << "shape " << shape;
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,12 +17,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "fit_reference.hpp"
 #include "support.hpp"
 
 namespace {
@@ -34,12 +37,12 @@ using test_support::WriteFile;
 // A CSV without quoted fields, as rows of named fields.
 using CsvRow = std::map<std::string, std::string>;
 
-std::vector<std::string> Split(const std::string& line) {
+std::vector<std::string> Split(const std::string& line, char separator = ',') {
   std::vector<std::string> fields;
   std::string field;
   std::istringstream in(line);
-  while (std::getline(in, field, ',')) fields.push_back(field);
-  if (!line.empty() && line.back() == ',') fields.push_back("");
+  while (std::getline(in, field, separator)) fields.push_back(field);
+  if (!line.empty() && line.back() == separator) fields.push_back("");
   return fields;
 }
 
@@ -85,24 +88,48 @@ std::string Exact(double value) {
 
 double Number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
+// The line of a cloud shape (model "cloud_shape").
 const CsvRow* Line(const std::vector<CsvRow>& lines, const std::string& period, int shape,
                    const std::string& station = "") {
   for (const CsvRow& row : lines)
     if (row.at("station") == station && row.at("period") == period &&
-        row.at("shape") == std::to_string(shape))
+        row.at("model") == "cloud_shape" && row.at("shape") == std::to_string(shape))
       return &row;
   return nullptr;
 }
 
-// Dates of two years, the 8th and 22nd of each month, with covers in
-// eighths from a seeded generator: "date,cloud_oktas" rows.
-std::string Covers(unsigned seed) {
+// The line of a baseline ("one_minus_n", "power", "linear").
+const CsvRow* Baseline(const std::vector<CsvRow>& lines, const std::string& period,
+                       const std::string& model, const std::string& station = "") {
+  for (const CsvRow& row : lines)
+    if (row.at("station") == station && row.at("period") == period && row.at("model") == model)
+      return &row;
+  return nullptr;
+}
+
+// The lines of the cloud shapes.
+std::vector<CsvRow> Shapes(const std::vector<CsvRow>& lines) {
+  std::vector<CsvRow> shapes;
+  for (const CsvRow& row : lines)
+    if (row.at("model") == "cloud_shape") shapes.push_back(row);
+  return shapes;
+}
+
+// Dates of the years, the days given of each month (the 8th and 22nd of
+// 2001 and 2002 unless told), with covers in eighths from a seeded
+// generator: "date,cloud_oktas" rows.
+struct Dates {
+  std::vector<int> years = {2001, 2002};
+  std::vector<int> days = {8, 22};
+};
+
+std::string Covers(unsigned seed, const Dates& dates = {}) {
   std::mt19937 random(seed);
   std::string csv = "date,cloud_oktas\n";
   char line[64];
-  for (int year = 2001; year <= 2002; ++year)
+  for (int year : dates.years)
     for (int month = 1; month <= 12; ++month)
-      for (int day : {8, 22}) {
+      for (int day : dates.days) {
         std::snprintf(line, sizeof line, "%d-%02d-%02d,%d\n", year, month, day,
                       static_cast<int>(random() % 9));
         csv += line;
@@ -114,8 +141,8 @@ std::string Covers(unsigned seed) {
 // (exactly the model's doubles) or hours, plus Gaussian noise of `noise`
 // percent of the day length.
 std::string ModelRecord(const std::string& site, int shape, const std::string& beta, bool hours,
-                        double noise, unsigned seed) {
-  const std::string covers = Covers(seed);
+                        double noise, unsigned seed, const Dates& dates = {}) {
+  const std::string covers = Covers(seed, dates);
   const auto model =
       Series("--site '" + site + "' --beta " + beta + " --shape " + std::to_string(shape), covers);
   std::mt19937 random(seed + 100);
@@ -188,7 +215,9 @@ TEST(Fit, RecordsOfTheModelFitBackAndTheFiguresAreTheSeriesValues) {
     SCOPED_TRACE(c.what);
     const std::string csv = ModelRecord(c.site, c.shape, c.beta, c.hours, c.noise, seed++);
     const std::string site = std::string("--site '") + c.site + "'";
-    const auto lines = Fit(site, csv);
+    const auto all = Fit(site, csv);
+    ASSERT_EQ(all.size(), 6U);  // three shapes, three baselines
+    const auto lines = Shapes(all);
     ASSERT_EQ(lines.size(), 3U);
     const CsvRow& own = *Line(lines, "all", c.shape);
     EXPECT_EQ(own.at("n"), "48");
@@ -248,8 +277,10 @@ TEST(Fit, PeriodsStationsAndRowsLeftOut) {
   EXPECT_EQ(run.error,
             "quorvane-fit: in.csv: 4 of 8 rows left out: 1 with a missing observation, 1 in polar "
             "night, 1 with a cover outside 0 to 1, 1 with a negative sunshine\n");
-  const auto lines = ParseCsv(run.output);
-  ASSERT_EQ(lines.size(), 8U);  // 2 stations x 4 seasons x 1 shape, the first met first
+  const auto all = ParseCsv(run.output);
+  ASSERT_EQ(all.size(), 32U);  // 2 stations x 4 seasons x (1 shape, 3 baselines)
+  const auto lines = Shapes(all);
+  ASSERT_EQ(lines.size(), 8U);  // the first station met first
   const char* order[][2] = {{"mid", "DJF"},   {"mid", "MAM"},   {"mid", "JJA"},   {"mid", "SON"},
                             {"north", "DJF"}, {"north", "MAM"}, {"north", "JJA"}, {"north", "SON"}};
   const char* n[] = {"2", "0", "1", "0", "0", "0", "1", "0"};
@@ -260,11 +291,23 @@ TEST(Fit, PeriodsStationsAndRowsLeftOut) {
     EXPECT_EQ(lines[i].at("shape"), "2");
     EXPECT_EQ(lines[i].at("n"), n[i]);
     if (lines[i].at("n") == "0") {
-      for (const char* empty : {"beta", "rmse_percent", "mbe_percent", "mae_percent", "r2",
-                                "loyo_rmse_percent", "best"})
+      for (const char* empty :
+           {"beta", "exponent", "k", "a", "b", "rmse_percent", "mbe_percent", "mae_percent", "r2",
+            "loyo_rmse_percent", "skill_percent", "best", "flags"})
         EXPECT_EQ(lines[i].at(empty), "") << empty;
     } else {
       EXPECT_EQ(lines[i].at("best"), "yes");
+    }
+  }
+  // Each period's baselines follow its shapes, with the same n.
+  for (std::size_t i = 0; i < all.size(); i += 4) {
+    EXPECT_EQ(all[i].at("model"), "cloud_shape");
+    const char* models[] = {"one_minus_n", "power", "linear"};
+    for (int b = 0; b < 3; ++b) {
+      EXPECT_EQ(all[i + 1 + b].at("model"), models[b]);
+      EXPECT_EQ(all[i + 1 + b].at("period"), all[i].at("period"));
+      EXPECT_EQ(all[i + 1 + b].at("n"), all[i].at("n"));
+      EXPECT_EQ(all[i + 1 + b].at("shape"), "");
     }
   }
   EXPECT_EQ(lines[0].at("loyo_rmse_percent"), "");  // 2001-01-10 and 2001-12-31: one year
@@ -272,7 +315,7 @@ TEST(Fit, PeriodsStationsAndRowsLeftOut) {
   const test_support::Run months =
       test_support::RunIn(dir.path(), FIT_COMMAND, "--stations st.txt --by month in.csv");
   ASSERT_EQ(months.status, 0) << months.error;
-  const auto month_lines = ParseCsv(months.output);
+  const auto month_lines = Shapes(ParseCsv(months.output));
   ASSERT_EQ(month_lines.size(), 2U * 12 * 3);
   EXPECT_EQ(month_lines[0].at("period"), "1");
   EXPECT_EQ(month_lines[3].at("period"), "2");
@@ -284,13 +327,18 @@ TEST(Fit, LeaveOneYearOutNeedsTwoYears) {
   const std::string one =
       "date,cloud_cover,sunshine_percent\n2001-06-01,0.5,40\n2001-06-02,0.25,70\n";
   const auto lines = Fit("--site '46 3 0 14 30 0' --shape 1", one);
-  ASSERT_EQ(lines.size(), 1U);
-  EXPECT_EQ(lines[0].at("loyo_rmse_percent"), "");
+  ASSERT_EQ(lines.size(), 4U);
+  // one_minus_n fits nothing: its RMSE is out of sample already.
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(lines[i].at("loyo_rmse_percent"),
+              lines[i].at("model") == "one_minus_n" ? lines[i].at("rmse_percent") : "")
+        << lines[i].at("model");
   const auto two = Fit("--site '46 3 0 14 30 0' --shape 1", one + "2002-06-03,0.75,20\n");
-  EXPECT_NE(two[0].at("loyo_rmse_percent"), "");
+  for (const CsvRow& line : two) EXPECT_NE(line.at("loyo_rmse_percent"), "") << line.at("model");
 }
 
 const std::string kHeadOktas = "date,cloud_oktas,sunshine_hours\n";
+const std::string kStations = "tempelhof 52 28 0 13 24 0\ndebilt 52 6 0 5 11 0\n";
 
 TEST(Fit, AMinimumAtTheEdgeIsNoted) {
   const std::string csv = ModelRecord("52 6 0 5 11 0", 1, "3", false, 0, 9);
@@ -367,6 +415,15 @@ const Refusal kRefusals[] = {
           "latitude and longitude columns\n"},
     {"a picture folder that is a file", kSite + "--plot in.csv ", kHead + "2001-06-01,4,5\n", 1,
      kP + "in.csv: is no folder\n"},
+    {"a report folder that is a file", kSite + "--report in.csv ", kHead + "2001-06-01,4,5\n", 1,
+     kP + "in.csv: is no folder\n"},
+    {"a report folder given twice", kSite + "--report a --report b ", kHead, 2,
+     kP + "--report is given twice" + kTry},
+    {"a report folder without a name", kSite + "--report '' ", kHead, 2,
+     kP + "--report needs a folder" + kTry},
+    {"a picture folder in a folder that is not there", kSite + "--plot no/pics ",
+     kHead + "2001-06-01,4,5\n", 1,
+     kP + "no/pics: cannot make the folder: No such file or directory\n"},
     {"a sunshine that is no number", kSite, kHead + "2001-06-01,4,five\n", 1,
      kP + "in.csv: line 2: column 3 (sunshine_hours): \"five\" is no number (missing values: "
           "empty, NA, nan)\n"},
@@ -401,8 +458,8 @@ TEST(Fit, OutputReplacedWholeHelpAndTheEndOfOptions) {
       test_support::RunIn(dir.path(), FIT_COMMAND, kSite + "-- -in.csv");
   EXPECT_EQ(ReadFile(dir / "out.csv"), plain.output);
   EXPECT_EQ(plain.output.substr(0, plain.output.find('\n')),
-            "station,period,shape,beta,n,rmse_percent,mbe_percent,mae_percent,r2,loyo_rmse_"
-            "percent,best");
+            "station,period,model,shape,beta,exponent,k,a,b,n,rmse_percent,mbe_percent,mae_"
+            "percent,r2,loyo_rmse_percent,skill_percent,best,flags");
   EXPECT_EQ(Snapshot(dir.path()).size(), 2U);  // no temporary file left
   const test_support::Run help = test_support::RunIn(dir.path(), FIT_COMMAND, "--help");
   EXPECT_EQ(help.status, 0);
@@ -420,7 +477,7 @@ std::string ShellQuoted(const std::string& text) {
 }
 
 TEST(Fit, PicturesGoIntoAFolderGnuplotNeverSees) {
-  if (!HaveGnuplot()) GTEST_SKIP() << "gnuplot (Debian package gnuplot-nox) is not installed";
+  ASSERT_TRUE(HaveGnuplot()) << "gnuplot (Debian package gnuplot-nox) is needed for the pictures";
   TempDir dir, tmp;
   // Station names that are no file names, one that gnuplot would run.
   std::string csv = "station,latitude,longitude,date,cloud_oktas,sunshine_hours\n";
@@ -441,10 +498,10 @@ TEST(Fit, PicturesGoIntoAFolderGnuplotNeverSees) {
   EXPECT_FALSE(test_support::Exists(dir / "SUBST"));
   EXPECT_FALSE(test_support::Exists(dir / "STATION"));
   const auto pictures = Snapshot(dir / folder);
-  ASSERT_EQ(pictures.size(), 6U);
-  for (const char* name :
-       {"a_b_observed.png", "a_b_rmse.png", "a_b_beta.png", "q__touch_STATION___observed.png",
-        "q__touch_STATION___rmse.png", "q__touch_STATION___beta.png"}) {
+  ASSERT_EQ(pictures.size(), 8U);
+  for (const char* name : {"a_b_observed.png", "a_b_residuals.png", "a_b_rmse.png", "a_b_beta.png",
+                           "q__touch_STATION___observed.png", "q__touch_STATION___residuals.png",
+                           "q__touch_STATION___rmse.png", "q__touch_STATION___beta.png"}) {
     ASSERT_EQ(pictures.count(name), 1U) << name;
     EXPECT_TRUE(IsPng(pictures.at(name))) << name;
   }
@@ -496,6 +553,518 @@ TEST(Fit, AnInterruptedDrawingEndsGnuplotAndLeavesNothing) {
     EXPECT_TRUE(Snapshot(tmp.path()).empty());
     EXPECT_EQ(Snapshot(dir.path()).size(), 1U);  // in.csv alone
   }
+}
+
+// ---------------------------------------------------------------- baselines, skill and flags
+
+double Field(const CsvRow& row, const char* name) { return Number(row.at(name)); }
+
+// The season of a month as the table names it.
+std::string SeasonOf(int month) {
+  static const char* const kSeasons[] = {"DJF", "MAM", "JJA", "SON"};
+  return kSeasons[month % 12 / 3];
+}
+
+// A record in quorvane-import's layout (station,date,sunshine_hours,
+// cloud_cover,cloud_window) of two stations over three years, five days a
+// month: a relation like the field's, (1 - N)^0.8 of a day length near the
+// season's plus noise, so that some winter days exceed the model's day.
+std::string ImportLayoutRecord() {
+  std::mt19937 random(77);
+  std::normal_distribution<double> noise(0, 1.2);
+  std::string csv = "station,date,sunshine_hours,cloud_cover,cloud_window\n";
+  char line[128];
+  for (const char* station : {"tempelhof", "debilt"})
+    for (int year = 2001; year <= 2003; ++year)
+      for (int month = 1; month <= 12; ++month)
+        for (int day : {4, 10, 16, 22, 28}) {
+          const int oktas = static_cast<int>(random() % 9);
+          const double length = 12 + 4.2 * std::cos((month - 6.5) * 3.141592653589793 / 6);
+          const double hours =
+              std::fmax(0, length * std::pow(1 - oktas / 8.0, 0.8) + noise(random));
+          std::snprintf(line, sizeof line, "%s,%d-%02d-%02d,%.1f,%.3f,%s\n", station, year, month,
+                        day, hours, oktas / 8.0,
+                        std::string(station) == "debilt" ? "24h" : "daytime");
+          csv += line;
+        }
+  return csv;
+}
+
+// The rows of each station and season as quorvane-series reads them: its
+// relative sunshine, the cover, the year, in file order.
+std::map<std::pair<std::string, std::string>, std::vector<reference::Row>> RowsBySeason(
+    const std::string& args, const std::string& csv) {
+  std::map<std::pair<std::string, std::string>, std::vector<reference::Row>> rows;
+  TempDir dir;
+  WriteFile(dir / "in.csv", csv);
+  WriteFile(dir / "st.txt", kStations);
+  const test_support::Run run = test_support::RunIn(dir.path(), SERIES_COMMAND, args + " in.csv");
+  EXPECT_EQ(run.status, 0) << run.error;
+  for (const CsvRow& row : ParseCsv(run.output)) {
+    if (row.at("relative_sunshine_percent").empty()) continue;
+    const std::string date = row.at("date");
+    rows[{row.at("station"), SeasonOf(std::stoi(date.substr(5, 2)))}].push_back(
+        {std::stoi(date.substr(0, 4)), Number(row.at("cloud_cover")),
+         Number(row.at("relative_sunshine_percent"))});
+  }
+  return rows;
+}
+
+void ExpectFigures(const CsvRow& line, const reference::Figures& f) {
+  EXPECT_EQ(Field(line, "n"), static_cast<double>(f.n));
+  EXPECT_EQ(Field(line, "rmse_percent"), f.rmse);
+  EXPECT_EQ(Field(line, "mbe_percent"), f.mbe);
+  EXPECT_EQ(Field(line, "mae_percent"), f.mae);
+  EXPECT_EQ(line.at("r2").empty(), !f.has_r2);
+  if (f.has_r2) {
+    EXPECT_EQ(Field(line, "r2"), f.r2);
+  }
+}
+
+TEST(Fit, BaselinesSkillAndPeriodFlagsOfARealLayoutRecordAsComputedHere) {
+  const std::string csv = ImportLayoutRecord();
+  TempDir dir;
+  WriteFile(dir / "in.csv", csv);
+  WriteFile(dir / "st.txt", kStations);
+  const test_support::Run run =
+      test_support::RunIn(dir.path(), FIT_COMMAND, "--stations st.txt --by season in.csv");
+  ASSERT_EQ(run.status, 0) << run.error;
+  const auto lines = ParseCsv(run.output);
+  ASSERT_EQ(lines.size(), 2U * 4 * 6);
+  const auto seasons = RowsBySeason("--stations st.txt --beta 0 --shape 1", csv);
+  ASSERT_EQ(seasons.size(), 8U);
+  int above_seen = 0;
+  for (const auto& season : seasons) {
+    const std::string& station = season.first.first;
+    const std::string& period = season.first.second;
+    SCOPED_TRACE(station + " " + period);
+    const std::vector<reference::Row>& rows = season.second;
+    const reference::Baselines expected = reference::BaselinesOf(rows);
+    const CsvRow& none = *Baseline(lines, period, "one_minus_n", station);
+    const CsvRow& power = *Baseline(lines, period, "power", station);
+    const CsvRow& line = *Baseline(lines, period, "linear", station);
+    ExpectFigures(none, expected.one_minus_n);
+    EXPECT_EQ(none.at("loyo_rmse_percent"), none.at("rmse_percent"));
+    const double k = Field(power, "k");
+    EXPECT_NEAR(k, expected.k, 1e-9 * expected.k);
+    ExpectFigures(power, reference::FiguresOf(rows, [&](std::size_t i) {
+                    return 100 * std::pow(1 - rows[i].N, k);
+                  }));
+    EXPECT_NEAR(Field(power, "loyo_rmse_percent"), expected.power_loyo, 1e-9 * expected.power_loyo);
+    const double a = Field(line, "a"), b = Field(line, "b");
+    EXPECT_NEAR(a, expected.a, 1e-9 * std::fabs(expected.a));
+    EXPECT_NEAR(b, expected.b, 1e-9 * std::fabs(expected.b));
+    ExpectFigures(line,
+                  reference::FiguresOf(rows, [&](std::size_t i) { return a + b * rows[i].N; }));
+    EXPECT_NEAR(Field(line, "loyo_rmse_percent"), expected.linear_loyo,
+                1e-9 * expected.linear_loyo);
+    // Only the parameters of its own model on each line.
+    for (const char* empty : {"shape", "beta", "exponent", "a", "b", "best"})
+      EXPECT_EQ(power.at(empty), "") << empty;
+    for (const char* empty : {"shape", "beta", "exponent", "k", "best"})
+      EXPECT_EQ(line.at(empty), "") << empty;
+    // The skill of every line against one_minus_n's mean square.
+    const double reference_mse = expected.one_minus_n.mse;
+    for (const CsvRow& l : lines) {
+      if (l.at("station") != station || l.at("period") != period) continue;
+      const double rmse = Field(l, "rmse_percent");
+      const double skill = 100 * (1 - rmse * rmse / reference_mse);
+      EXPECT_NEAR(Field(l, "skill_percent"), skill, 1e-9 * std::fmax(1, std::fabs(skill)))
+          << l.at("model") << " " << l.at("shape");
+    }
+    // The period's flags on every line: the 24-hour cover of De Bilt, the
+    // rows above the model's day, counted here.
+    long above = 0;
+    for (const reference::Row& r : rows) above += r.observed > 100;
+    above_seen += above > 0;
+    std::string flags = station == "debilt" ? "cover_24h" : "";
+    if (above > 0)
+      flags +=
+          (flags.empty() ? "" : ";") + std::string("above_day_length:") + std::to_string(above);
+    for (const char* model : {"one_minus_n", "power", "linear"})
+      EXPECT_EQ(Baseline(lines, period, model, station)->at("flags"), flags) << model;
+    // On the shapes' lines after their own flags.
+    for (int shape = 1; shape <= 3; ++shape) {
+      std::string own;
+      for (const std::string& flag : Split(Line(lines, period, shape, station)->at("flags"), ';'))
+        if (flag.find("twin") != 0 && flag.find("beta_at") != 0 && flag.find("flat") != 0 &&
+            flag.find("exponent") != 0 && !flag.empty())
+          own += (own.empty() ? "" : ";") + flag;
+      EXPECT_EQ(own, flags) << "shape " << shape;
+    }
+  }
+  EXPECT_GT(above_seen, 0);  // the case is among them
+}
+
+// The rows of a "date,cloud_oktas,sunshine_percent" record above 100 % by
+// more than rounding.
+int AboveDayLength(const std::string& csv) {
+  int count = 0;
+  for (const std::string& line : test_support::Lines(csv))
+    if (line.rfind("date", 0) != 0) count += Number(Split(line)[2]) > 100 * (1 + 1e-9);
+  return count;
+}
+
+// What a line's flags should be, from its model and shape.
+using FlagRule = std::function<std::string(const std::string& model, const std::string& shape)>;
+
+struct FlagCase {
+  std::string what, args, csv;
+  FlagRule expected;
+};
+
+// Every line as the rule says: each flag where it belongs, none elsewhere.
+void CheckFlags(const FlagCase& c) {
+  SCOPED_TRACE(c.what);
+  const auto lines = Fit(c.args, c.csv);
+  ASSERT_FALSE(lines.empty());
+  for (const CsvRow& line : lines)
+    EXPECT_EQ(line.at("flags"), c.expected(line.at("model"), line.at("shape")))
+        << line.at("model") << " " << line.at("shape") << " beta " << line.at("beta") << " rmse "
+        << line.at("rmse_percent");
+}
+
+// The lines of a record's rows, first `count` of them.
+std::string FirstRows(const std::string& csv, std::size_t count) {
+  std::string out;
+  std::size_t lines = 0, at = 0;
+  while (at < csv.size() && lines <= count) {
+    const std::size_t end = csv.find('\n', at);
+    out += csv.substr(at, end - at + 1);
+    at = end + 1, ++lines;
+  }
+  return out;
+}
+
+// A column appended to every row of a CSV, its name in the header.
+std::string WithColumn(const std::string& csv, const std::string& name, const std::string& value) {
+  std::string out;
+  bool header = true;
+  for (const std::string& line : test_support::Lines(csv)) {
+    out += line + "," + (header ? name : value) + "\n";
+    header = false;
+  }
+  return out;
+}
+
+TEST(Fit, EachFlagIsRaisedWhereItShouldBeAndNowhereElse) {
+  const std::string debilt = "52 6 0 5 11 0";
+  const std::string site = "--site '" + debilt + "' ";
+  const std::string semi = ModelRecord(debilt, 3, "1.25", false, 0, 61);  // 48 rows, 2 years
+  const std::string noisy = ModelRecord(debilt, 1, "-0.7", false, 3, 65);
+  ASSERT_GT(AboveDayLength(noisy), 0);
+  const auto only = [](const std::string& shape_flags, const std::string& period_flags) {
+    return [=](const std::string& model, const std::string&) {
+      if (model != "cloud_shape") return period_flags;
+      if (shape_flags.empty() || period_flags.empty()) return shape_flags + period_flags;
+      return shape_flags + ";" + period_flags;
+    };
+  };
+  std::string above = "date,cloud_oktas,sunshine_percent\n";
+  for (const std::string& line : test_support::Lines(ModelRecord(debilt, 3, "1.25", false, 0, 62)))
+    if (line.rfind("date", 0) != 0) above += line + "\n";
+  // Three rows at or above the day length: 100 % is not above it.
+  above += "2002-06-30,0,100\n2002-07-01,0,100.5\n2002-07-02,1,130\n";
+  const FlagCase cases[] = {
+      {"shapes 1 and 2 are one model within both ranges", site,
+       ModelRecord(debilt, 1, "0.8", false, 0, 63),
+       [](const std::string& model, const std::string& shape) {
+         return model == "cloud_shape" && shape != "3" ? "twin_1_2" : "";
+       }},
+      // The exponent of shape 2 at 9.5 is beyond what shapes 1 and 3 reach
+      // within -2 to 10: they stop at 10.
+      {"beyond the others' range, at its edge", site, ModelRecord(debilt, 2, "9.5", true, 0, 64),
+       [](const std::string& model, const std::string& shape) {
+         return model == "cloud_shape" && shape != "2" ? "beta_at_edge" : "";
+       }},
+      // Noise of 3 % lifts three clear days above 100 %.
+      {"the data ask for an exponent below 1", site, noisy,
+       [=](const std::string& model, const std::string& shape) {
+         const std::string days = "above_day_length:" + std::to_string(AboveDayLength(noisy));
+         if (model != "cloud_shape") return days;
+         return (shape == "3" ? "exponent_floor;" : "twin_1_2;") + days;
+       }},
+      {"overcast days without sunshine: every beta fits", site,
+       kHeadOktas + "2023-02-03,8,0\n2023-02-17,8,0\n",
+       [](const std::string& model, const std::string& shape) {
+         if (model != "cloud_shape") return "few_rows;one_year";
+         return shape == "3" ? "flat;exponent_floor;few_rows;one_year"
+                             : "twin_1_2;flat;few_rows;one_year";
+       }},
+      {"30 rows are enough", site + "--shape 3 ", FirstRows(semi, 30), only("", "")},
+      {"29 rows are few", site + "--shape 3 ", FirstRows(semi, 29), only("", "few_rows")},
+      {"one year, enough rows", site + "--shape 3 ",
+       ModelRecord(debilt, 3, "1.25", false, 0, 66, Dates{{2001}, {5, 15, 25}}),
+       only("", "one_year")},
+      {"a 24-hour cover", site + "--shape 3 ", WithColumn(semi, "cloud_window", "24h"),
+       only("", "cover_24h")},
+      {"a daytime cover", site + "--shape 3 ", WithColumn(semi, "cloud_window", "daytime"),
+       only("", "")},
+      {"sunshine above the day length", site + "--shape 3 ", above, only("", "above_day_length:2")},
+  };
+  for (const FlagCase& c : cases) CheckFlags(c);
+}
+
+TEST(Fit, RTwoIsEmptyWhereTheObservationsDoNotVary) {
+  // 5 hours at 4 oktas on 1 June of five and of ten years: one relative
+  // sunshine, whose sum of squares about its rounded mean is not 0.
+  for (int years : {5, 10}) {
+    SCOPED_TRACE(years);
+    std::string csv = kHeadOktas;
+    for (int y = 0; y < years; ++y) csv += std::to_string(2001 + y) + "-06-01,4,5\n";
+    const auto lines = Fit("--site '52 6 0 5 11 0'", csv);
+    ASSERT_EQ(lines.size(), 6U);
+    for (const CsvRow& line : lines) {
+      EXPECT_EQ(line.at("r2"), "") << line.at("model") << " " << line.at("shape");
+      EXPECT_NE(line.at("rmse_percent"), "");
+    }
+  }
+}
+
+// ---------------------------------------------------------------- the report page
+
+// A record of two stations, one named with HTML's own characters.
+std::string ReportRecord() {
+  std::mt19937 random(91);
+  std::string csv = "station,latitude,longitude,date,cloud_oktas,sunshine_hours\n";
+  char line[128];
+  for (const char* station : {"\"<b>A&\"\"x'\",52.1,5.18", "plain,46.05,14.5"})
+    for (int year = 2001; year <= 2002; ++year)
+      for (int month = 1; month <= 12; ++month)
+        for (int day : {5, 15, 25}) {
+          const int oktas = static_cast<int>(random() % 9);
+          std::snprintf(line, sizeof line, "%s,%d-%02d-%02d,%d,%.1f\n", station, year, month, day,
+                        oktas, 10 * (1 - oktas / 8.0) + static_cast<double>(random() % 20) / 10);
+          csv += line;
+        }
+  return csv;
+}
+
+// The values of every `attribute="..."` of the page.
+std::vector<std::string> Attributes(const std::string& html, const std::string& attribute) {
+  std::vector<std::string> values;
+  const std::string key = " " + attribute + "=\"";
+  for (std::size_t at = html.find(key); at != std::string::npos; at = html.find(key, at + 1)) {
+    const std::size_t start = at + key.size();
+    values.push_back(html.substr(start, html.find('"', start) - start));
+  }
+  return values;
+}
+
+// Width and height of a PNG, from its IHDR chunk.
+std::pair<unsigned, unsigned> PngSize(const std::string& png) {
+  const auto word = [&](std::size_t at) {
+    unsigned value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+      value = value * 256 + static_cast<unsigned char>(png[at + i]);
+    return value;
+  };
+  if (png.size() < 24 || png.compare(12, 4, "IHDR") != 0) return {0, 0};
+  return {word(16), word(20)};
+}
+
+TEST(Fit, TheReportIsOnePageOfItsOwnThatChromiumRenders) {
+  ASSERT_EQ(std::system("command -v chromium >/dev/null 2>&1"), 0)
+      << "chromium (Debian package chromium) is needed to render the report";
+  ASSERT_TRUE(HaveGnuplot()) << "gnuplot (Debian package gnuplot-nox) is needed for the pictures";
+  TempDir dir, profile;
+  WriteFile(dir / "in.csv", ReportRecord());
+  const test_support::Run run = test_support::RunIn(
+      dir.path(), FIT_COMMAND, "--by season --report report -o fits.csv in.csv");
+  ASSERT_EQ(run.status, 0) << run.error;
+  const auto files = Snapshot(dir / "report");
+  ASSERT_EQ(files.count("index.html"), 1U);
+  const std::string html = files.at("index.html");
+  // No script, nothing from elsewhere: every picture a file beside the page.
+  EXPECT_EQ(html.rfind("<!DOCTYPE html>\n", 0), 0U);
+  for (const char* absent : {"<script", "http:", "https:", "//", "url(", "@import", "<link"})
+    EXPECT_EQ(html.find(absent), std::string::npos) << absent;
+  const auto sources = Attributes(html, "src");
+  ASSERT_EQ(sources.size(), 2U * 4);  // two stations, four pictures each
+  for (const std::string& source : sources) {
+    ASSERT_EQ(files.count(source), 1U) << source;
+    EXPECT_TRUE(IsPng(files.at(source))) << source;
+  }
+  EXPECT_EQ(files.size(), sources.size() + 1);
+  // The station's name as text, never as markup.
+  EXPECT_NE(html.find("<h2>Station &lt;b&gt;A&amp;&quot;x&#39;</h2>"), std::string::npos);
+  EXPECT_EQ(html.find("<b>A&"), std::string::npos);
+  // A table per period, and a sentence for each flag that occurs, and for
+  // no other.
+  std::size_t tables = 0;
+  for (std::size_t at = html.find("<table>"); at != std::string::npos;
+       at = html.find("<table>", at + 1))
+    ++tables;
+  EXPECT_EQ(tables, 2U * 4);
+  const std::string csv = ReadFile(dir / "fits.csv");
+  for (const char* flag : {"twin_1_2", "beta_at_edge", "flat", "exponent_floor", "few_rows",
+                           "one_year", "cover_24h", "above_day_length"}) {
+    const bool occurs = csv.find(flag) != std::string::npos;
+    EXPECT_EQ(html.find(std::string("<dt>") + flag + "</dt>") != std::string::npos, occurs) << flag;
+  }
+  EXPECT_NE(csv.find("few_rows"), std::string::npos);  // 18 rows a season
+  // Rendered by a browser without a network, to a screenshot of the size asked.
+  const std::string shot = dir / "shot.png";
+  const std::string command =
+      "cd '" + dir.path() + "' && HOME='" + profile.path() +
+      "' timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
+      "--disable-background-networking --disable-component-update --disable-sync "
+      "--user-data-dir='" +
+      profile.path() + "/profile' --screenshot='" + shot + "' --window-size=1200,2000 'file://" +
+      dir.path() + "/report/index.html' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string png = ReadFile(shot);
+  ASSERT_TRUE(IsPng(png));
+  EXPECT_EQ(PngSize(png), std::make_pair(1200U, 2000U));
+  // A page of tables and text, not a blank one (a white 1200 x 2000 PNG
+  // takes a few kilobytes).
+  EXPECT_GT(png.size(), 60000U);
+}
+
+// ---------------------------------------------------------------- failed runs leave the folders
+
+// Runs quorvane-fit in `dir` with `args` (no shell): PATH with `bin` first
+// where given, $TMPDIR `tmp`, a file-size limit where not -1.
+test_support::Run RunFit(const std::string& dir, const std::vector<std::string>& args,
+                         const std::string& bin, const std::string& tmp, long file_size_limit = -1,
+                         bool ignore_sigxfsz = false) {
+  TempDir io;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(open("/dev/null", O_RDONLY), 0);
+    dup2(open((io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    dup2(open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    if (!bin.empty()) setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    if (file_size_limit >= 0) {
+      const rlimit limit = {static_cast<rlim_t>(file_size_limit),
+                            static_cast<rlim_t>(file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (ignore_sigxfsz) signal(SIGXFSZ, SIG_IGN);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    std::vector<char*> argv = {const_cast<char*>(FIT_COMMAND)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(FIT_COMMAND, argv.data());
+    _exit(127);
+  }
+  return test_support::Finish(pid, io);
+}
+
+// Two stations, the second with many rows (larger pictures).
+std::string TwoStations() {
+  std::string csv = "station,latitude,longitude,date,cloud_oktas,sunshine_hours\n";
+  for (int m = 1; m <= 12; ++m)
+    csv += "a,46.05,14.5,2001-" + std::string(m < 10 ? "0" : "") + std::to_string(m) + "-15," +
+           std::to_string(m % 9) + "," + std::to_string(12 - m % 9) + ".5\n";
+  std::mt19937 random(5);
+  char line[96];
+  for (int year = 2001; year <= 2010; ++year)
+    for (int day = 0; day < 365; ++day) {
+      const int oktas = static_cast<int>(random() % 9);
+      std::snprintf(line, sizeof line, "b,52.1,5.18,%d-%02d-%02d,%d,%.1f\n", year,
+                    day / 31 % 12 + 1, day % 28 + 1, oktas,
+                    (8 - oktas) * 1.5 + static_cast<double>(random() % 30) / 10);
+      csv += line;
+    }
+  return csv;
+}
+
+struct FailedRun {
+  const char* what;
+  std::vector<std::string> extra;  // before the file
+  int gnuplot_fails_at;            // the drawing that fails (a stand-in gnuplot), or 0
+  long file_size_limit;
+  bool ignore_sigxfsz;
+};
+
+TEST(Fit, AFailedRunPutsNoPictureAndNoPageInPlace) {
+  ASSERT_TRUE(HaveGnuplot()) << "gnuplot (Debian package gnuplot-nox) is needed for the pictures";
+  std::string gnuplot;
+  {
+    std::FILE* which = popen("command -v gnuplot", "r");
+    char path[4096] = "";
+    if (which != nullptr && std::fgets(path, sizeof path, which) != nullptr) gnuplot = path;
+    if (which != nullptr) pclose(which);
+    gnuplot.erase(gnuplot.find_last_not_of("\n") + 1);
+  }
+  const FailedRun runs[] = {
+      {"gnuplot fails on the second station", {}, 2, -1, false},
+      {"a file-size limit, SIGXFSZ ignored: a write fails", {}, 0, 120000, true},
+      {"a file-size limit: the signal ends the run", {}, 0, 120000, false},
+      {"the table cannot be written", {"-o", "missing/fits.csv"}, 0, -1, false},
+  };
+  for (const FailedRun& r : runs) {
+    SCOPED_TRACE(r.what);
+    TempDir dir, bin, tmp, marks;
+    WriteFile(dir / "in.csv", TwoStations());
+    // Folders with files of an earlier run (one of the same name), and one
+    // that is not there yet.
+    mkdir((dir / "pics").c_str(), 0755);
+    WriteFile(dir / "pics/a_observed.png", "earlier");
+    WriteFile(dir / "pics/notes.txt", "mine");
+    mkdir((dir / "report").c_str(), 0755);
+    WriteFile(dir / "report/index.html", "earlier page");
+    const auto pictures = Snapshot(dir / "pics"), page = Snapshot(dir / "report");
+    if (r.gnuplot_fails_at > 0) {
+      WriteFile(bin / "gnuplot", "#!/bin/sh\nn=$(cat '" + marks.path() +
+                                     "/count' 2>/dev/null || echo 0)\n"
+                                     "n=$((n + 1)); echo $n > '" +
+                                     marks.path() +
+                                     "/count'\n"
+                                     "[ $n -ge " +
+                                     std::to_string(r.gnuplot_fails_at) +
+                                     " ] && { echo 'stand-in failure' >&2; exit 1; }\nexec '" +
+                                     gnuplot + "' \"$@\"\n");
+      chmod((bin / "gnuplot").c_str(), 0755);
+    }
+    const auto arguments = [&](const std::string& plot) {
+      std::vector<std::string> args = {"--plot", plot, "--report", "report", "--by", "season"};
+      args.insert(args.end(), r.extra.begin(), r.extra.end());
+      args.push_back("in.csv");
+      return args;
+    };
+    std::vector<std::string> args = arguments("pics");
+    const test_support::Run run = RunFit(dir.path(), args, r.gnuplot_fails_at > 0 ? bin.path() : "",
+                                         tmp.path(), r.file_size_limit, r.ignore_sigxfsz);
+    EXPECT_NE(run.status, 0) << run.error;
+    EXPECT_EQ(Snapshot(dir / "pics"), pictures);
+    EXPECT_EQ(Snapshot(dir / "report"), page);
+    EXPECT_FALSE(test_support::Exists(dir / "fits.csv"));
+    EXPECT_TRUE(Snapshot(tmp.path()).empty());
+    // A folder the run made goes with it.
+    args = arguments("made");
+    if (r.gnuplot_fails_at > 0) WriteFile(marks / "count", "0");
+    const test_support::Run again =
+        RunFit(dir.path(), args, r.gnuplot_fails_at > 0 ? bin.path() : "", tmp.path(),
+               r.file_size_limit, r.ignore_sigxfsz);
+    EXPECT_NE(again.status, 0) << again.error;
+    EXPECT_FALSE(test_support::Exists(dir / "made"));
+    EXPECT_EQ(Snapshot(dir / "report"), page);
+  }
+}
+
+TEST(Fit, LongStationNamesGivePictureNamesThatFit) {
+  ASSERT_TRUE(HaveGnuplot()) << "gnuplot (Debian package gnuplot-nox) is needed for the pictures";
+  // 200 and 240 bytes, and 255, which is cut to leave room for the suffix.
+  const std::string a(200, 'a'), b(240, 'b'), c(255, 'c');
+  std::string csv = "station,latitude,longitude,date,cloud_oktas,sunshine_hours\n";
+  for (const std::string& name : {a, b, c})
+    for (int d = 1; d <= 5; ++d)
+      csv += name + ",52.1,5.18,2001-06-0" + std::to_string(d) + "," + std::to_string(d) + ",8.5\n";
+  TempDir dir;
+  WriteFile(dir / "in.csv", csv);
+  const test_support::Run run =
+      test_support::RunIn(dir.path(), FIT_COMMAND, "--plot pics --report pics -o fits.csv in.csv");
+  ASSERT_EQ(run.status, 0) << run.error;
+  const auto files = Snapshot(dir / "pics");
+  EXPECT_EQ(files.size(), 3U * 3 + 1);
+  for (const std::string& stem : {a, b, std::string(255 - 14, 'c')})
+    for (const char* suffix : {"_observed.png", "_residuals.png", "_rmse.png"})
+      EXPECT_EQ(files.count(stem + suffix), 1U) << stem.size() << suffix;
+  const std::string html = files.at("index.html");
+  for (const std::string& source : Attributes(html, "src")) EXPECT_EQ(files.count(source), 1U);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "fit_rows.hpp"
 #include "fitting.hpp"
 #include "number_text.hpp"
 #include "per_row.hpp"
@@ -38,12 +39,11 @@ struct RowResult {
 };
 
 std::vector<Row> Rows() {
-  const model::Site sites[] = {
-      {46, 3, 0, 14, 30, 0},     // Ljubljana
-      {-46, -3, 0, -70, 0, 0},   // the south and west
-      {78, 13, 0, 15, 38, 0},    // Svalbard: polar day and night
-      {0, -30, 0, 0, 0, 0},      // just south of the equator
-      {-89, 0, 0, 120, 0, 0}};   // near the south pole
+  const model::Site sites[] = {{46, 3, 0, 14, 30, 0},    // Ljubljana
+                               {-46, -3, 0, -70, 0, 0},  // the south and west
+                               {78, 13, 0, 15, 38, 0},   // Svalbard: polar day and night
+                               {0, -30, 0, 0, 0, 0},     // just south of the equator
+                               {-89, 0, 0, 120, 0, 0}};  // near the south pole
   const double dates[][2] = {{21, 6}, {29, 2}, {1, 3}, {21, 12}, {15, 10}};
   std::vector<Row> rows;
   int k = 0;
@@ -75,9 +75,15 @@ RowResult Evaluate(const Row& row) {
 }
 
 void ExpectSame(const RowResult& a, const RowResult& b, std::size_t i) {
-  const double pairs[][2] = {{a.J, b.J},   {a.T_sr, b.T_sr},   {a.T_ss, b.T_ss},
-                             {a.DAY1, b.DAY1}, {a.E, b.E},     {a.X_per, b.X_per},
-                             {a.X2, b.X2}, {a.continuous, b.continuous}, {a.scanned, b.scanned}};
+  const double pairs[][2] = {{a.J, b.J},
+                             {a.T_sr, b.T_sr},
+                             {a.T_ss, b.T_ss},
+                             {a.DAY1, b.DAY1},
+                             {a.E, b.E},
+                             {a.X_per, b.X_per},
+                             {a.X2, b.X2},
+                             {a.continuous, b.continuous},
+                             {a.scanned, b.scanned}};
   for (const auto& p : pairs) EXPECT_TRUE(SameBits(p[0], p[1])) << "row " << i;
   EXPECT_EQ(a.nearest, b.nearest) << "row " << i;
   EXPECT_EQ(a.cover_text, b.cover_text) << "row " << i;
@@ -103,40 +109,50 @@ TEST(Threads, PerRowModelGivesTheSameDoublesOnFourThreads) {
 }
 
 // A period of observations at one site made by the model with a beta of
-// its own per record, fitted by shape on several threads at once.
-fit::ShapeFit FitRecord(int record, int shape) {
+// its own per record, fitted by shape (and by the power law and the line,
+// shape 0) on several threads at once.
+fit::ModelFit FitRecord(int record, int shape) {
   const model::Site site = {50.0 + record, 0, 0, 10, 0, 0};
   fit::Records records;
   records.stations = {""};
-  std::vector<int> all;
+  fit::PeriodRows rows;
   for (int year = 2000; year < 2003; ++year)
     for (int day = 1; day <= 28; day += 3) {
       const double N = ((day * 7 + year) % 9) / 8.0;
       if (records.days.size() < 10) records.days.push_back(model::RowDayOf(site, day, 6));
       const int d = (day - 1) / 3;
-      const double observed =
-          model::CellOf(records.days[static_cast<std::size_t>(d)], shape, 0.5 * record, N).X_per;
-      all.push_back(static_cast<int>(records.rows.size()));
-      records.rows.push_back({0, d, year, 6, N, observed + (year - 2001) * 0.5});
+      const double observed = model::CellOf(records.days[static_cast<std::size_t>(d)],
+                                            shape == 0 ? 1 : shape, 0.5 * record, N)
+                                  .X_per;
+      fit::KeepRow(records, rows, d, N, year, observed + (year - 2001) * 0.5);
     }
-  fit::PeriodData data;
-  fit::BuildPeriod(records, all, data);
-  return fit::FitShape(data, shape, -2, 10, true, false);
+  fit::PeriodData data, cover;
+  fit::BuildPeriod(records, rows, data);
+  if (shape != 0) return fit::FitShape(data, shape, -2, 10, true, false);
+  fit::BuildCoverPeriod(data, cover);
+  fit::ModelFit power = fit::FitPower(cover, true);
+  const fit::ModelFit line = fit::FitLinear(cover, true);
+  power.a = line.a, power.b = line.b, power.beta = line.loyo_rmse;  // compared below too
+  return power;
 }
 
 TEST(Threads, FitsGiveTheSameBetasAndFiguresOnFourThreads) {
-  std::vector<fit::ShapeFit> one, four(kThreads * 3);
-  for (int k = 0; k < kThreads * 3; ++k) one.push_back(FitRecord(k / 3, 1 + k % 3));
+  constexpr int kFits = kThreads * 4;  // shapes 1 to 3 and the baselines of each record
+  std::vector<fit::ModelFit> one, four(kFits);
+  for (int k = 0; k < kFits; ++k) one.push_back(FitRecord(k / 4, k % 4));
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
-      for (int k = t; k < kThreads * 3; k += kThreads) four[static_cast<std::size_t>(k)] =
-          FitRecord(k / 3, 1 + k % 3);
+      for (int k = t; k < kFits; k += kThreads)
+        four[static_cast<std::size_t>(k)] = FitRecord(k / 4, k % 4);
     });
   for (std::thread& thread : threads) thread.join();
   for (std::size_t k = 0; k < one.size(); ++k) {
-      EXPECT_TRUE(one[k].fitted);
+    EXPECT_TRUE(one[k].fitted);
     EXPECT_TRUE(SameBits(one[k].beta, four[k].beta)) << k;
+    EXPECT_TRUE(SameBits(one[k].k, four[k].k)) << k;
+    EXPECT_TRUE(SameBits(one[k].a, four[k].a)) << k;
+    EXPECT_TRUE(SameBits(one[k].b, four[k].b)) << k;
     EXPECT_TRUE(SameBits(one[k].figures.rmse, four[k].figures.rmse)) << k;
     EXPECT_TRUE(SameBits(one[k].loyo_rmse, four[k].loyo_rmse)) << k;
   }

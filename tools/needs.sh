@@ -33,6 +33,7 @@ NeedList() {
   Need r-base-dev file /usr/share/doc/r-base-dev              # the R package: R, its build tools
   Need r-cran-rcpp file /usr/lib/R/site-library/Rcpp/include/Rcpp.h  #   Rcpp
   Need r-cran-testthat file /usr/lib/R/site-library/testthat/DESCRIPTION  #   its tests
+  Need chromium cmd chromium                                  # quorvane-fit's report page rendered
 }
 
 # Need PACKAGE KIND WHAT: adds PACKAGE to `missing` (and its test to

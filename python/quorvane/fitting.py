@@ -87,9 +87,10 @@ def _beta_range(beta_range):
 def table_frame(table):
     """The DataFrame of a fit table's CSV text: the columns of its header,
     numbers as the doubles of their text, yes/no columns as pandas' nullable
-    booleans (NA where the table's field is empty)."""
+    booleans (NA where the table's field is empty), and the texts station,
+    period, model and flags as str ("" for none)."""
     header = table.split("\n", 1)[0].split(",")
-    texts = {name: str for name in ("station", "period") if name in header}
+    texts = {name: str for name in ("station", "period", "model", "flags") if name in header}
     frame = pd.read_csv(_io.StringIO(table), dtype=texts, keep_default_na=False, na_values=[""],
                         float_precision="round_trip")
     for name in texts:
@@ -107,7 +108,10 @@ def fit(frame, site=None, stations=None, by=None, shapes=(1, 2, 3), beta_range=(
     For every station and period, and each shape, the beta of the range
     that gives the smallest root-mean-square error between the model's
     sunshine percentage for the observed cover and the observed one, with
-    the fit's error figures.
+    the fit's error figures; beside them the baselines in the cover N
+    alone: ``one_minus_n`` 100 (1 - N), ``power`` 100 (1 - N)**k and
+    ``linear`` a + b N, a skill score against one_minus_n, and flags for
+    fits that say little.
 
     Parameters
     ----------
@@ -141,9 +145,12 @@ def fit(frame, site=None, stations=None, by=None, shapes=(1, 2, 3), beta_range=(
     -------
     pandas.DataFrame
         quorvane-fit's table: its columns, as its header names them, one
-        row per station, period and shape; numbers are the doubles of the
-        command's text (NaN where it writes nothing); the column ``best``
-        is pandas' nullable ``boolean`` (NA for a period without rows).
+        row per station, period and model (``model`` "cloud_shape" with
+        its ``shape``, then "one_minus_n", "power", "linear"); numbers are
+        the doubles of the command's text (NaN where it writes nothing);
+        the column ``best`` is pandas' nullable ``boolean`` (NA on the
+        baselines and for a period without rows); ``flags`` the flags
+        joined by ";" ("" for none).  quorvane-fit(1) explains each column.
 
     Raises
     ------
@@ -173,9 +180,12 @@ def fit(frame, site=None, stations=None, by=None, shapes=(1, 2, 3), beta_range=(
     >>> frame = pd.DataFrame({"date": ["2014-06-21", "2015-06-21", "2016-06-21"],
     ...                       "cloud_oktas": [4, 2, 6], "sunshine_hours": [7.5, 11.0, 5.0]})
     >>> table = quorvane.fit(frame, site="46 3 0 14 30 0", shapes=1)
-    >>> table[["period", "shape", "n", "best"]]
-      period  shape  n  best
-    0    all      1  3  True
+    >>> table[["period", "model", "shape", "n", "best"]]
+      period        model  shape  n  best
+    0    all  cloud_shape    1.0  3  True
+    1    all  one_minus_n    NaN  3  <NA>
+    2    all        power    NaN  3  <NA>
+    3    all       linear    NaN  3  <NA>
     >>> round(table["beta"][0], 3)
     -0.091
     """

@@ -34,12 +34,12 @@ def observed_series(seed=25):
 
 def command_table(text):
     """quorvane-fit's table parsed without pandas' readers: the columns of
-    its header, numbers as float(), yes/no as bool, station and period as
-    texts."""
+    its header, numbers as float(), yes/no as bool, station, period, model
+    and flags as texts."""
     columns = csv_columns(text)
     table = {}
     for name, texts in columns.items():
-        if name in ("station", "period"):
+        if name in ("station", "period", "model", "flags"):
             table[name] = pd.Series(texts, dtype=object)
         elif set(texts) <= {"yes", "no", ""} and set(texts) & {"yes", "no"}:
             table[name] = pd.array([{"yes": True, "no": False}.get(t) for t in texts],

@@ -163,9 +163,9 @@ read <- function(format, files, keep_suspect = FALSE, keep_flagged = FALSE, clou
 }
 
 # fit's table with its yes/no columns (best) as logical values, NA where
-# the table leaves the field empty (a period without rows).
+# the table leaves the field empty (the baselines, a period without rows).
 .yes_no_logical <- function(table) {
-  for (name in setdiff(names(table), c("station", "period"))) {
+  for (name in setdiff(names(table), c("station", "period", "model", "flags"))) {
     x <- table[[name]]
     if (!is.character(x)) next
     given <- x[!is.na(x) & x != ""]

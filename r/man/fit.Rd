@@ -45,17 +45,25 @@ fit(frame, site = NULL, stations = NULL, by = NULL, shapes = 1:3,
 }
 \value{
   A data frame with the columns of \command{quorvane-fit}'s table, named
-  by its header line (\code{station}, \code{period}, \code{shape},
-  \code{beta}, \code{n}, \code{rmse_percent}, \code{mbe_percent},
-  \code{mae_percent}, \code{r2}, \code{loyo_rmse_percent}, \code{best}, and
-  the columns later versions add): \code{station} and \code{period} as
-  text, every column of numbers as doubles, an empty figure \code{NA};
-  \code{best}, the table's yes or no, as \code{TRUE} or \code{FALSE}
-  (\code{NA} for a period without rows).
+  by its header line (\code{station}, \code{period}, \code{model},
+  \code{shape}, \code{beta}, \code{exponent}, \code{k}, \code{a},
+  \code{b}, \code{n}, \code{rmse_percent}, \code{mbe_percent},
+  \code{mae_percent}, \code{r2}, \code{loyo_rmse_percent},
+  \code{skill_percent}, \code{best}, \code{flags}, and the columns later
+  versions add), a row per station, period and model: each cloud shape
+  (\code{model} \code{"cloud_shape"}), then the baselines in the cover N
+  alone \code{"one_minus_n"} (100 (1 - N)), \code{"power"} (100 (1 - N)^k)
+  and \code{"linear"} (a + b N).  \code{station}, \code{period},
+  \code{model} and \code{flags} as text (\code{flags} the flags joined by
+  \code{";"}, \code{""} for none), every column of numbers as doubles, an
+  empty figure \code{NA}; \code{best}, the table's yes or no, as
+  \code{TRUE} or \code{FALSE} (\code{NA} on the baselines and for a period
+  without rows).
   \code{rmse_percent}, \code{mbe_percent} and \code{mae_percent} are in
   percent of the day length; \code{loyo_rmse_percent} is the RMSE of each
-  year's rows predicted from the other years.  See
-  \command{quorvane-fit(1)}.
+  year's rows predicted from the other years; \code{skill_percent} is
+  100 (1 - RMSE^2 / RMSE^2 of one_minus_n).  See \command{quorvane-fit(1)}
+  for each column and flag.
 }
 \section{Errors}{
   The frame's problems stop with \command{quorvane-fit}'s message, naming
@@ -76,5 +84,6 @@ cover <- rep(0:8, length.out = length(days)) / 8
 frame <- data.frame(date = days, cloud_cover = cover,
                     sunshine_hours = sunshine_hours(cover, days, 54, 9, 0.5, 1))
 fit(frame, site = "54 0 0 9 0 0", shapes = 1)
-fit(frame, site = c(54, 0, 0, 9, 0, 0), by = "season")[, c("period", "shape", "beta", "rmse_percent")]
+seasons <- fit(frame, site = c(54, 0, 0, 9, 0, 0), by = "season")
+seasons[, c("period", "model", "shape", "beta", "rmse_percent", "skill_percent")]
 }

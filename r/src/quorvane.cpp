@@ -557,7 +557,7 @@ Rcpp::List q_fit(std::string path, Rcpp::NumericVector site, std::string station
   request.by = by == "month" ? fit::By::kMonth : by == "season" ? fit::By::kSeason : fit::By::kNone;
   std::string table;
   if (!fit::FitTable(path, request, table, nullptr)) return Outcome(false, R_NilValue, messages);
-  return Outcome(true, FrameOfCsv(table, {"station", "period"}), messages);
+  return Outcome(true, FrameOfCsv(table, {"station", "period", "model", "flags"}), messages);
 }
 
 // q_csv_frame: the CSV file at `path` as q_read and q_fit make their frames

@@ -91,18 +91,23 @@ stations <- data.frame(name = c("north", "south"), lat_deg = c(54, -33), lat_min
 test_that("a record the model made fits back to its shape and beta", {
   frame <- model_frame()
   table <- fit(frame, stations = stations, shapes = 2)
-  expect_identical(table$station, c("north", "south"))
-  expect_identical(table$period, c("all", "all"))
-  expect_equal(table$beta, c(0.8, 1.5), tolerance = 1e-6)
-  expect_true(all(table$rmse_percent < 1e-9))
-  expect_identical(table$n, c(730, 730))
-  # Every shape, by season: 4 periods x 3 shapes a station; the cylindrical
-  # one fits best (or its twin, the cuboidal at 4 beta / pi).
+  # The shape's line, then the baselines', for each station.
+  expect_identical(table$model, rep(c("cloud_shape", "one_minus_n", "power", "linear"), 2))
+  shape <- table[table$model == "cloud_shape", ]
+  expect_identical(shape$station, c("north", "south"))
+  expect_identical(shape$period, c("all", "all"))
+  expect_equal(shape$beta, c(0.8, 1.5), tolerance = 1e-6)
+  expect_true(all(shape$rmse_percent < 1e-9))
+  expect_identical(table$n, rep(730, 8))
+  expect_true(all(is.na(table$best[table$model != "cloud_shape"])))
+  # Every shape, by season: 4 periods x (3 shapes, 3 baselines) a station;
+  # the cylindrical one fits best (or its twin, the cuboidal at 4 beta / pi).
   seasons <- fit(frame, stations = stations, by = "season")
-  expect_identical(nrow(seasons), 24L)
+  expect_identical(nrow(seasons), 48L)
   expect_identical(unique(seasons$period), c("DJF", "MAM", "JJA", "SON"))
   expect_type(seasons$best, "logical")
-  best <- seasons[seasons$best, ]
+  expect_type(seasons$flags, "character")
+  best <- seasons[which(seasons$best), ]
   expect_identical(nrow(best), 8L)
   expect_true(all(best$shape %in% c(1, 2)) && all(best$rmse_percent < 1e-9))
   # The shape by name; the stations named by the row names of six columns.
@@ -132,10 +137,11 @@ test_that("fit gives the frame of quorvane-fit's CSV on the same rows", {
     out <- file.path(dir, "out.csv")
     run_command("quorvane-fit", c("--stations", list_file, if (!is.null(by)) c("--by", by),
                                   "-o", out, input))
-    expected <- csv_frame(out, c("station", "period"))
-    # The table's yes and no as logical values.
-    expect_setequal(expected$best, c("yes", "no"))
-    expected$best <- expected$best == "yes"
+    expected <- csv_frame(out, c("station", "period", "model", "flags"))
+    # The table's yes and no as logical values, NA where it is empty (the
+    # baselines).
+    expect_setequal(expected$best, c("yes", "no", ""))
+    expected$best <- ifelse(expected$best == "", NA, expected$best == "yes")
     got <- suppressWarnings(fit(frame, stations = list_file, by = by))
     expect_identical(got, expected)
     expect_warning(fit(frame, stations = stations, by = by),

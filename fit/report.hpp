@@ -1,0 +1,61 @@
+// The report page of a run: one HTML page (index.html) holding, for each
+// station, its fits as a table per period, its pictures, and one sentence
+// for each flag that occurs there, saying what it means for the user.
+// Self-contained: no script, no style sheet or font from elsewhere, the
+// pictures being files beside the page referred to by relative names, so
+// that the folder reads in a browser without a server or a network.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fit_rows.hpp"
+#include "fit_table.hpp"
+
+namespace fit {
+
+// What the run was asked, for the page's head.
+struct ReportRun {
+  std::string series;     // the series' name, as messages give it
+  std::string periods;    // "the whole record", "each calendar month", "each season"
+  std::string shapes;     // "1, 2 and 3" or "3"
+  double lo = 0, hi = 0;  // --beta-range
+  std::string left_out;   // the rows left out, as a sentence, or empty
+};
+
+// A picture of a station in the report: its file name in the report's
+// folder and what it shows.
+struct ReportPicture {
+  std::string file, caption;
+};
+
+class Report {
+ public:
+  // AddStation: the section of station `station` of `records` (its name
+  // shown as text, whatever its bytes), with its fits and pictures.
+  void AddStation(const Records& records, std::size_t station,
+                  const std::vector<PeriodFits>& periods,
+                  const std::vector<ReportPicture>& pictures);
+  // Page: the whole page, UTF-8.
+  std::string Page(const ReportRun& run) const;
+
+ private:
+  std::string contents_, sections_;
+  int stations_ = 0;
+};
+
+// FlagMeaning: one sentence saying what flag 1u << index means for the
+// user (kFlagCount flags).
+const char* FlagMeaning(int index);
+
+// HtmlText: `text` as HTML text or attribute value: &, <, >, " and '
+// escaped, control characters shown as U+FFFD.
+std::string HtmlText(const std::string& text);
+
+// UrlPath: a file name as a relative URL: every byte but letters, digits,
+// '.', '-' and '_' percent-encoded.
+std::string UrlPath(const std::string& name);
+
+}  // namespace fit

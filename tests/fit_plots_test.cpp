@@ -1,0 +1,101 @@
+// quorvane-fit's pictures as gnuplot is given them (fit::DrawingOf): the
+// panels named as people name the periods, the flags on the panel they
+// concern, an RMSE of exactly 0 drawn like any other, and the report
+// page's text made safe.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "files.hpp"
+#include "fit_table.hpp"
+#include "plots.hpp"
+#include "report.hpp"
+
+namespace {
+
+// The drawing of the first station of `csv` (a series file), fitted by
+// month at De Bilt.
+fit::Drawing DrawingOfSeries(const std::string& csv, const std::string& range = "") {
+  char path[] = "/tmp/quorvane-fit-plots-XXXXXX";
+  const int fd = mkstemp(path);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(write(fd, csv.data(), csv.size()), static_cast<ssize_t>(csv.size()));
+  close(fd);
+  fit::FitRequest request;
+  request.input.need_beta = request.input.need_shape = false;
+  request.input.has_site = true;
+  request.input.site = {52, 6, 0, 5, 11, 0};
+  request.by = fit::By::kMonth;
+  request.keep_curves = true;
+  if (!range.empty()) request.lo = -5, request.hi = -3, request.shape = 1;
+  fit::Drawing drawing;
+  std::string table, messages;
+  {
+    support::MessagesCaught caught(messages);
+    EXPECT_TRUE(fit::FitTable(
+        path, request, table,
+        [&](const fit::Records&, std::size_t, const std::vector<fit::PeriodFits>& periods) {
+          drawing = fit::DrawingOf("", periods, request.by, request.lo, request.hi);
+          return true;
+        }));
+  }
+  unlink(path);
+  return drawing;
+}
+
+std::string Script(const fit::Drawing& drawing) {
+  EXPECT_EQ(drawing.files.back().first, "plot.gp");
+  return drawing.files.back().second;
+}
+
+TEST(FitPictures, AnRmseOfZeroIsDrawnAndThePanelsAreNamedAsPeopleNameThem) {
+  // Ten clear Januaries with all the sunshine: every shape and beta fits
+  // exactly, RMSE 0.
+  std::string csv = "date,cloud_oktas,sunshine_percent\n";
+  for (int year = 2001; year <= 2010; ++year) csv += std::to_string(year) + "-01-15,0,100\n";
+  const fit::Drawing drawing = DrawingOfSeries(csv);
+  const std::string script = Script(drawing);
+  EXPECT_EQ(script.find("no finite RMSE"), std::string::npos);
+  EXPECT_NE(script.find("'January: n 10, best shape 1, beta "), std::string::npos);
+  EXPECT_NE(script.find("RMSE 0 %'"), std::string::npos);
+  EXPECT_NE(script.find("'February: no rows'"), std::string::npos);
+  EXPECT_NE(script.find("'December: no rows'"), std::string::npos);
+  EXPECT_EQ(script.find("period 1"), std::string::npos);
+  // January's flags on its panels; no other panel has any.
+  EXPECT_NE(script.find("set label 2 'flags: twin_1_2;flat;few_rows'"), std::string::npos);
+  std::size_t labels = 0;
+  for (std::size_t at = script.find("\nset label 2"); at != std::string::npos;
+       at = script.find("\nset label 2", at + 1))
+    ++labels;
+  EXPECT_EQ(labels, 3U);  // observed, residuals, rmse
+  // The curves: a line of the RMSE curve per shape of January.
+  for (const char* shape : {"shape 1 (cuboidal), beta", "shape 2 (cylindrical), beta",
+                            "shape 3 (semi-ellipsoidal), beta"})
+    EXPECT_NE(script.find(shape), std::string::npos) << shape;
+  std::vector<std::string> expected = {"observed.png", "residuals.png", "rmse.png", "beta.png"};
+  EXPECT_EQ(drawing.pictures, expected);
+}
+
+TEST(FitPictures, NoFiniteRmseIsSaidWhereThereIsNone) {
+  // Overcast winter days, shape 1 at betas of a negative shape factor: the
+  // model's sunshine of cover 1 is infinite at every beta.
+  const fit::Drawing drawing =
+      DrawingOfSeries("date,cloud_oktas,sunshine_hours\n2001-01-08,8,0\n2001-01-09,4,2\n", "-5:-3");
+  EXPECT_NE(Script(drawing).find("set label 1 'no finite RMSE'"), std::string::npos);
+}
+
+TEST(FitReport, TextAndNamesAreMadeSafe) {
+  EXPECT_EQ(fit::HtmlText("<b>A&\"'\x01z"), "&lt;b&gt;A&amp;&quot;&#39;&#xFFFD;z");
+  EXPECT_EQ(fit::HtmlText("K\xc3\xb8"
+                          "benhavn"),
+            "K\xc3\xb8"
+            "benhavn");
+  EXPECT_EQ(fit::UrlPath("a b%#?\xc3\xb8_x-1.png"), "a%20b%25%23%3F%C3%B8_x-1.png");
+  for (int i = 0; i < fit::kFlagCount; ++i)
+    EXPECT_GT(std::string(fit::FlagMeaning(i)).size(), 40U) << fit::FlagName(i);
+}
+
+}  // namespace
