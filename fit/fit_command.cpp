@@ -27,6 +27,7 @@
 #include "series_input.hpp"
 #include "staged_folder.hpp"
 #include "station_list.hpp"
+#include "progress.hpp"
 
 namespace fit {
 namespace {
@@ -49,6 +50,7 @@ const char* const kUsage =
     "  --rename OLD=NEW    read column OLD as NEW (e.g. sunshine_h=sunshine_hours)\n"
     "  -o, --output OUT    write to OUT, replaced only when the run succeeds (- for\n"
     "                      standard output, the default)\n"
+    "  -q, --quiet         no progress line on the terminal\n"
     "  -h, --help          this text\n"
     "  --version           the command's name and version\n"
     "  --                  ends the options (for a FILE starting with '-')\n"
@@ -62,6 +64,7 @@ const char* const kUsage =
 struct CommandLine {
   FitRequest request;
   std::string path, output, plot, report;
+  bool quiet = false;  // -q: no progress line
 };
 
 using support::WrongCommandLine;
@@ -95,6 +98,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
   specs.push_back({'P', "--plot", 0, "a folder", false});
   specs.push_back({'H', "--report", 0, "a folder", false});
   specs.push_back({'o', "--output", 'o', "a file", false});
+  specs.push_back({'q', "--quiet", 'q', nullptr, false});
   support::CommandLine given;
   const int status = support::ReadCommandLine(argc, argv, kUsage, specs.data(),
                                               static_cast<int>(specs.size()), given);
@@ -132,6 +136,9 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
         break;
       case 'H':
         line.report = o.value;
+        break;
+      case 'q':
+        line.quiet = true;
         break;
       default:  // 'o'
         if (!support::IsStandardStream(o.value)) line.output = o.value;
@@ -340,10 +347,18 @@ bool Run(CommandLine& line) {
     if (report) page.AddStation(records, s, fits, shown);
     return true;
   };
+  // The stations fitted, on a terminal's progress line.
+  support::Progress progress("quorvane-fit", "stations", -1, !line.quiet);
+  const auto each_station = [&](const Records& records, std::size_t s,
+                                const std::vector<PeriodFits>& fits) {
+    if (s == 0) progress.SetTotal(static_cast<long>(records.stations.size()));
+    if (draw && !draw_station(records, s, fits)) return false;
+    progress.Update(static_cast<long>(s) + 1);
+    return true;
+  };
   std::string table;
-  if (!FitTable(line.path, line.request, table,
-                draw ? StationFitsDone(draw_station) : StationFitsDone()))
-    return false;
+  if (!FitTable(line.path, line.request, table, each_station)) return false;
+  progress.Finish();
   gnuplot.Remove();  // $TMPDIR is freed before the outputs are put in place
   if (report && !page_folder->Add("index.html", page.Page(run))) return false;
   return CommitRun(line.output, table, folders);

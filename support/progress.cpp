@@ -51,6 +51,11 @@ Progress::~Progress() {
   if (current == this) current = nullptr;
 }
 
+void Progress::SetTotal(long total) {
+  total_ = total;
+  fine_ = total < 0 || total > kFineSteps;
+}
+
 void Progress::Tick(long done) {
   const Clock::time_point now = Clock::now();
   if (now - start_ < quiet_start_ || (drawn_ && now - last_ < kRedrawEvery)) return;

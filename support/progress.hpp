@@ -31,6 +31,8 @@ class Progress {
     if (!shown_ || (fine_ && (++calls_ & (kStride - 1)) != 0)) return;
     Tick(done);
   }
+  // SetTotal: the total, once it is known (before the first Update).
+  void SetTotal(long total);
   // Finish: clears the line, if one was drawn.
   void Finish();
 
