@@ -21,7 +21,7 @@ notes=()
 Summary() {
   local status=$?
   set +e
-  echo "== summary"
+  echo "== summary (${SECONDS} s in all)"
   if [ -f build/ctest.log ]; then
     grep -E 'tests passed|tests failed out of' build/ctest.log | tail -n 1
     grep -E '\((Skipped|Not Run|Disabled)\)' build/ctest.log | sed 's/^[[:space:]]*/not run: test /'
@@ -33,10 +33,13 @@ Summary() {
 trap Summary EXIT
 rm -f build/ctest.log
 
+# Stage NAME: a stage's heading, with the seconds the run has taken so far.
+Stage() { echo "== $* (at ${SECONDS} s)"; }
+
 source tools/needs.sh
 InstallNeeds || notes+=("missing: $(MissingText); the tests that need them fail")
 
-echo "== release build and tests"
+Stage "release build and tests"
 bench=OFF; [ -f /usr/include/benchmark/benchmark.h ] && bench=ON
 [ $bench = ON ] || notes+=("not run: the benchmark build (libbenchmark-dev is missing)")
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=ON -DQUORVANE_BENCH=$bench \
@@ -44,10 +47,14 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=ON -DQUORVANE_BE
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" | tee build/ctest.log
 
-echo "== a cube opened with xarray (Debian's /usr/bin/python3)"
+Stage "the user guide (Sphinx, warnings as errors)"
+cmake --build build --target docs
+[ -f build/docs/html/index.html ] || { echo "no build/docs/html/index.html" >&2; exit 1; }
+
+Stage "a cube opened with xarray (Debian's /usr/bin/python3)"
 bash tools/cube_xarray.sh build/bin/quorvane-cube
 
-echo "== installed commands, and the Debian package (lintian) unpacked"
+Stage "installed commands, and the Debian package (lintian) unpacked"
 rm -rf build/stage build/unpacked build/quorvane_*.deb
 cmake --install build --prefix "$PWD/build/stage" >/dev/null
 bash tools/installed_test.sh build/stage build/bin
@@ -59,14 +66,14 @@ lintian --fail-on error,warning --display-info --pedantic build/quorvane_*.deb
 dpkg -x build/quorvane_*.deb build/unpacked
 bash tools/installed_test.sh build/unpacked/usr build/bin
 
-echo "== the Python package by pip install --no-build-isolation, in a virtual environment"
+Stage "the Python package by pip install --no-build-isolation, in a virtual environment"
 if [ -d build/python/quorvane ]; then
   bash tools/python_pip_test.sh build/bin
 else
   notes+=("not run: the Python package (left out at configure: see its line in the build)")
 fi
 
-echo "== the R package: built, installed into a library of its own, R CMD check"
+Stage "the R package: built, installed into a library of its own, R CMD check"
 # The tests inside R CMD check compare with this build's commands
 # (QUORVANE_BIN).  R CMD check takes the installation made here; its
 # status line must show no ERROR and no WARNING (NOTEs are listed).
@@ -85,16 +92,16 @@ fi
 grep -q NOTE <<<"$status_line" &&
   notes+=("R CMD check: $status_line (build/r/quorvane.Rcheck/00check.log)")
 
-echo "== the README's first command, without the optional packages"
+Stage "the README's first command, without the optional packages"
 bash tools/first_command.sh build
 
-echo "== the per-row model and the fit on several threads, under ThreadSanitizer"
+Stage "the per-row model and the fit on several threads, under ThreadSanitizer"
 cmake -S . -B build-thread -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TESTS=ON \
   -DQUORVANE_SANITIZE=thread >/dev/null
 cmake --build build-thread -j"$jobs" --target thread_tests
 TSAN_OPTIONS=halt_on_error=1 build-thread/bin/thread_tests
 
-echo "== sanitizer build and tests"
+Stage "sanitizer build and tests"
 export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TESTS=ON \
@@ -104,7 +111,7 @@ ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
 [ "$fuzz_seconds" -gt 0 ] || notes+=("not run: fuzzing (FUZZ_SECONDS=0)")
 if [ "$fuzz_seconds" -gt 0 ]; then
-  echo "== fuzzing, ${fuzz_seconds}s per target"
+  Stage "fuzzing, ${fuzz_seconds}s per target"
   CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TESTS=OFF \
     -DQUORVANE_FUZZ=ON -DQUORVANE_SANITIZE=address,undefined,float-cast-overflow
   fuzz_targets=(

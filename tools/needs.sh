@@ -34,6 +34,9 @@ NeedList() {
   Need r-cran-rcpp file /usr/lib/R/site-library/Rcpp/include/Rcpp.h  #   Rcpp
   Need r-cran-testthat file /usr/lib/R/site-library/testthat/DESCRIPTION  #   its tests
   Need chromium cmd chromium                                  # quorvane-fit's report page rendered
+  Need python3-sphinx pyimport sphinx                         # the user guide: Sphinx,
+  Need python3-myst-parser pyimport myst_parser               #   its Markdown pages,
+  Need mandoc cmd mandoc                                      #   the man pages as HTML
 }
 
 # Need PACKAGE KIND WHAT: adds PACKAGE to `missing` (and its test to

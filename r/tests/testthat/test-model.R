@@ -1,9 +1,9 @@
-# The model's functions against values the C++ tests and the README pin,
+# The model's functions against values the C++ tests and the guide pin,
 # and against the model's formulas computed here.
 
-test_that("the README's row of quorvane-series comes back to the bit", {
+test_that("the guide's row of quorvane-series comes back to the bit", {
   # quorvane-series --site "54 0 0 9 0 0" --beta 0.5 --shape 1, 2005-01-01,
-  # 7.6 oktas and 0.1 h of sunshine: the README's example line.
+  # 7.6 oktas and 0.1 h of sunshine: the example line of the guide's series page.
   d <- "2005-01-01"
   expect_identical(day_of_year(d), 1)
   expect_identical(sunrise(d, 54, 9), exact("8.382971321238099"))
