@@ -11,15 +11,15 @@ _quorvane_options() {
     quorvane-csv) echo "$common --" ;;
     quorvane-plot) echo "$common --svg --" ;;
     quorvane-batch) echo "$common --days --dates --programs -j -S --" ;;
-    quorvane-cube) echo "$common --days --dates --programs -j --quiet --" ;;
+    quorvane-cube) echo "$common --days --dates --programs -j -q --quiet --" ;;
     quorvane-import)
       echo "$common -o --output --stations-out --site --stations --ecad-stations" \
-        "--ghcn-stations --dwd-stations --keep-suspect --keep-flagged --cloud --quiet --" ;;
+        "--ghcn-stations --dwd-stations --keep-suspect --keep-flagged --cloud -q --quiet --" ;;
     quorvane-series)
-      echo "$common --site --stations --beta --shape --missing --rename -o --output --quiet --" ;;
+      echo "$common --site --stations --beta --shape --missing --rename -o --output -q --quiet --" ;;
     quorvane-fit)
       echo "$common --site --stations --shape --beta-range --by --plot --report --missing" \
-        "--rename -o --output --quiet --" ;;
+        "--rename -o --output -q --quiet --" ;;
   esac
 }
 

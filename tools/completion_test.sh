@@ -3,9 +3,11 @@
 # as bash-completion sources it, registers its command, and completes what
 # the command takes at the cursor (a table of command lines and the words
 # they must offer).
-# usage: tools/completion_test.sh DIR (share/bash-completion/completions)
+# With BIN, the folder of the installed commands, each command's options in
+# its --help text are those its completion offers.
+# usage: tools/completion_test.sh DIR (share/bash-completion/completions) [BIN]
 set -euo pipefail
-dir=$(cd "$1" && pwd)
+dir=$(cd "$1" && pwd) bin=${2-}
 fail() { echo "completion_test: $*" >&2; exit 1; }
 commands=(quorvane-csv quorvane-plot quorvane-batch quorvane-import quorvane-series quorvane-fit)
 [ -e "$dir/quorvane-cube" ] && commands+=(quorvane-cube)
@@ -15,6 +17,22 @@ for command in "${commands[@]}"; do
     fail "$dir/$command registers no completion for $command"
   [[ $registered == *" -F "*" $command" ]] || fail "$command: $registered"
 done
+
+# The options a --help text lists: the first words of its lines that start
+# with two blanks and a dash ("  -o, --output OUT" gives -o and --output).
+HelpOptions() {
+  "$bin/$1" --help | grep -E '^  -' | sed -E 's/^  //' |
+    grep -oE '^(-[a-zA-Z], )?--?[a-zA-Z][a-zA-Z-]*' | tr ',' '\n' | tr -d ' ' | grep -vx -e '' -e '--' |
+    sort -u
+}
+if [ -n "$bin" ]; then
+  for command in "${commands[@]}"; do
+    offered=$(bash --norc -c 'source "$1"; _quorvane_options "$2"' _ "$dir/$command" "$command" |
+      tr ' ' '\n' | grep -vx -e '' -e '--' | sort -u)
+    listed=$(HelpOptions "$command")
+    [ "$offered" = "$listed" ] || fail "$command: the completion offers $(echo $offered), --help lists $(echo $listed)"
+  done
+fi
 
 # Completes(FILE, EXPECTED, WORD...): the words offered for the command
 # line WORD... (the cursor on the last word) are EXPECTED.

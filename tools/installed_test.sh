@@ -112,6 +112,6 @@ if [ -d "$build_bin/../python/quorvane" ]; then
   find "$prefix/lib/python3/dist-packages/quorvane" -name __pycache__ | grep -q . &&
     fail "a __pycache__ folder in the installed Python package"
 fi
-bash "$root/tools/completion_test.sh" "$prefix/share/bash-completion/completions" ||
+bash "$root/tools/completion_test.sh" "$prefix/share/bash-completion/completions" "$prefix/bin" ||
   fail "bash completion"
 echo "installed_test: every installed command under $prefix works and matches the build"
