@@ -126,11 +126,31 @@ if [ "$fuzz_seconds" -gt 0 ]; then
     knmi
     series_csv
     fit
+    options
   )
   cmake --build build-fuzz -j"$jobs" --target "${fuzz_targets[@]/%/_fuzz}"
+  # Fuzz TARGET: one target's run, its log shown whole on a finding, else
+  # its closing statistics.
+  Fuzz() {
+    mkdir -p "build-fuzz/corpus/$1"
+    if ! "build-fuzz/bin/$1_fuzz" -max_total_time="$fuzz_seconds" -close_fd_mask=3 \
+      -print_final_stats=1 "build-fuzz/corpus/$1" "fuzz/corpus/$1" >"build-fuzz/$1.log" 2>&1; then
+      cat "build-fuzz/$1.log"
+      echo "fuzzing: $1 found a fault (build-fuzz/$1.log)" >&2
+      return 1
+    fi
+    echo "-- $1: $(grep -E '^Done [0-9]+ runs' "build-fuzz/$1.log")"
+  }
+  # Each target is one process: as many at a time as there are jobs.
+  running=() fuzz_failed=0
   for target in "${fuzz_targets[@]}"; do
-    mkdir -p "build-fuzz/corpus/$target"
-    "build-fuzz/bin/${target}_fuzz" -max_total_time="$fuzz_seconds" -close_fd_mask=2 \
-      -print_final_stats=1 "build-fuzz/corpus/$target" "fuzz/corpus/$target"
+    Fuzz "$target" &
+    running+=($!)
+    if [ ${#running[@]} -ge "$jobs" ]; then
+      wait "${running[0]}" || fuzz_failed=1
+      running=("${running[@]:1}")
+    fi
   done
+  for pid in "${running[@]}"; do wait "$pid" || fuzz_failed=1; done
+  [ $fuzz_failed = 0 ]
 fi
