@@ -53,12 +53,12 @@
 #include <string>
 #include <vector>
 
-#include "template_file.hpp"
-#include "files.hpp"
-#include "model.hpp"
-#include "options.hpp"
-#include "calendar.hpp"
-#include "station_list.hpp"
+#include "model/calendar.hpp"
+#include "model/model.hpp"
+#include "model/template_file.hpp"
+#include "support/files.hpp"
+#include "support/options.hpp"
+#include "support/station_list.hpp"
 
 namespace {
 
@@ -81,16 +81,18 @@ constexpr std::size_t kLongestBesideName =
 constexpr int kBadInput = 1;
 constexpr int kBadCommandLine = 2;
 
-std::string Shown(const std::string& path) { return stations::Visible(path, std::string::npos); }
+std::string Shown(const std::string& path) {
+  return support::stations::Visible(path, std::string::npos);
+}
 
 // "MM-DD", the folder of a date.
-std::string DateFolder(days::Date date) {
+std::string DateFolder(model::calendar::Date date) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d-%02d", date.month, date.day);
   return text;
 }
 
-std::vector<const char*> ProgramNames(const batch::Programs& programs) {
+std::vector<const char*> ProgramNames(const model::run_template::Programs& programs) {
   std::vector<const char*> names;
   if (programs.cover2sd) names.push_back("cover2sd");
   if (programs.sd2cover) names.push_back("sd2cover");
@@ -236,9 +238,9 @@ bool MakeFolders(const std::string& path) {
 // ---------------------------------------------------------------- checks
 
 struct Batch {
-  batch::Programs programs;
-  std::vector<days::Date> dates;
-  std::vector<stations::Station> stations;
+  model::run_template::Programs programs;
+  std::vector<model::calendar::Date> dates;
+  std::vector<support::stations::Station> stations;
   model::Parameters P;
   std::string outdir;    // as given
   std::string absolute;  // absolute
@@ -252,8 +254,9 @@ struct Arguments {
 // Every check of the command line and the input files; the status to end
 // with, 0 when all pass.
 int Check(const Arguments& a, Batch& b) {
-  if (!batch::ParsePrograms(a.programs, b.programs)) return kBadCommandLine;
-  if (!(a.which == "dates" ? days::ParseDates(a.spec, b.dates) : days::ParseDays(a.spec, b.dates)))
+  if (!model::run_template::ParsePrograms(a.programs, b.programs)) return kBadCommandLine;
+  if (!(a.which == "dates" ? model::calendar::ParseDates(a.spec, b.dates)
+                           : model::calendar::ParseDays(a.spec, b.dates)))
     return kBadCommandLine;
   const std::string& station_list = a.stations;
   const std::string& template_path = a.template_path;
@@ -261,10 +264,10 @@ int Check(const Arguments& a, Batch& b) {
   if (b.outdir.empty()) return Fail("OUTDIR is empty"), kBadCommandLine;
   if (!AbsolutePath(b.outdir, b.absolute)) return kBadInput;
   const std::size_t max_name = MaxStationName(b.outdir, b.absolute);
-  if (max_name == 0 || !stations::ReadStationList(station_list, max_name, b.stations) ||
-      !batch::ReadTemplate(kCommand, template_path, b.programs, b.P))
+  if (max_name == 0 || !support::stations::ReadStationList(station_list, max_name, b.stations) ||
+      !model::run_template::ReadTemplate(kCommand, template_path, b.programs, b.P))
     return kBadInput;
-  for (const stations::Station& s : b.stations)
+  for (const support::stations::Station& s : b.stations)
     if (s.name == kStateFolder)
       return Fail("%s: line %ld: field 1 (name): \"%s\" is the name of the batch's own folder",
                   Shown(station_list).c_str(), s.line, kStateFolder),
@@ -386,7 +389,7 @@ int Prepare(const Batch& b, const std::string& station_list, const std::string& 
 
   std::string jobs;
   long total = 0, skipped = 0;
-  for (const stations::Station& s : b.stations) {
+  for (const support::stations::Station& s : b.stations) {
     const std::string folder = b.absolute + "/" + s.name;
     Folders station;
     station.out = OpenFolder(top.out, s.name, folder);
@@ -394,7 +397,7 @@ int Prepare(const Batch& b, const std::string& station_list, const std::string& 
     station.messages =
         station.done < 0 ? -1 : OpenFolder(top.messages, s.name, state + "/messages/" + s.name);
     if (station.messages < 0) return Close(station), Close(top), kBadInput;
-    for (const days::Date& date : b.dates) {
+    for (const model::calendar::Date& date : b.dates) {
       ++total;
       const std::string run = DateFolder(date);
       if (Done(station.done, run, programs)) {
@@ -402,7 +405,7 @@ int Prepare(const Batch& b, const std::string& station_list, const std::string& 
         continue;
       }
       const int run_fd = OpenFolder(station.out, run, folder + "/" + run);
-      const bool ok = run_fd >= 0 && WriteInput(run_fd, batch::RunInput(s, date, b.P),
+      const bool ok = run_fd >= 0 && WriteInput(run_fd, model::run_template::RunInput(s, date, b.P),
                                                 folder + "/" + run + "/" + model::kInputFile);
       if (run_fd >= 0) close(run_fd);
       if (!ok) return Close(station), Close(top), kBadInput;
@@ -427,8 +430,8 @@ bool IsProgramMessage(const std::string& line) {
 }
 
 int Summary(char** argv) {
-  batch::Programs chosen;
-  if (!batch::ParsePrograms(argv[0], chosen)) return kBadCommandLine;
+  model::run_template::Programs chosen;
+  if (!model::run_template::ParsePrograms(argv[0], chosen)) return kBadCommandLine;
   const std::vector<const char*> programs = ProgramNames(chosen);
   const bool interrupted = std::strcmp(argv[1], "yes") == 0;
   const long total = std::atol(argv[2]), skipped = std::atol(argv[3]);

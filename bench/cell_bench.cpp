@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "accumulate.hpp"
-#include "model.hpp"
+#include "model/accumulate.hpp"
+#include "model/model.hpp"
 
 namespace {
 

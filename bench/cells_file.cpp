@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "model.hpp"
+#include "model/model.hpp"
 
 namespace {
 

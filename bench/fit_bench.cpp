@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "fit_command.hpp"
-#include "per_row.hpp"
+#include "fit/fit_command.hpp"
+#include "model/per_row.hpp"
 
 extern char** environ;
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "importer.hpp"
+#include "records/importer.hpp"
 
 namespace {
 
-using importer::Format;
+using records::importer::Format;
 
 constexpr int kFirstYear = 1901, kYears = 100;
 
@@ -155,7 +155,7 @@ bool Write(const std::string& path, const std::string& text) {
 }
 
 // The command's work from the files on disk to the CSV on disk: the files
-// read as streams, twice (importer::StreamedImport).
+// read as streams, twice (records::importer::StreamedImport).
 void Import(benchmark::State& state, Format format) {
   const std::string dir = TempFolder();
   std::vector<std::string> paths;
@@ -166,14 +166,14 @@ void Import(benchmark::State& state, Format format) {
   long days = 0;
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const importer::Options options;
-    importer::StreamedImport import(format, options);
-    std::vector<importer::Tally> tallies;
+    const records::importer::Options options;
+    records::importer::StreamedImport import(format, options);
+    std::vector<records::importer::Tally> tallies;
     std::FILE* out = std::fopen((dir + "/out.csv").c_str(), "wb");
     bytes = 0;
     const bool ok = import.Read(paths) && import.CheckTwice() &&
                     import.Write(
-                        importer::CloudWindow(format, options),
+                        records::importer::CloudWindow(format, options),
                         [&](const std::string& text) {
                           bytes += text.size();
                           return std::fwrite(text.data(), 1, text.size(), out) == text.size();
@@ -182,7 +182,7 @@ void Import(benchmark::State& state, Format format) {
     std::fclose(out);
     if (!ok) state.SkipWithError("the import failed");
     days = 0;
-    for (const importer::Tally& t : tallies) days += t.days;
+    for (const records::importer::Tally& t : tallies) days += t.days;
   }
   state.counters["days"] = static_cast<double>(days);
   state.counters["csv_bytes"] = static_cast<double>(bytes);

@@ -3,7 +3,7 @@
 // additions made one by one.  It takes the place of model/integral.cpp.
 #include <cmath>
 
-#include "model.hpp"
+#include "model/model.hpp"
 
 namespace model {
 namespace {

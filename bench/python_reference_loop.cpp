@@ -4,9 +4,9 @@
 // around them but the loop.  Loaded with ctypes, which releases the GIL.
 #include <cstring>
 
-#include "per_row.hpp"
-#include "row_rules.hpp"
-#include "series_input.hpp"
+#include "model/per_row.hpp"
+#include "records/row_rules.hpp"
+#include "records/series_input.hpp"
 
 extern "C" {
 
@@ -22,7 +22,7 @@ void ReferenceSunshinePercent(const double* cover, const double* latitude,
     const long s = one_site ? 0 : i;
     const double site[2] = {latitude[s], longitude[s]};
     if (!have || std::memcmp(site, last, sizeof site) != 0) {
-      row_day = model::RowDayOf(series::SiteOfDegrees(site[0], site[1]), day, month);
+      row_day = model::RowDayOf(records::SiteOfDegrees(site[0], site[1]), day, month);
       std::memcpy(last, site, sizeof site);
       have = true;
     }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "series_command.hpp"
+#include "series/series_command.hpp"
 
 extern char** environ;
 

@@ -1,12 +1,13 @@
-#include "fit_rows.hpp"
+#include "calibration/fit_rows.hpp"
 
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
-#include "core_io.hpp"
+#include "support/files.hpp"
 
-namespace fit {
+namespace calibration {
+using support::Fail;
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -122,10 +123,10 @@ void RowStore::Grow() {
 namespace {
 
 // The column `name` of the header, or kNoColumn.
-int ColumnNamed(const series::Layout& layout, const char* name) {
+int ColumnNamed(const records::Layout& layout, const char* name) {
   for (std::size_t i = 0; i < layout.names.size(); ++i)
     if (layout.names[i] == name) return static_cast<int>(i);
-  return series::kNoColumn;
+  return records::kNoColumn;
 }
 
 // Whether the field, blanks around it ignored, is `text`.
@@ -152,28 +153,28 @@ void KeepRow(Records& records, PeriodRows& period, int day, double N, int year, 
   if (observed > 100 * (1 + 1e-9)) ++period.above_day_length;
 }
 
-bool ReadRecords(const std::string& path, const series::InputOptions& input, By by,
+bool ReadRecords(const std::string& path, const records::InputOptions& input, By by,
                  Records& records) {
-  series::SeriesInput series_input;
+  records::SeriesInput series_input;
   if (!series_input.Open(path, input)) return false;
   records.file = series_input.name();
   records.by = by;
   const int periods = PeriodCount(by);
-  series::Layout layout;
+  records::Layout layout;
   if (!series_input.ReadHeader({}, layout)) return false;
   const std::string where = series_input.Where(layout.line, -1);
-  if (layout.cloud == series::kNoColumn)
+  if (layout.cloud == records::kNoColumn)
     return Fail(
         "%s: no cloud column: give cloud_cover, cloud_oktas or cloud_percent (--rename OLD=NEW "
         "renames one)",
         where.c_str());
-  if (layout.sunshine == series::kNoColumn)
+  if (layout.sunshine == records::kNoColumn)
     return Fail(
         "%s: no sunshine column: give sunshine_hours, sunshine_minutes or sunshine_percent "
         "(--rename OLD=NEW renames one)",
         where.c_str());
   const int window = ColumnNamed(layout, "cloud_window");
-  records.has_station_column = layout.station != series::kNoColumn;
+  records.has_station_column = layout.station != records::kNoColumn;
   if (!records.has_station_column) {
     records.stations.push_back("");
     records.periods.resize(static_cast<std::size_t>(periods));
@@ -183,7 +184,7 @@ bool ReadRecords(const std::string& path, const series::InputOptions& input, By 
   int last_station = 0;
   DayIndex days(records.days);
   support::Record record;
-  series::RowInput row;
+  records::RowInput row;
   for (;;) {
     const support::CsvReader::Result result = series_input.NextRow(record, row);
     if (result == support::CsvReader::kEnd) break;
@@ -202,8 +203,8 @@ bool ReadRecords(const std::string& path, const series::InputOptions& input, By 
       }
       station = last_station;
     }
-    if (row.cloud.presence != series::Presence::kValue ||
-        row.sunshine.presence != series::Presence::kValue) {
+    if (row.cloud.presence != records::Presence::kValue ||
+        row.sunshine.presence != records::Presence::kValue) {
       ++records.left_out[kMissingObservation];
       continue;
     }
@@ -213,7 +214,7 @@ bool ReadRecords(const std::string& path, const series::InputOptions& input, By 
       ++records.left_out[kPolarNight];
       continue;
     }
-    const double N = series::CoverFraction(row.cloud.value, layout.cloud_unit);
+    const double N = records::CoverFraction(row.cloud.value, layout.cloud_unit);
     if (!(N >= 0 && N <= 1)) {
       ++records.left_out[kCoverOutside];
       continue;
@@ -223,10 +224,10 @@ bool ReadRecords(const std::string& path, const series::InputOptions& input, By 
       continue;
     }
     const double observed =
-        series::RelativeSunshinePercent(row.sunshine.value, layout.sunshine_unit, solar.DAY1);
+        records::RelativeSunshinePercent(row.sunshine.value, layout.sunshine_unit, solar.DAY1);
     PeriodRows& period = records.Of(static_cast<std::size_t>(station), PeriodOf(by, row.month));
     KeepRow(records, period, day, N, row.year, observed);
-    if (window != series::kNoColumn && !period.cover_24h &&
+    if (window != records::kNoColumn && !period.cover_24h &&
         FieldIs(record.fields[static_cast<std::size_t>(window)], "24h"))
       period.cover_24h = true;
     ++records.kept;
@@ -234,4 +235,4 @@ bool ReadRecords(const std::string& path, const series::InputOptions& input, By 
   return true;
 }
 
-}  // namespace fit
+}  // namespace calibration

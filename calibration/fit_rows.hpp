@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "model.hpp"
-#include "per_row.hpp"
-#include "series_input.hpp"
+#include "model/model.hpp"
+#include "model/per_row.hpp"
+#include "records/series_input.hpp"
 
-namespace fit {
+namespace calibration {
 
 // The periods a station's record is fitted over.
 enum class By { kNone, kMonth, kSeason };
@@ -121,7 +121,7 @@ struct Records {
 // relative_sunshine_percent; a `cloud_window` column (quorvane-import's),
 // where there is one, tells a cover that is a 24-hour mean ("24h").  False
 // after one line on standard error.
-bool ReadRecords(const std::string& path, const series::InputOptions& input, By by,
+bool ReadRecords(const std::string& path, const records::InputOptions& input, By by,
                  Records& records);
 
-}  // namespace fit
+}  // namespace calibration

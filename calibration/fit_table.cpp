@@ -1,16 +1,17 @@
-#include "fit_table.hpp"
+#include "calibration/fit_table.hpp"
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "core_io.hpp"
-#include "csv_reader.hpp"
-#include "number_text.hpp"
-#include "search.hpp"
-#include "station_list.hpp"
+#include "calibration/search.hpp"
+#include "support/csv_reader.hpp"
+#include "support/files.hpp"
+#include "support/number_text.hpp"
+#include "support/station_list.hpp"
 
-namespace fit {
+namespace calibration {
+using support::Fail;
 
 const char* const kFitTableHeader =
     "station,period,model,shape,beta,exponent,k,a,b,n,rmse_percent,mbe_percent,mae_percent,r2,"
@@ -160,8 +161,9 @@ void ReportShapes(const Records& records, const std::string& station, const Peri
     const ModelFit& f = period.lines[static_cast<std::size_t>(i)].fit;
     if (!f.fitted || (!f.at_edge && std::isfinite(f.figures.rmse))) continue;
     support::NumberText beta;
-    const std::string where =
-        records.has_station_column ? "station \"" + stations::Visible(station) + "\", " : "";
+    const std::string where = records.has_station_column
+                                  ? "station \"" + support::stations::Visible(station) + "\", "
+                                  : "";
     if (!std::isfinite(f.figures.rmse))
       Fail("%s: %speriod %s, shape %d: no beta of the range gives a finite RMSE",
            records.file.c_str(), where.c_str(), period.name.c_str(), f.shape);
@@ -229,4 +231,4 @@ bool FitTable(const std::string& path, const FitRequest& request, std::string& t
   return true;
 }
 
-}  // namespace fit
+}  // namespace calibration

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "fit_rows.hpp"
-#include "fitting.hpp"
-#include "period.hpp"
-#include "series_input.hpp"
+#include "calibration/fit_rows.hpp"
+#include "calibration/fitting.hpp"
+#include "calibration/period.hpp"
+#include "records/series_input.hpp"
 
-namespace fit {
+namespace calibration {
 
 // What to fit: how the series is read, which shapes (0: all three), the
 // betas searched (lo < hi), the periods, and whether each fit keeps its
 // RMSE curve (for pictures).
 struct FitRequest {
-  series::InputOptions input;
+  records::InputOptions input;
   int shape = 0;
   double lo = -2, hi = 10;
   By by = By::kNone;
@@ -96,4 +96,4 @@ using StationFitsDone = std::function<bool(const Records& records, std::size_t s
 bool FitTable(const std::string& path, const FitRequest& request, std::string& table,
               const StationFitsDone& done);
 
-}  // namespace fit
+}  // namespace calibration

@@ -1,13 +1,13 @@
-#include "fitting.hpp"
+#include "calibration/fitting.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "model_values.hpp"
-#include "search.hpp"
+#include "calibration/model_values.hpp"
+#include "calibration/search.hpp"
 
-namespace fit {
+namespace calibration {
 namespace {
 
 // The exact model value of every group at beta.
@@ -422,4 +422,4 @@ ModelFit FitLinear(const PeriodData& data, bool leave_years_out) {
   return fit;
 }
 
-}  // namespace fit
+}  // namespace calibration

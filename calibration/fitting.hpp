@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "period.hpp"
+#include "calibration/period.hpp"
 
-namespace fit {
+namespace calibration {
 
 // Error figures of model values m against observations o (percent of the
 // day length), the sums formed in double precision, one addition per row
@@ -88,4 +88,4 @@ ModelFit FitOneMinusN(const PeriodData& data);
 ModelFit FitPower(const PeriodData& data, bool leave_years_out);
 ModelFit FitLinear(const PeriodData& data, bool leave_years_out);
 
-}  // namespace fit
+}  // namespace calibration

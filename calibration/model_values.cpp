@@ -1,8 +1,8 @@
-#include "model_values.hpp"
+#include "calibration/model_values.hpp"
 
 #include <cmath>
 
-namespace fit {
+namespace calibration {
 
 double ShapeFactor(const model::RowDay& day, int shape, double beta) {
   // The cell at cover 1 has the integrand 0 at every node, the cheapest
@@ -21,4 +21,4 @@ double ExactPercent(const model::RowDay& day, int shape, double beta, double N) 
   return model::CellOf(day, shape, beta, N).X_per;
 }
 
-}  // namespace fit
+}  // namespace calibration

@@ -10,9 +10,9 @@
 // value: 100 exp(E log(1 - N)).
 #pragma once
 
-#include "per_row.hpp"
+#include "model/per_row.hpp"
 
-namespace fit {
+namespace calibration {
 
 // Reads the solar day `day` (the model's, of model::SolarDayOf), the
 // shape code `shape` (1, 2 or 3) and `beta`.  Returns the model's shape
@@ -34,4 +34,4 @@ double ApproxPercent(double log_clear, double E);
 // model_sunshine_percent.  Prints nothing.
 double ExactPercent(const model::RowDay& day, int shape, double beta, double N);
 
-}  // namespace fit
+}  // namespace calibration

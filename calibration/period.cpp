@@ -1,13 +1,13 @@
-#include "period.hpp"
+#include "calibration/period.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
-#include "model_values.hpp"
+#include "calibration/model_values.hpp"
 
-namespace fit {
+namespace calibration {
 namespace {
 
 // The calendar years of the rows, ascending, and the index of each year
@@ -144,4 +144,4 @@ void BuildCoverPeriod(const PeriodData& by_day, PeriodData& data) {
   SumRows(*by_day.rows, row_group, data);
 }
 
-}  // namespace fit
+}  // namespace calibration

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "fit_rows.hpp"
-#include "model.hpp"
+#include "calibration/fit_rows.hpp"
+#include "model/model.hpp"
 
-namespace fit {
+namespace calibration {
 
 // Rows of one group.
 struct Group {
@@ -72,4 +72,4 @@ void BuildPeriod(const Records& records, const PeriodRows& rows, PeriodData& dat
 //   Prints nothing.
 void BuildCoverPeriod(const PeriodData& by_day, PeriodData& data);
 
-}  // namespace fit
+}  // namespace calibration

@@ -1,12 +1,12 @@
-#include "search.hpp"
+#include "calibration/search.hpp"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
-#include "model_values.hpp"
+#include "calibration/model_values.hpp"
 
-namespace fit {
+namespace calibration {
 namespace {
 
 // Sums that differ by less than this are the same to the search: a
@@ -444,4 +444,4 @@ std::vector<Candidate> BetaSearch::Minimise(int variant) {
   return Nearest(found);
 }
 
-}  // namespace fit
+}  // namespace calibration

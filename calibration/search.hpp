@@ -30,9 +30,9 @@
 
 #include <vector>
 
-#include "period.hpp"
+#include "calibration/period.hpp"
 
-namespace fit {
+namespace calibration {
 
 // The grid of the range: beta_k = lo + (hi - lo) k / 10000 (the product
 // first, then the quotient) for k = 0 to 9999, and hi itself for k = 10000.
@@ -153,4 +153,4 @@ class BetaSearch {
   std::vector<double> E_;  // scratch
 };
 
-}  // namespace fit
+}  // namespace calibration

@@ -1,9 +1,9 @@
 // cover2sd: sunshine duration, in percent of the day length and in hours,
 // for each cloud cover N (rows) and cloud parameter beta (columns).
-#include "files.hpp"
-#include "grid_check.hpp"
-#include "model.hpp"
-#include "number_text.hpp"
+#include "model/grid_check.hpp"
+#include "model/model.hpp"
+#include "support/files.hpp"
+#include "support/number_text.hpp"
 
 using namespace model;
 using namespace support;

@@ -1,5 +1,5 @@
 // The cube as a NetCDF-4 file (see cube_file.hpp).
-#include "cube_file.hpp"
+#include "cube/cube_file.hpp"
 
 #include <netcdf.h>
 
@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "files.hpp"
-#include "number_text.hpp"
+#include "support/files.hpp"
+#include "support/number_text.hpp"
 
 namespace cube {
 namespace {
@@ -132,7 +132,7 @@ std::string Shortest(double value) {
 // The grids of the template and the other values that serve every station
 // and day, as global attributes named after the positions of input.txt.
 void DescribeTemplate(Writer& w, const Layout& layout) {
-  for (int i = batch::kFirstTemplatePosition; i < model::kParameterCount; ++i)
+  for (int i = model::run_template::kFirstTemplatePosition; i < model::kParameterCount; ++i)
     w.Number(NC_GLOBAL, model::ParameterName(i), model::ParameterAt(layout.templ, i));
 }
 
@@ -153,7 +153,7 @@ void DefineDimensions(Writer& w, const Layout& layout, Ids& d) {
 }
 
 struct StationVars {
-  int name, latitude, longitude, site[stations::kSiteFields];
+  int name, latitude, longitude, site[support::stations::kSiteFields];
 };
 
 StationVars DefineStations(Writer& w, const Ids& d) {
@@ -173,7 +173,7 @@ StationVars DefineStations(Writer& w, const Ids& d) {
                                        "lon_deg", "lon_min", "lon_sec"};
   static const char* const kUnits[] = {"degree", "arcminute", "arcsecond",
                                        "degree", "arcminute", "arcsecond"};
-  for (int i = 0; i < stations::kSiteFields; ++i) {
+  for (int i = 0; i < support::stations::kSiteFields; ++i) {
     v.site[i] = w.Var(kNames[i], NC_DOUBLE, {d.station});
     char text[160];
     std::snprintf(text, sizeof text,
@@ -324,7 +324,7 @@ void DescribeFile(Writer& w, const Layout& layout) {
          "quorvane-cube (quorvane 1.0): per station and day, the values cover2sd and sd2cover "
          "compute for an input.txt made of the station's site, the date and the template");
   w.Text(NC_GLOBAL, "history", layout.history);
-  const batch::Programs& p = layout.programs;
+  const model::run_template::Programs& p = layout.programs;
   w.Text(NC_GLOBAL, "programs",
          p.cover2sd && p.sd2cover ? "cover2sd sd2cover"
          : p.cover2sd             ? "cover2sd"
@@ -335,20 +335,20 @@ void DescribeFile(Writer& w, const Layout& layout) {
 
 void WriteFixed(Writer& w, const Layout& layout, const StationVars& sv, const DayVars& dv,
                 const GridVars& gv) {
-  std::vector<double> latitude, longitude, site[stations::kSiteFields];
+  std::vector<double> latitude, longitude, site[support::stations::kSiteFields];
   for (const auto& s : layout.stations) {
     double lat, lon;
     SiteDegrees(s, lat, lon);
     latitude.push_back(lat);
     longitude.push_back(lon);
-    for (int i = 0; i < stations::kSiteFields; ++i) site[i].push_back(s.site[i]);
+    for (int i = 0; i < support::stations::kSiteFields; ++i) site[i].push_back(s.site[i]);
   }
   w.Put(sv.latitude, latitude);
   w.Put(sv.longitude, longitude);
-  for (int i = 0; i < stations::kSiteFields; ++i) w.Put(sv.site[i], site[i]);
+  for (int i = 0; i < support::stations::kSiteFields; ++i) w.Put(sv.site[i], site[i]);
   std::vector<int> day, month, day_of_month;
   for (const auto& date : layout.dates) {
-    day.push_back(days::DayOfYear(date));
+    day.push_back(model::calendar::DayOfYear(date));
     month.push_back(date.month);
     day_of_month.push_back(date.day);
   }
@@ -384,7 +384,7 @@ void SizeBlock(const Layout& layout, int days, Block& block) {
 }
 
 bool CreateCube(const char* path, const std::string& name, const Layout& layout, CubeFile& file) {
-  file.name = stations::Visible(name, std::string::npos);
+  file.name = support::stations::Visible(name, std::string::npos);
   const int status = nc_create(path, NC_NETCDF4 | NC_CLOBBER, &file.ncid);
   if (status != NC_NOERR) {
     file.ncid = -1;

@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "station_day.hpp"
-#include "calendar.hpp"
-#include "station_list.hpp"
+#include "cube/station_day.hpp"
+#include "model/calendar.hpp"
+#include "support/station_list.hpp"
 
 namespace cube {
 
 // Everything the cube holds besides the computed values.
 struct Layout {
-  std::vector<stations::Station> stations;
-  std::vector<days::Date> dates;
+  std::vector<support::stations::Station> stations;
+  std::vector<model::calendar::Date> dates;
   model::Parameters templ;  // the template; positions 8 to 18 serve every station and day
   Grids grids;
-  batch::Programs programs;
+  model::run_template::Programs programs;
   std::string history;  // time and command line
 };
 

@@ -19,14 +19,14 @@
 #include <utility>
 #include <vector>
 
-#include "template_file.hpp"
-#include "cube_file.hpp"
-#include "files.hpp"
-#include "options.hpp"
-#include "station_day.hpp"
-#include "calendar.hpp"
-#include "station_list.hpp"
-#include "progress.hpp"
+#include "cube/cube_file.hpp"
+#include "cube/station_day.hpp"
+#include "model/calendar.hpp"
+#include "model/template_file.hpp"
+#include "support/files.hpp"
+#include "support/options.hpp"
+#include "support/progress.hpp"
+#include "support/station_list.hpp"
 
 namespace {
 
@@ -116,7 +116,8 @@ bool ParseJobs(const Options& o, int& jobs) {
   bool digits = !t.empty() && t.size() <= kMostJobDigits && t[0] != '0';
   for (char c : t) digits = digits && c >= '0' && c <= '9';
   if (!digits)
-    return Fail("-j: \"%s\" is no number of threads (1 to 999999)", stations::Visible(t).c_str());
+    return Fail("-j: \"%s\" is no number of threads (1 to 999999)",
+                support::stations::Visible(t).c_str());
   const long n = std::stol(t);
   jobs = n > kMaxThreads ? kMaxThreads : static_cast<int>(n);
   return true;
@@ -305,14 +306,14 @@ int Run(int argc, char** argv) {
   if (status >= 0) return status;
   cube::Layout layout;
   int jobs;
-  if (!batch::ParsePrograms(o.programs, layout.programs) || !ParseJobs(o, jobs))
+  if (!model::run_template::ParsePrograms(o.programs, layout.programs) || !ParseJobs(o, jobs))
     return kBadCommandLine;
   if (o.have_days && o.have_dates) {
     Fail("--days and --dates exclude each other");
     return kBadCommandLine;
   }
-  if (o.have_dates ? !days::ParseDates(o.dates, layout.dates)
-                   : !days::ParseDays(o.have_days ? o.days : "1-365", layout.dates))
+  if (o.have_dates ? !model::calendar::ParseDates(o.dates, layout.dates)
+                   : !model::calendar::ParseDays(o.have_days ? o.days : "1-365", layout.dates))
     return kBadCommandLine;
   const std::string &station_path = o.args[0], &template_path = o.args[1], &out = o.args[2];
   if (out.empty()) {
@@ -326,8 +327,9 @@ int Run(int argc, char** argv) {
     return kBadCommandLine;
   }
   if (!DistinctOutput(out, station_path, template_path)) return kBadCommandLine;
-  if (!stations::ReadStationList(station_path, stations::kLongestStationName, layout.stations) ||
-      !batch::ReadTemplate(kCommand, template_path, layout.programs, layout.templ))
+  if (!support::stations::ReadStationList(station_path, support::stations::kLongestStationName,
+                                          layout.stations) ||
+      !model::run_template::ReadTemplate(kCommand, template_path, layout.programs, layout.templ))
     return kBadInput;
   layout.grids = cube::WalkGrids(layout.templ, layout.programs);
   layout.history = History(argc, argv);

@@ -1,13 +1,13 @@
 // The cube's calls to the model core (see station_day.hpp).
-#include "station_day.hpp"
+#include "cube/station_day.hpp"
 
 #include <cstddef>
 
-#include "inversion.hpp"
+#include "model/inversion.hpp"
 
 namespace cube {
 
-Grids WalkGrids(const model::Parameters& templ, const batch::Programs& programs) {
+Grids WalkGrids(const model::Parameters& templ, const model::run_template::Programs& programs) {
   Grids g;
   double beta = templ.beta_min;
   do g.beta.push_back(beta);
@@ -27,7 +27,8 @@ Grids WalkGrids(const model::Parameters& templ, const batch::Programs& programs)
 }
 
 model::Parameters StationDayParameters(const model::Parameters& templ,
-                                       const stations::Station& station, days::Date date) {
+                                       const support::stations::Station& station,
+                                       model::calendar::Date date) {
   model::Parameters input = templ;
   input.lat_deg = station.site[0];
   input.lat_min = station.site[1];
@@ -40,8 +41,8 @@ model::Parameters StationDayParameters(const model::Parameters& templ,
   return input;
 }
 
-void SiteDegrees(const stations::Station& station, double& latitude, double& longitude) {
-  const days::Date any = {1, 1};
+void SiteDegrees(const support::stations::Station& station, double& latitude, double& longitude) {
+  const model::calendar::Date any = {1, 1};
   model::SolarDay solar{};
   model::ConvertSite(StationDayParameters(model::Parameters{}, station, any), solar);
   latitude = model::LatitudeDegrees(solar);
@@ -49,7 +50,7 @@ void SiteDegrees(const stations::Station& station, double& latitude, double& lon
 }
 
 Day ComputeStationDay(const model::Parameters& input, const Grids& g,
-                      const batch::Programs& programs, double* percent, double* hours,
+                      const model::run_template::Programs& programs, double* percent, double* hours,
                       double* cover) {
   model::SolarDay solar{};
   model::ComputeSolarDay(input, solar);
@@ -66,11 +67,11 @@ Day ComputeStationDay(const model::Parameters& input, const Grids& g,
   }
   if (programs.sd2cover) {
     model::CellValues cell{};  // E 0, as a run of sd2cover starts
-    double M[2 * inversion::kFineRows];
+    double M[2 * model::inversion::kFineRows];
     for (std::size_t j = 0; j < cells; ++j) {
-      inversion::FineColumnFast(solar, terms, input.shape, g.beta[j], cell, M);
+      model::inversion::FineColumnFast(solar, terms, input.shape, g.beta[j], cell, M);
       for (std::size_t k = 0; k < g.SD.size(); ++k)
-        cover[k * cells + j] = M[2 * inversion::NearestRow(M, 2, 1, g.SD[k])];
+        cover[k * cells + j] = M[2 * model::inversion::NearestRow(M, 2, 1, g.SD[k])];
     }
   }
   return {solar.T_sr, solar.T_ss, solar.DAY1};

@@ -8,10 +8,10 @@
 
 #include <vector>
 
-#include "template_file.hpp"
-#include "model.hpp"
-#include "calendar.hpp"
-#include "station_list.hpp"
+#include "model/calendar.hpp"
+#include "model/model.hpp"
+#include "model/template_file.hpp"
+#include "support/station_list.hpp"
 
 namespace cube {
 
@@ -27,24 +27,25 @@ struct Grids {
 //   Given:    templ     Parameters       beta_min, beta_max, beta_step and, for
 //                                        the programs chosen, the N and SD grids,
 //                                        as CheckGrids accepted them
-//             programs  batch::Programs  which grids to walk
+//             programs  model::run_template::Programs  which grids to walk
 //   Returned: the values of each grid in the programs' order (NextBeta, NextN,
 //             NextSD from the first value on), and the heading's count
 //             (RoundedColumnCount)
-Grids WalkGrids(const model::Parameters& templ, const batch::Programs& programs);
+Grids WalkGrids(const model::Parameters& templ, const model::run_template::Programs& programs);
 
 // StationDayParameters: the input.txt of one station and day.
 //   Given:    templ    Parameters  positions 8 to 18
 //             station  Station     the site, positions 0 to 5 as read
 //             date     Date        day and month, positions 6 and 7
 //   Returned: the 19 values the programs read from the input.txt that
-//             quorvane-batch writes for that station and day (batch::RunInput)
+//             quorvane-batch writes for that station and day (model::run_template::RunInput)
 model::Parameters StationDayParameters(const model::Parameters& templ,
-                                       const stations::Station& station, days::Date date);
+                                       const support::stations::Station& station,
+                                       model::calendar::Date date);
 
 // SiteDegrees: the station's latitude and longitude in decimal degrees, as
 // the report header prints them (LatitudeDegrees, lambda).
-void SiteDegrees(const stations::Station& station, double& latitude, double& longitude);
+void SiteDegrees(const support::stations::Station& station, double& latitude, double& longitude);
 
 // The solar day of one station and day, in hours after the polar rule.
 struct Day {
@@ -54,7 +55,7 @@ struct Day {
 // ComputeStationDay: what the programs compute for one input.txt.
 //   Given:    input     Parameters       the station and day (StationDayParameters)
 //             grids     Grids            WalkGrids of the template
-//             programs  batch::Programs
+//             programs  model::run_template::Programs
 //   Returned: percent   double*  with cover2sd: X_per (percent) of N row i and
 //                                beta cell j at [i * cells + j], cells the
 //                                beta grid's size
@@ -70,7 +71,7 @@ struct Day {
 //   that an unknown shape keeps.  Reads and writes only its arguments and
 //   variables of its own; prints nothing.
 Day ComputeStationDay(const model::Parameters& input, const Grids& grids,
-                      const batch::Programs& programs, double* percent, double* hours,
+                      const model::run_template::Programs& programs, double* percent, double* hours,
                       double* cover);
 
 }  // namespace cube

@@ -1,4 +1,4 @@
-#include "fit_command.hpp"
+#include "fit/fit_command.hpp"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,23 +13,35 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core_io.hpp"
-#include "csv_reader.hpp"
-#include "fit_rows.hpp"
-#include "fit_table.hpp"
-#include "fitting.hpp"
-#include "number_text.hpp"
-#include "options.hpp"
-#include "per_row.hpp"
-#include "period.hpp"
-#include "plots.hpp"
-#include "report.hpp"
-#include "series_input.hpp"
-#include "staged_folder.hpp"
-#include "station_list.hpp"
-#include "progress.hpp"
+#include "calibration/fit_rows.hpp"
+#include "calibration/fit_table.hpp"
+#include "calibration/fitting.hpp"
+#include "calibration/period.hpp"
+#include "fit/plots.hpp"
+#include "fit/report.hpp"
+#include "model/per_row.hpp"
+#include "records/series_input.hpp"
+#include "support/csv_reader.hpp"
+#include "support/files.hpp"
+#include "support/number_text.hpp"
+#include "support/options.hpp"
+#include "support/progress.hpp"
+#include "support/staged_folder.hpp"
+#include "support/station_list.hpp"
 
 namespace fit {
+
+using calibration::By;
+using calibration::FitRequest;
+using calibration::FitTable;
+using calibration::PeriodFits;
+using calibration::Records;
+using support::CommitOutputs;
+using support::DiscardOutputs;
+using support::Fail;
+using support::OpenOutputs;
+using support::Output;
+using support::SetProgramName;
 namespace {
 
 const char* const kUsage =
@@ -71,7 +83,7 @@ using support::WrongCommandLine;
 
 // "MIN:MAX", MIN below MAX, both finite with a finite width.
 int ParseBetaRange(const std::string& text, CommandLine& line) {
-  const std::string shown = stations::Visible(text);
+  const std::string shown = support::stations::Visible(text);
   const std::size_t colon = text.find(':');
   double lo, hi;
   if (colon == std::string::npos || !support::ReadNumber(text.data(), colon, lo) ||
@@ -91,7 +103,7 @@ int ParseBetaRange(const std::string& text, CommandLine& line) {
 
 // Reads the command line; -1 to go on, else the exit status.
 int ParseCommandLine(int argc, char** argv, CommandLine& line) {
-  std::vector<support::OptionSpec> specs = series::InputOptionSpecs();
+  std::vector<support::OptionSpec> specs = records::InputOptionSpecs();
   specs.push_back({'S', "--shape", 0, "1, 2 or 3", false});
   specs.push_back({'R', "--beta-range", 0, "MIN:MAX", false});
   specs.push_back({'B', "--by", 0, "month or season", false});
@@ -103,17 +115,17 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
   const int status = support::ReadCommandLine(argc, argv, kUsage, specs.data(),
                                               static_cast<int>(specs.size()), given);
   if (status >= 0) return status;
-  series::InputOptions& in = line.request.input;
+  records::InputOptions& in = line.request.input;
   in.need_beta = false;
   in.need_shape = false;
   for (const support::GivenOption& o : given.options) {
-    const int taken = series::TakeInputOption(o.code, o.value, in);
+    const int taken = records::TakeInputOption(o.code, o.value, in);
     if (taken > 0) return taken;
     if (taken < 0) continue;
     switch (o.code) {
       case 'S': {
         double shape;
-        if (!series::ParseShapeOption(o.value, shape)) return 2;
+        if (!records::ParseShapeOption(o.value, shape)) return 2;
         line.request.shape = static_cast<int>(shape);
         break;
       }
@@ -129,7 +141,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
           line.request.by = By::kSeason;
         else
           return WrongCommandLine("--by: \"%s\" is neither month nor season",
-                                  stations::Visible(o.value).c_str());
+                                  support::stations::Visible(o.value).c_str());
         break;
       case 'P':
         line.plot = o.value;
@@ -144,11 +156,11 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
         if (!support::IsStandardStream(o.value)) line.output = o.value;
     }
   }
-  const int checked = series::CheckInputOptions(in);
+  const int checked = records::CheckInputOptions(in);
   if (checked >= 0) return checked;
   if (given.operands.size() > 1)
     return WrongCommandLine("one FILE at most: \"%s\" is one too many",
-                            stations::Visible(given.operands[1]).c_str());
+                            support::stations::Visible(given.operands[1]).c_str());
   if (given.operands.size() == 1) line.path = given.operands[0];
   return -1;
 }
@@ -327,15 +339,15 @@ bool Run(CommandLine& line) {
     if (!any_rows) {
       if (records.has_station_column)
         Fail("%s: station \"%s\" has no rows to fit: no pictures", records.file.c_str(),
-             stations::Visible(station).c_str());
+             support::stations::Visible(station).c_str());
       else
         Fail("%s: no rows to fit: no pictures", records.file.c_str());
       if (report) page.AddStation(records, s, fits, shown);
       return true;
     }
     std::vector<Picture> pictures;
-    if (!DrawStation(gnuplot, stations::Visible(station), fits, line.request.by, line.request.lo,
-                     line.request.hi, pictures))
+    if (!DrawStation(gnuplot, support::stations::Visible(station), fits, line.request.by,
+                     line.request.lo, line.request.hi, pictures))
       return false;
     const std::string stem = PictureStem(records, s, longest, stems);
     for (const Picture& picture : pictures) {

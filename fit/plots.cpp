@@ -1,12 +1,24 @@
-#include "plots.hpp"
+#include "fit/plots.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "number_text.hpp"
+#include "support/number_text.hpp"
 
 namespace fit {
+
+using calibration::BaselineValue;
+using calibration::By;
+using calibration::FitLine;
+using calibration::FlagsText;
+using calibration::kBetaAtEdge;
+using calibration::kExponentFloor;
+using calibration::kFlat;
+using calibration::kTwin12;
+using calibration::ModelFit;
+using calibration::PeriodData;
+using calibration::PeriodFits;
 namespace {
 
 using plotting::GnuplotText;

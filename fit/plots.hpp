@@ -17,12 +17,15 @@
 #include <utility>
 #include <vector>
 
-#include "fit_table.hpp"
-#include "fitting.hpp"
-#include "gnuplot_run.hpp"
-#include "period.hpp"
+#include "calibration/fit_table.hpp"
+#include "calibration/fitting.hpp"
+#include "calibration/period.hpp"
+#include "plotting/gnuplot_run.hpp"
 
 namespace fit {
+
+using calibration::By;
+using calibration::PeriodFits;
 
 // A picture's file name suffix and its bytes.
 struct Picture {

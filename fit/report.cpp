@@ -1,9 +1,19 @@
-#include "report.hpp"
+#include "fit/report.hpp"
 
 #include <cmath>
 #include <cstdio>
 
 namespace fit {
+
+using calibration::FitLine;
+using calibration::FlagName;
+using calibration::FlagsText;
+using calibration::kFlagCount;
+using calibration::Model;
+using calibration::ModelFit;
+using calibration::ModelName;
+using calibration::PeriodFits;
+using calibration::Records;
 namespace {
 
 // Four significant digits: the table of the page is for reading; the CSV

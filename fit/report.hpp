@@ -11,10 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "fit_rows.hpp"
-#include "fit_table.hpp"
+#include "calibration/fit_rows.hpp"
+#include "calibration/fit_table.hpp"
 
 namespace fit {
+
+using calibration::PeriodFits;
+using calibration::Records;
 
 // What the run was asked, for the page's head.
 struct ReportRun {

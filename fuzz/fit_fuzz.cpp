@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fit_command.hpp"
+#include "fit/fit_command.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const int fd = memfd_create("series", 0);

@@ -2,5 +2,5 @@
 #include "import_fuzz.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return fuzz_import::Run(importer::Format::kKnmi, data, size);
+  return fuzz_import::Run(records::importer::Format::kKnmi, data, size);
 }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "files.hpp"
-#include "options.hpp"
+#include "support/files.hpp"
+#include "support/options.hpp"
 
 namespace {
 

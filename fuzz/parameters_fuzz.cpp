@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "grid_check.hpp"
-#include "model.hpp"
+#include "model/grid_check.hpp"
+#include "model/model.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<char> text(data, data + size);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "csv_reader.hpp"
-#include "series_command.hpp"
+#include "series/series_command.hpp"
+#include "support/csv_reader.hpp"
 
 namespace {
 

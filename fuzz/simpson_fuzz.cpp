@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "model.hpp"
+#include "model/model.hpp"
 
 namespace {
 double constant;

@@ -8,26 +8,26 @@
 #include <string>
 #include <vector>
 
-#include "model.hpp"
-#include "calendar.hpp"
-#include "station_list.hpp"
+#include "model/calendar.hpp"
+#include "model/model.hpp"
+#include "support/station_list.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const int fd = memfd_create("stations", 0);
   if (fd < 0) return 0;
   if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) return 0;
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  std::vector<stations::Station> list;
-  if (stations::ReadStationList(path, 64, list))
-    for (const stations::Station& s : list) {
-      std::string line = stations::StationLine(s.name, s.site);
+  std::vector<support::stations::Station> list;
+  if (support::stations::ReadStationList(path, 64, list))
+    for (const support::stations::Station& s : list) {
+      std::string line = support::stations::StationLine(s.name, s.site);
       if (line.empty()) __builtin_trap();
     }
   const std::string text(reinterpret_cast<const char*>(data), size);
-  std::vector<days::Date> dates;
-  days::ParseDays(text, dates);
-  days::ParseDates(text, dates);
-  for (const days::Date& d : dates)
-    if (days::DateOfDay(days::DayOfYear(d)).day != d.day) __builtin_trap();
+  std::vector<model::calendar::Date> dates;
+  model::calendar::ParseDays(text, dates);
+  model::calendar::ParseDates(text, dates);
+  for (const model::calendar::Date& d : dates)
+    if (model::calendar::DateOfDay(model::calendar::DayOfYear(d)).day != d.day) __builtin_trap();
   return 0;
 }

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "inversion.hpp"
-#include "model.hpp"
-#include "number_text.hpp"
-#include "table_reader.hpp"
+#include "model/inversion.hpp"
+#include "model/model.hpp"
+#include "support/number_text.hpp"
+#include "tables/table_reader.hpp"
 
 namespace {
 
@@ -68,12 +68,12 @@ std::string Expected(Kind kind, const model::Parameters& P) {
   model::P = P;
   model::ComputeSolarDay(P, model::S);
   if (kind == Kind::kFineTable) return FineTable(P);
-  const int width = inversion::MatrixWidth(model::RoundedColumnCount(P));
-  std::vector<double> M(static_cast<std::size_t>(inversion::kFineRows) * width + 1);
+  const int width = model::inversion::MatrixWidth(model::RoundedColumnCount(P));
+  std::vector<double> M(static_cast<std::size_t>(model::inversion::kFineRows) * width + 1);
   if (kind == Kind::kInverse) {
     std::string fine = FineTable(P);
     std::FILE* calc1 = fmemopen(&fine[0], fine.size(), "r");
-    if (!inversion::ReadFineTable(calc1, "calculations.txt", M.data(), width)) std::abort();
+    if (!model::inversion::ReadFineTable(calc1, "calculations.txt", M.data(), width)) std::abort();
     std::fclose(calc1);
   }
   return Captured([&](std::FILE* out) {
@@ -88,7 +88,8 @@ std::string Expected(Kind kind, const model::Parameters& P) {
       do {
         support::PutFixed(out, SD, 2, "\t    ");
         for (int j = 1; j < width; ++j)
-          support::PutFixed(out, M[inversion::NearestRow(M.data(), width, j, SD) * width], 2, "\t");
+          support::PutFixed(out, M[model::inversion::NearestRow(M.data(), width, j, SD) * width], 2,
+                            "\t");
         std::fputc('\n', out);
         SD = SD + P.SD_step;
       } while (P.SD_max >= SD);

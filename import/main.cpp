@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "files.hpp"
-#include "importer.hpp"
-#include "model.hpp"
-#include "options.hpp"
-#include "station_list.hpp"
+#include "model/model.hpp"
+#include "records/importer.hpp"
+#include "support/files.hpp"
+#include "support/options.hpp"
+#include "support/station_list.hpp"
 
 namespace {
 
-using importer::Format;
+using records::importer::Format;
 
 const char* kUsage =
     "usage: quorvane-import FORMAT [options] FILE...\n"
@@ -49,7 +49,7 @@ enum class SiteSource { kNone, kSite, kList, kProvider };
 
 struct Command {
   Format format = Format::kEcad;
-  importer::Options options;
+  records::importer::Options options;
   std::vector<std::string> files;
   std::string output;        // -o; empty or "-": standard output
   std::string stations_out;  // --stations-out; "-": standard output
@@ -110,9 +110,9 @@ int ParseCommandLine(int argc, char** argv, Command& command) {
   if (status >= 0) return status;
   const std::vector<std::string>& operands = line.operands;
   if (operands.empty()) return WrongCommandLine("%s", "no FORMAT (ecad, ghcn, dwd or knmi) given");
-  if (!importer::ParseFormat(operands[0], command.format))
+  if (!records::importer::ParseFormat(operands[0], command.format))
     return WrongCommandLine("\"%s\" is no FORMAT (ecad, ghcn, dwd or knmi)",
-                            stations::Visible(operands[0]).c_str());
+                            support::stations::Visible(operands[0]).c_str());
   command.files.assign(operands.begin() + 1, operands.end());
   if (command.files.empty()) return WrongCommandLine("%s", "no FILE given");
 
@@ -120,8 +120,8 @@ int ParseCommandLine(int argc, char** argv, Command& command) {
     for (const FormatOption& f : kFormatOptions)
       if (o.code == f.code && f.format != command.format)
         return WrongCommandLine("%s is an option of the format %s, not of %s", o.name.c_str(),
-                                importer::FormatName(f.format),
-                                importer::FormatName(command.format));
+                                records::importer::FormatName(f.format),
+                                records::importer::FormatName(command.format));
     switch (o.code) {
       case kOutput:
         command.output = o.value;
@@ -141,7 +141,7 @@ int ParseCommandLine(int argc, char** argv, Command& command) {
       case kCloud:
         if (o.value != "ACSH" && o.value != "ACSC" && o.value != "ACMH" && o.value != "ACMC")
           return WrongCommandLine("--cloud: \"%s\" is not ACSH, ACSC, ACMH or ACMC",
-                                  stations::Visible(o.value).c_str());
+                                  support::stations::Visible(o.value).c_str());
         command.options.cloud = o.value;
         break;
       default:
@@ -186,15 +186,16 @@ bool DistinctOutputs(const Command& command) {
 
 // The sites of the imported stations from the source the command names;
 // false after a message.
-bool ReadSites(const Command& command, const importer::Records& records,
-               const std::vector<std::int32_t>& last_days, std::vector<importer::Site>& sites) {
-  sites.assign(records.stations.size(), importer::Site{});
+bool ReadSites(const Command& command, const records::importer::Records& records,
+               const std::vector<std::int32_t>& last_days,
+               std::vector<records::importer::Site>& sites) {
+  sites.assign(records.stations.size(), records::importer::Site{});
   switch (command.source) {
     case SiteSource::kNone:
       return true;
     case SiteSource::kSite: {
-      importer::Site site;
-      if (!importer::ParseSite(command.source_value, site)) return false;
+      records::importer::Site site;
+      if (!records::importer::ParseSite(command.source_value, site)) return false;
       if (records.stations.size() > 1)
         return support::Fail(
             "--site gives the coordinates of one station, and the files hold %zu "
@@ -204,19 +205,19 @@ bool ReadSites(const Command& command, const importer::Records& records,
       return true;
     }
     case SiteSource::kList:
-      return importer::ReadListSites(command.source_value, command.format, records, sites);
+      return records::importer::ReadListSites(command.source_value, command.format, records, sites);
     case SiteSource::kProvider:
       break;
   }
   std::string text;
-  if (!importer::ReadWholeFile(command.source_value, text)) return false;
+  if (!records::importer::ReadWholeFile(command.source_value, text)) return false;
   switch (command.format) {
     case Format::kEcad:
-      return importer::ReadEcadSites(command.source_value, text, records, sites);
+      return records::importer::ReadEcadSites(command.source_value, text, records, sites);
     case Format::kGhcn:
-      return importer::ReadGhcnSites(command.source_value, text, records, sites);
+      return records::importer::ReadGhcnSites(command.source_value, text, records, sites);
     case Format::kDwd:
-      return importer::ReadDwdSites(command.source_value, text, records, last_days, sites);
+      return records::importer::ReadDwdSites(command.source_value, text, records, last_days, sites);
     case Format::kKnmi:
       break;
   }
@@ -226,27 +227,27 @@ bool ReadSites(const Command& command, const importer::Records& records,
 
 // The station list of the stations with coordinates, in `order`; names the
 // others on standard error.
-std::string StationListText(const Command& command, const importer::Records& records,
+std::string StationListText(const Command& command, const records::importer::Records& records,
                             const std::vector<std::uint32_t>& order,
-                            const std::vector<importer::Site>& sites) {
+                            const std::vector<records::importer::Site>& sites) {
   std::string text;
   for (std::uint32_t s : order) {
     if (sites[s].known) {
-      text += stations::StationLine(records.stations[s], sites[s].six);
+      text += support::stations::StationLine(records.stations[s], sites[s].six);
     } else {
       support::Fail("%s: station %s is missing: %s gives no coordinates for it",
-                  command.stations_out.c_str(), records.stations[s].c_str(),
-                  stations::Visible(command.source_value).c_str());
+                    command.stations_out.c_str(), records.stations[s].c_str(),
+                    support::stations::Visible(command.source_value).c_str());
     }
   }
   return text;
 }
 
 // A hint where GHCN-Daily files hold cloudiness, but not of the element chosen.
-void CloudHint(const Command& command, const importer::Records& records,
-               const std::vector<importer::Tally>& tallies) {
+void CloudHint(const Command& command, const records::importer::Records& records,
+               const std::vector<records::importer::Tally>& tallies) {
   for (const auto& [element, lines] :
-       importer::UnchosenCloudLines(command.format, records, tallies))
+       records::importer::UnchosenCloudLines(command.format, records, tallies))
     support::Fail("note: the files hold no %s line but %ld %s lines (--cloud %s takes them)",
                 command.options.cloud.c_str(), lines, element.c_str(), element.c_str());
 }
@@ -259,8 +260,8 @@ bool WriteAll(std::FILE* file, const std::string& text) {
 // import; false after a message, with nothing left under -o or
 // --stations-out (but a station list put in place for a series on standard
 // output).
-bool WriteOutputs(const Command& command, importer::StreamedImport& import, const std::string* list,
-                  std::vector<importer::Tally>& tallies) {
+bool WriteOutputs(const Command& command, records::importer::StreamedImport& import,
+                  const std::string* list, std::vector<records::importer::Tally>& tallies) {
   const bool series_to_stdout = command.output.empty();
   const bool list_to_stdout = list != nullptr && support::IsStandardStream(command.stations_out);
   support::Output outputs[2];
@@ -289,7 +290,7 @@ bool WriteOutputs(const Command& command, importer::StreamedImport& import, cons
     return WriteAll(out, text) ||
            support::Fail("%s: cannot write: %s", name, std::strerror(errno ? errno : EIO));
   };
-  if (!import.Write(importer::CloudWindow(command.format, command.options), put, tallies))
+  if (!import.Write(records::importer::CloudWindow(command.format, command.options), put, tallies))
     return failed();
   if (count > 0) return support::CommitOutputs(outputs, count);
   if (std::fflush(stdout) != 0)
@@ -301,20 +302,21 @@ bool WriteOutputs(const Command& command, importer::StreamedImport& import, cons
 // and every message before anything is written, and memory for one
 // station's values at a time.
 int Run(Command& command) {
-  importer::StreamedImport import(command.format, command.options);
+  records::importer::StreamedImport import(command.format, command.options);
   if (!command.quiet) import.ShowProgress("quorvane-import");
   if (!import.Read(command.files) || !import.CheckTwice()) return 1;
-  const importer::Records& records = import.records();
-  const std::vector<std::uint32_t> order = importer::StationOrder(records);
-  std::vector<importer::Site> sites;
+  const records::importer::Records& records = import.records();
+  const std::vector<std::uint32_t> order = records::importer::StationOrder(records);
+  std::vector<records::importer::Site> sites;
   if (!ReadSites(command, records, import.last_days(), sites)) return 1;
   std::string list;
   if (!command.stations_out.empty()) list = StationListText(command, records, order, sites);
-  std::vector<importer::Tally> tallies;
+  std::vector<records::importer::Tally> tallies;
   if (!WriteOutputs(command, import, command.stations_out.empty() ? nullptr : &list, tallies))
     return 1;
   CloudHint(command, records, tallies);
-  std::fputs(importer::Summary(records, order, tallies, "quorvane-import: ").c_str(), stderr);
+  std::fputs(records::importer::Summary(records, order, tallies, "quorvane-import: ").c_str(),
+             stderr);
   return 0;
 }
 

@@ -13,7 +13,7 @@
 // bit pattern (which carries into the next binade, and into infinity, as the
 // hardware rounds).  The addition that leaves the stretch is made by the
 // hardware.
-#include "accumulate.hpp"
+#include "model/accumulate.hpp"
 
 #include <cmath>
 #include <cstdint>

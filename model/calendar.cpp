@@ -1,13 +1,13 @@
 // The model's calendar (calendar.hpp).
-#include "calendar.hpp"
+#include "model/calendar.hpp"
 
 #include <set>
 
-#include "files.hpp"
-#include "model.hpp"
-#include "station_list.hpp"
+#include "model/model.hpp"
+#include "support/files.hpp"
+#include "support/station_list.hpp"
 
-namespace days {
+namespace model::calendar {
 
 int DaysInMonth(int month) {
   // From the model's month table, once: commands ask for every row.
@@ -51,7 +51,7 @@ Date DateOfDay(int n) {
 int DayOfYear(Date date) { return model::DaysBeforeMonth(date.month) + date.day; }
 
 bool ParseDays(const std::string& text, std::vector<Date>& dates) {
-  const std::string shown = stations::Visible(text);
+  const std::string shown = support::stations::Visible(text);
   std::size_t i = 0;
   int first = 0, last = 0;
   if (!TakeNumber(text, i, first) || i >= text.size() || text[i++] != '-' ||
@@ -74,7 +74,7 @@ bool ParseDates(const std::string& text, std::vector<Date>& dates) {
     if (end == std::string::npos) end = text.size();
     const std::string item = text.substr(start, end - start);
     start = end + 1;
-    const std::string shown = stations::Visible(item);
+    const std::string shown = support::stations::Visible(item);
     std::size_t i = 0;
     Date date{};
     if (item.size() > 5 || !TakeNumber(item, i, date.day) || i >= item.size() || item[i++] != '.' ||
@@ -91,4 +91,4 @@ bool ParseDates(const std::string& text, std::vector<Date>& dates) {
   return true;
 }
 
-}  // namespace days
+}  // namespace model::calendar

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace days {
+namespace model::calendar {
 
 // A date of the model's common year (no 29 February).
 struct Date {
@@ -37,4 +37,4 @@ bool ParseDays(const std::string& text, std::vector<Date>& dates);
 // `dates` in the order given.  False after one message starting "--dates: ".
 bool ParseDates(const std::string& text, std::vector<Date>& dates);
 
-}  // namespace days
+}  // namespace model::calendar

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "model.hpp"
+#include "model/model.hpp"
 
 namespace model {
 

@@ -1,5 +1,5 @@
 // The grid rules: how each grid of the tables advances and where it ends.
-#include "model.hpp"
+#include "model/model.hpp"
 
 namespace model {
 

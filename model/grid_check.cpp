@@ -1,15 +1,15 @@
 // Checks of the value grids and of the heading's column count, made before
 // any output file is opened, so that no input can make a program loop or
 // write without end or lose an earlier table.
-#include "grid_check.hpp"
+#include "model/grid_check.hpp"
 
 #include <climits>
 #include <cmath>
 #include <cstdint>
 
-#include "accumulate.hpp"
-#include "files.hpp"
-#include "number_text.hpp"
+#include "model/accumulate.hpp"
+#include "support/files.hpp"
+#include "support/number_text.hpp"
 
 namespace model {
 

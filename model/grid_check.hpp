@@ -3,7 +3,7 @@
 // write without end or lose an earlier table.
 #pragma once
 
-#include "model.hpp"
+#include "model/model.hpp"
 
 namespace model {
 

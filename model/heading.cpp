@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "files.hpp"
-#include "model.hpp"
+#include "model/model.hpp"
+#include "support/files.hpp"
 
 namespace model {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "accumulate.hpp"
-#include "model.hpp"
+#include "model/accumulate.hpp"
+#include "model/model.hpp"
 
 namespace model {
 

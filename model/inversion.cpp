@@ -1,4 +1,4 @@
-#include "inversion.hpp"
+#include "model/inversion.hpp"
 
 #include <cctype>
 #include <cerrno>
@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "files.hpp"
-#include "model.hpp"
-#include "number_text.hpp"
+#include "model/model.hpp"
+#include "support/files.hpp"
+#include "support/number_text.hpp"
 
-namespace inversion {
+namespace model::inversion {
 namespace {
 
 // Reads the next token of the current line (a run of characters other than
@@ -325,4 +325,4 @@ int FineColumnFast(const model::SolarDay& solar, const model::ShapeTerms& terms,
   return whole;
 }
 
-}  // namespace inversion
+}  // namespace model::inversion

@@ -13,9 +13,9 @@
 
 #include <cstdio>
 
-#include "model.hpp"
+#include "model/model.hpp"
 
-namespace inversion {
+namespace model::inversion {
 
 // Lines of the fine table: cloud cover 0.00 to 0.99 by 0.01 (the grid rule
 // NextFineCover, model.hpp).
@@ -109,4 +109,4 @@ void FineColumn(const model::SolarDay& solar, const model::ShapeTerms& terms, do
 int FineColumnFast(const model::SolarDay& solar, const model::ShapeTerms& terms, double shape,
                    double cloud_beta, model::CellValues& cell, double* M);
 
-}  // namespace inversion
+}  // namespace model::inversion

@@ -1,13 +1,13 @@
 // The model for one row (per_row.hpp): the solar day, the cell for given
 // arguments (EvaluateCell, which touches no working value) and sd2cover's
-// fine column as read back (inversion::FineColumnFast, the same doubles as
+// fine column as read back (model::inversion::FineColumnFast, the same doubles as
 // FineColumn).
-#include "per_row.hpp"
+#include "model/per_row.hpp"
 
 #include <cmath>
 #include <cstring>
 
-#include "number_text.hpp"
+#include "support/number_text.hpp"
 
 namespace model {
 
@@ -36,11 +36,11 @@ Cell CellOf(const RowDay& day, double shape, double cloud_beta, double cover) {
 
 void BuildFineColumn(const RowDay& day, double shape, double cloud_beta, FineColumn& fine) {
   CellValues cell{};
-  inversion::FineColumnFast(day.solar, day.terms, shape, cloud_beta, cell, fine.M);
+  model::inversion::FineColumnFast(day.solar, day.terms, shape, cloud_beta, cell, fine.M);
 }
 
 int NearestCover(const FineColumn& fine, double SD) {
-  return inversion::NearestRow(fine.M, FineColumn::kWidth, 1, SD);
+  return model::inversion::NearestRow(fine.M, FineColumn::kWidth, 1, SD);
 }
 
 std::size_t CoverText(const FineColumn& fine, int row, char (&text)[kCoverTextSize]) {

@@ -11,8 +11,8 @@
 
 #include <cstddef>
 
-#include "inversion.hpp"
-#include "model.hpp"
+#include "model/inversion.hpp"
+#include "model/model.hpp"
 
 namespace model {
 
@@ -67,7 +67,7 @@ Cell CellOf(const RowDay& day, double shape, double cloud_beta, double cover);
 // with one decimal and read again.
 struct FineColumn {
   static constexpr int kWidth = 2;
-  double M[kWidth * inversion::kFineRows];
+  double M[kWidth * model::inversion::kFineRows];
 };
 
 // BuildFineColumn: the column sd2cover writes into "calculations.txt" and

@@ -1,7 +1,7 @@
 // The astronomical day at the site, and the report header that states it.
 #include <cmath>
 
-#include "model.hpp"
+#include "model/model.hpp"
 
 namespace model {
 namespace {

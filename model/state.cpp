@@ -1,5 +1,5 @@
 // The file-scope working values of both programs.  All start at zero.
-#include "model.hpp"
+#include "model/model.hpp"
 
 namespace model {
 

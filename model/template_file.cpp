@@ -1,8 +1,5 @@
 // The programs and the template of a batch.
-#include "template_file.hpp"
-#include "files.hpp"
-#include "grid_check.hpp"
-#include "number_text.hpp"
+#include "model/template_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +9,11 @@
 #include <cstdio>
 #include <cstring>
 
-namespace batch {
+#include "model/grid_check.hpp"
+#include "support/files.hpp"
+#include "support/number_text.hpp"
+
+namespace model::run_template {
 namespace {
 
 using support::Fail;
@@ -56,14 +57,14 @@ bool ParsePrograms(const std::string& text, Programs& programs) {
     programs = {true, true};
   } else {
     return Fail("--programs: \"%s\" is none of cover2sd, sd2cover, both",
-                stations::Visible(text).c_str());
+                support::stations::Visible(text).c_str());
   }
   return true;
 }
 
 bool ReadTemplate(const char* command, const std::string& path, const Programs& programs,
                   model::Parameters& P) {
-  const std::string shown = stations::Visible(path, std::string::npos);
+  const std::string shown = support::stations::Visible(path, std::string::npos);
   std::FILE* inp = OpenTemplate(path, shown);
   if (inp == nullptr) return false;
   const bool read = model::ReadParametersFrom(inp, shown.c_str(), P);
@@ -89,7 +90,7 @@ bool ReadTemplate(const char* command, const std::string& path, const Programs& 
   return true;
 }
 
-std::string RunInput(const stations::Station& station, days::Date date,
+std::string RunInput(const support::stations::Station& station, model::calendar::Date date,
                      const model::Parameters& P) {
   std::string text;
   for (const std::string& field : station.text) text += field + "\n";
@@ -102,4 +103,4 @@ std::string RunInput(const stations::Station& station, days::Date date,
   return text;
 }
 
-}  // namespace batch
+}  // namespace model::run_template

@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "model.hpp"
-#include "calendar.hpp"
-#include "station_list.hpp"
+#include "model/calendar.hpp"
+#include "model/model.hpp"
+#include "support/station_list.hpp"
 
-namespace batch {
+namespace model::run_template {
 
 // Positions of "input.txt" that a run takes from the template: the grids,
 // year and shape (8 to 18).  Site and date (0 to 7) are the run's own.
@@ -47,6 +47,7 @@ bool ReadTemplate(const char* command, const std::string& path, const Programs& 
 // the shortest text that reads back as the same double, one value a line.
 // The programs read from it exactly the doubles of the station list and the
 // template.
-std::string RunInput(const stations::Station& station, days::Date date, const model::Parameters& P);
+std::string RunInput(const support::stations::Station& station, model::calendar::Date date,
+                     const model::Parameters& P);
 
-}  // namespace batch
+}  // namespace model::run_template

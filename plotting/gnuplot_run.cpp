@@ -1,4 +1,4 @@
-#include "gnuplot_run.hpp"
+#include "plotting/gnuplot_run.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "files.hpp"
-#include "station_list.hpp"  // stations::Visible
+#include "support/files.hpp"
+#include "support/station_list.hpp"  // support::stations::Visible
 
 extern char** environ;
 
@@ -128,7 +128,7 @@ bool IsPlainName(const char* name) {
 
 // The folder's file `name` for a message.
 std::string Shown(const char* name) {
-  return stations::Visible(std::string(folder_path) + "/" + name, std::string::npos);
+  return support::stations::Visible(std::string(folder_path) + "/" + name, std::string::npos);
 }
 
 // The first line of gnuplot's messages that holds more than blanks, shown.
@@ -149,7 +149,7 @@ std::string FirstMessage() {
     if (end == std::string::npos) end = text.size();
     line = text.substr(start, end - start);
     if (line.find_first_not_of(" \t\r") != std::string::npos)
-      return stations::Visible(line, kMessageLength);
+      return support::stations::Visible(line, kMessageLength);
     start = end + 1;
   }
   return "";
@@ -190,7 +190,7 @@ bool GnuplotFolder::Create(const char* program) {
   const char* base = std::getenv("TMPDIR");
   const std::string folder = base != nullptr && *base != '\0' ? base : "/tmp";
   const std::string pattern = folder + "/" + program + "-XXXXXX";
-  const std::string shown = stations::Visible(folder, std::string::npos);
+  const std::string shown = support::stations::Visible(folder, std::string::npos);
   if (pattern.size() > PATH_MAX)
     return Fail("%s: cannot create a temporary folder: %s", shown.c_str(),
                 std::strerror(ENAMETOOLONG));
@@ -202,7 +202,8 @@ bool GnuplotFolder::Create(const char* program) {
   if (folder_fd < 0) {
     const int error = errno;
     rmdir(folder_path);
-    return Fail("%s: cannot open: %s", stations::Visible(folder_path, std::string::npos).c_str(),
+    return Fail("%s: cannot open: %s",
+                support::stations::Visible(folder_path, std::string::npos).c_str(),
                 std::strerror(error));
   }
   name_count = 0;
@@ -215,7 +216,7 @@ bool GnuplotFolder::Create(const char* program) {
 bool GnuplotFolder::Register(const char* name) {
   if (!IsPlainName(name))
     return Fail("\"%s\" is no name for a file of gnuplot's",
-                stations::Visible(name, std::string::npos).c_str());
+                support::stations::Visible(name, std::string::npos).c_str());
   for (int i = 0; i < name_count; ++i)
     if (std::strcmp(names[i], name) == 0) return true;
   if (name_count == kMostNames) return Fail("too many files for gnuplot");

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "files.hpp"
-#include "importer.hpp"
-#include "model.hpp"
-#include "number_text.hpp"
-#include "provider_text.hpp"
+#include "model/model.hpp"
+#include "records/importer.hpp"
+#include "records/provider_text.hpp"
+#include "support/files.hpp"
+#include "support/number_text.hpp"
 
-namespace importer {
+namespace records::importer {
 namespace {
 
 const char* const kFormatNames[] = {"ecad", "ghcn", "dwd", "knmi"};
@@ -224,4 +224,4 @@ std::string Summary(const Records& records, const std::vector<std::uint32_t>& or
   return text;
 }
 
-}  // namespace importer
+}  // namespace records::importer

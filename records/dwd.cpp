@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "importer.hpp"
-#include "model.hpp"
-#include "provider_text.hpp"
+#include "model/model.hpp"
+#include "records/importer.hpp"
+#include "records/provider_text.hpp"
 
-namespace importer {
+namespace records::importer {
 namespace {
 
 constexpr double kMissingValue = -999;
@@ -241,4 +241,4 @@ bool ReadDwdSites(const std::string& path, std::string_view text, const Records&
                        "(Stations_id;Stationshoehe;Geogr.Breite;...)");
 }
 
-}  // namespace importer
+}  // namespace records::importer

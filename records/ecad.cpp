@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "importer.hpp"
-#include "model.hpp"
-#include "provider_text.hpp"
+#include "model/model.hpp"
+#include "records/importer.hpp"
+#include "records/provider_text.hpp"
 
-namespace importer {
+namespace records::importer {
 namespace {
 
 struct Columns {
@@ -267,4 +267,4 @@ bool ReadEcadSites(const std::string& path, std::string_view text, const Records
   return true;
 }
 
-}  // namespace importer
+}  // namespace records::importer

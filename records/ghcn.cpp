@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "files.hpp"
-#include "importer.hpp"
-#include "model.hpp"
-#include "calendar.hpp"
-#include "station_list.hpp"
-#include "provider_text.hpp"
+#include "model/calendar.hpp"
+#include "model/model.hpp"
+#include "records/importer.hpp"
+#include "records/provider_text.hpp"
+#include "support/files.hpp"
+#include "support/station_list.hpp"
 
-namespace importer {
+namespace records::importer {
 namespace {
 
 constexpr std::size_t kLineLength = 269;
@@ -112,7 +112,7 @@ class GhcnReader : public RecordReader {
     padded_.resize(kLineLength, ' ');
     const std::string_view line = padded_;
     const std::uint32_t station = StationOf(records, id_);
-    const int days = days::DaysInCalendarMonth(year, month);
+    const int days = model::calendar::DaysInCalendarMonth(year, month);
     for (int d = 1; d <= 31; ++d) {
       const std::size_t at = kFirstValue + kDayColumns * static_cast<std::size_t>(d - 1);
       const std::string_view field = line.substr(at, 5);
@@ -207,4 +207,4 @@ bool ReadGhcnSites(const std::string& path, std::string_view text, const Records
   return true;
 }
 
-}  // namespace importer
+}  // namespace records::importer

@@ -28,9 +28,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "station_list.hpp"
+#include "support/station_list.hpp"
 
-namespace importer {
+namespace records::importer {
 
 enum class Format { kEcad, kGhcn, kDwd, kKnmi };
 
@@ -251,7 +251,7 @@ class StreamedImport {
 // A station's coordinates: positions 0 to 5 of "input.txt".
 struct Site {
   bool known = false;
-  double six[stations::kSiteFields] = {};
+  double six[support::stations::kSiteFields] = {};
 };
 
 // The longest station identifier taken.
@@ -303,4 +303,4 @@ bool ReadWholeFile(const std::string& path, std::string& text);
 bool ReadFiles(Format format, const std::vector<std::string>& paths, const Options& options,
                Records& records);
 
-}  // namespace importer
+}  // namespace records::importer

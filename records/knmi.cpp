@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "importer.hpp"
-#include "model.hpp"
-#include "provider_text.hpp"
+#include "model/model.hpp"
+#include "records/importer.hpp"
+#include "records/provider_text.hpp"
 
-namespace importer {
+namespace records::importer {
 namespace {
 
 constexpr long kUnderHalfTenth = -1;  // SQ: under 0.05 h
@@ -98,4 +98,4 @@ std::unique_ptr<RecordReader> MakeKnmiReader(const std::string& path, std::uint3
   return std::make_unique<KnmiReader>(path, file);
 }
 
-}  // namespace importer
+}  // namespace records::importer

@@ -1,5 +1,5 @@
 // Lines, fields, numbers, dates and identifiers of the providers' files.
-#include "provider_text.hpp"
+#include "records/provider_text.hpp"
 
 #include <unistd.h>
 
@@ -7,13 +7,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "files.hpp"
-#include "model.hpp"
-#include "number_text.hpp"
-#include "calendar.hpp"
-#include "station_list.hpp"
+#include "model/calendar.hpp"
+#include "model/model.hpp"
+#include "support/files.hpp"
+#include "support/number_text.hpp"
+#include "support/station_list.hpp"
 
-namespace importer {
+namespace records::importer {
 
 namespace {
 
@@ -79,7 +79,8 @@ bool FileLines::Fill() {
   buffer_.resize(old_size + (n > 0 ? static_cast<std::size_t>(n) : 0));
   if (n < 0) {
     failed_ = true;
-    return support::Fail("%s: cannot read: %s", stations::Visible(path_, std::string::npos).c_str(),
+    return support::Fail("%s: cannot read: %s",
+                         support::stations::Visible(path_, std::string::npos).c_str(),
                          std::strerror(errno));
   }
   if (n == 0) end_ = offset_ + buffer_.size();  // the file is shorter than it was
@@ -176,7 +177,7 @@ bool ParseWhole(std::string_view text, long& value) {
 
 bool ParseDecimal(std::string_view text, double& value) {
   const std::string copy(text);
-  if (!stations::IsPlainNumber(copy)) return false;
+  if (!support::stations::IsPlainNumber(copy)) return false;
   return support::ScanNumber(copy.data(), copy.size(), value) == copy.size() && std::isfinite(value);
 }
 
@@ -189,7 +190,7 @@ bool ParseDate(std::string_view text, std::int32_t& date) {
   }
   const int year = n / 10000, month = n / 100 % 100, day = n % 100;
   if (year < 1 || month < 1 || month > 12 || day < 1 ||
-      day > days::DaysInCalendarMonth(year, month))
+      day > model::calendar::DaysInCalendarMonth(year, month))
     return false;
   date = n;
   return true;
@@ -202,7 +203,7 @@ bool StationId(std::string_view text, bool numeric, std::string& id) {
   if (numeric && digits)
     while (text.size() > 1 && text[0] == '0') text.remove_prefix(1);
   id.assign(text);
-  return stations::IsStationName(id, kMaxStationName);
+  return support::stations::IsStationName(id, kMaxStationName);
 }
 
 std::uint32_t StationOf(Records& records, const std::string& id) {
@@ -226,7 +227,7 @@ void AddValue(Records& records, std::uint32_t station, std::int32_t date, Quanti
                             static_cast<std::uint32_t>(line), reason == kKept ? amount : 0.0});
 }
 
-std::string Shown(std::string_view text) { return stations::Visible(std::string(text)); }
+std::string Shown(std::string_view text) { return support::stations::Visible(std::string(text)); }
 
 bool FieldError(const std::string& path, long line, std::size_t field, std::string_view name,
                 std::string_view text, const char* what) {
@@ -244,4 +245,4 @@ int ColumnOf(const std::vector<std::string_view>& heading, std::string_view name
   return -1;
 }
 
-}  // namespace importer
+}  // namespace records::importer

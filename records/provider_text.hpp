@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "importer.hpp"
+#include "records/importer.hpp"
 
-namespace importer {
+namespace records::importer {
 
 // CheckLine: refuses line `n` of `path` (without its line end) where it
 // holds what no line of a provider's text file holds, after one message:
@@ -88,7 +88,7 @@ bool SplitRow(const std::string& path, long line_number, std::string_view line, 
 
 // A whole number: an optional '-' or '+' and 1 to 9 digits.
 bool ParseWhole(std::string_view text, long& value);
-// A plain decimal number (stations::IsPlainNumber) read as "%lf" reads it;
+// A plain decimal number (support::stations::IsPlainNumber) read as "%lf" reads it;
 // false for anything else or a number that is not finite.
 bool ParseDecimal(std::string_view text, double& value);
 // YYYYMMDD, a day of the Gregorian calendar from year 1.
@@ -129,4 +129,4 @@ std::unique_ptr<RecordReader> MakeKnmiReader(const std::string& path, std::uint3
 // The column of `name` among `heading` (field index), or -1.
 int ColumnOf(const std::vector<std::string_view>& heading, std::string_view name);
 
-}  // namespace importer
+}  // namespace records::importer

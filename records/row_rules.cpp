@@ -1,8 +1,8 @@
-#include "row_rules.hpp"
+#include "records/row_rules.hpp"
 
-#include "number_text.hpp"
+#include "support/number_text.hpp"
 
-namespace series {
+namespace records {
 
 double ShapeFactorOf(const model::RowDay& day, double shape, double cloud_beta) {
   return model::CellOf(day, shape, cloud_beta, 0).E;
@@ -16,4 +16,4 @@ double CoverValue(const model::FineColumn& fine, int row) {
   return value;
 }
 
-}  // namespace series
+}  // namespace records

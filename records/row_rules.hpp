@@ -6,9 +6,9 @@
 // makes them for every element of an array.
 #pragma once
 
-#include "per_row.hpp"
+#include "model/per_row.hpp"
 
-namespace series {
+namespace records {
 
 // CoverInRange: whether an observed cover has forward values.
 //   Given:    N  double  cloud cover, fraction
@@ -46,4 +46,4 @@ inline bool HasContinuousCover(double E) { return E != 0; }
 //   Returned: the cover, fraction
 double CoverValue(const model::FineColumn& fine, int row);
 
-}  // namespace series
+}  // namespace records

@@ -1,4 +1,4 @@
-#include "series_input.hpp"
+#include "records/series_input.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,16 +7,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "files.hpp"
-#include "number_text.hpp"
-#include "calendar.hpp"
-#include "station_list.hpp"
+#include "model/calendar.hpp"
+#include "support/files.hpp"
+#include "support/number_text.hpp"
+#include "support/station_list.hpp"
 
-namespace series {
+namespace records {
 namespace {
 
 using support::Fail;
-using stations::Visible;
+using support::stations::Visible;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -187,7 +187,7 @@ DateText ReadDateText(const char* data, std::size_t size, int& year, int& month,
     year = Digits(d, 4), month = Digits(d + 4, 2), day = Digits(d + 6, 2);
   }
   if (year < 0 || month < 0 || day < 0) return DateText::kNoDate;
-  const int length = days::DaysInCalendarMonth(year, month);
+  const int length = model::calendar::DaysInCalendarMonth(year, month);
   if (day < 1 || day > length) return DateText::kNoCalendarDay;
   return DateText::kDate;
 }
@@ -220,10 +220,11 @@ bool SeriesInput::Open(const std::string& path, const InputOptions& options) {
 // pipe.
 bool SeriesInput::ReadStations() {
   if (options_.stations.empty()) return true;
-  std::vector<stations::Station> list;
-  if (!stations::ReadStationList(options_.stations, stations::kLongestStationName, list))
+  std::vector<support::stations::Station> list;
+  if (!support::stations::ReadStationList(options_.stations, support::stations::kLongestStationName,
+                                          list))
     return false;
-  for (const stations::Station& s : list)
+  for (const support::stations::Station& s : list)
     stations_[s.name] = {s.site[0], s.site[1], s.site[2], s.site[3], s.site[4], s.site[5]};
   return true;
 }
@@ -496,4 +497,4 @@ CsvReader::Result SeriesInput::NextRow(Record& record, RowInput& row) {
   return CsvReader::kRecord;
 }
 
-}  // namespace series
+}  // namespace records

@@ -19,11 +19,11 @@
 #include <utility>
 #include <vector>
 
-#include "csv_reader.hpp"
-#include "options.hpp"
-#include "per_row.hpp"
+#include "model/per_row.hpp"
+#include "support/csv_reader.hpp"
+#include "support/options.hpp"
 
-namespace series {
+namespace records {
 
 using model::Site;
 using support::CsvReader;
@@ -206,4 +206,4 @@ double CoverFraction(double value, CloudUnit unit);
 // 100 * (minutes / 60) / DAY1, or the percentage itself; 0 for -0.
 double RelativeSunshinePercent(double value, SunshineUnit unit, double DAY1);
 
-}  // namespace series
+}  // namespace records

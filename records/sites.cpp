@@ -8,23 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "files.hpp"
-#include "importer.hpp"
-#include "model.hpp"
-#include "station_list.hpp"
-#include "provider_text.hpp"
+#include "model/model.hpp"
+#include "records/importer.hpp"
+#include "records/provider_text.hpp"
+#include "support/files.hpp"
+#include "support/station_list.hpp"
 
-namespace importer {
+namespace records::importer {
 
 bool ReadListSites(const std::string& path, Format format, const Records& records,
                    std::vector<Site>& sites) {
-  std::vector<stations::Station> list;
-  if (!stations::ReadStationList(path, kMaxStationName, list)) return false;
+  std::vector<support::stations::Station> list;
+  if (!support::stations::ReadStationList(path, kMaxStationName, list)) return false;
   // ECA&D, DWD and KNMI number their stations: "00433" in a list is 433.
   const bool numeric = format != Format::kGhcn;
   std::vector<long> line_of(sites.size(), 0);
   std::string id;
-  for (const stations::Station& s : list) {
+  for (const support::stations::Station& s : list) {
     StationId(s.name, numeric, id);
     const auto found = records.index.find(id);
     if (found == records.index.end()) continue;
@@ -34,7 +34,7 @@ bool ReadListSites(const std::string& path, Format format, const Records& record
                          path.c_str(), s.line, s.name.c_str(), id.c_str(), line_of[station]);
     line_of[station] = s.line;
     sites[station].known = true;
-    for (int i = 0; i < stations::kSiteFields; ++i) sites[station].six[i] = s.site[i];
+    for (int i = 0; i < support::stations::kSiteFields; ++i) sites[station].six[i] = s.site[i];
   }
   return true;
 }
@@ -47,13 +47,13 @@ bool ParseSite(const std::string& text, Site& site) {
     while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
     if (i > start) f.push_back(std::string_view(text).substr(start, i - start));
   }
-  if (f.size() != stations::kSiteFields)
+  if (f.size() != support::stations::kSiteFields)
     return support::Fail(
         "--site: \"%s\" is not six numbers \"LAT_DEG LAT_MIN LAT_SEC LON_DEG LON_MIN LON_SEC\"",
         Shown(text).c_str());
-  static const char* const kNames[stations::kSiteFields] = {"lat_deg", "lat_min", "lat_sec",
-                                                            "lon_deg", "lon_min", "lon_sec"};
-  for (int i = 0; i < stations::kSiteFields; ++i)
+  static const char* const kNames[support::stations::kSiteFields] = {
+      "lat_deg", "lat_min", "lat_sec", "lon_deg", "lon_min", "lon_sec"};
+  for (int i = 0; i < support::stations::kSiteFields; ++i)
     if (!ParseDecimal(f[i], site.six[i]))
       return support::Fail("--site: number %d (%s): \"%s\" is not a finite number", i + 1, kNames[i],
                          Shown(f[i]).c_str());
@@ -63,7 +63,7 @@ bool ParseSite(const std::string& text, Site& site) {
 
 bool ReadWholeFile(const std::string& path, std::string& text) {
   text.clear();
-  return stations::ReadRegularFile(path, text);
+  return support::stations::ReadRegularFile(path, text);
 }
 
 bool ReadFiles(Format format, const std::vector<std::string>& paths, const Options& options,
@@ -86,4 +86,4 @@ bool ReadFiles(Format format, const std::vector<std::string>& paths, const Optio
   return true;
 }
 
-}  // namespace importer
+}  // namespace records::importer

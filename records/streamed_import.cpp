@@ -16,13 +16,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "files.hpp"
-#include "importer.hpp"
-#include "provider_text.hpp"
-#include "station_list.hpp"
-#include "progress.hpp"
+#include "records/importer.hpp"
+#include "records/provider_text.hpp"
+#include "support/files.hpp"
+#include "support/progress.hpp"
+#include "support/station_list.hpp"
 
-namespace importer {
+namespace records::importer {
 
 // Lines [first_line, ...) of a file, bytes [begin, end).
 struct StreamedImport::Stretch {
@@ -40,7 +40,9 @@ struct StreamedImport::DataFile {
 
 namespace {
 
-std::string Shown(const std::string& path) { return stations::Visible(path, std::string::npos); }
+std::string Shown(const std::string& path) {
+  return support::stations::Visible(path, std::string::npos);
+}
 
 // The same file as it was: the same inode, size and time of the last change.
 bool SameState(const struct stat& a, const struct stat& b) {
@@ -235,4 +237,4 @@ bool StreamedImport::Write(Window window, const std::function<bool(const std::st
   return true;
 }
 
-}  // namespace importer
+}  // namespace records::importer

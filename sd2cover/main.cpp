@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "files.hpp"
-#include "grid_check.hpp"
-#include "inversion.hpp"
-#include "model.hpp"
-#include "number_text.hpp"
+#include "model/grid_check.hpp"
+#include "model/inversion.hpp"
+#include "model/model.hpp"
+#include "support/files.hpp"
+#include "support/number_text.hpp"
 
 using namespace model;
 using namespace support;
@@ -61,12 +61,12 @@ bool WriteFineTable(Output& fine) {
 bool ReadBack(const Output& stl, const Output& fine, double* M, int width) {
   double ncol;
   if (!ReadColumnCount(TempName(stl), ncol)) return false;
-  if (inversion::MatrixWidth(ncol) != width)
+  if (model::inversion::MatrixWidth(ncol) != width)
     return Fail("%s: holds %g, which is not the column count of this run", kColumnCountFile, ncol);
   std::FILE* calc1 = std::fopen(TempName(fine), "r");
   if (calc1 == nullptr)
     return Fail("%s: cannot open for reading: %s", fine.name, std::strerror(errno));
-  const bool ok = inversion::ReadFineTable(calc1, fine.name, M, width);
+  const bool ok = model::inversion::ReadFineTable(calc1, fine.name, M, width);
   std::fclose(calc1);
   return ok;
 }
@@ -79,7 +79,7 @@ bool WriteInversion(const Output& inverse, const double* M, int width) {
   do {
     std::fprintf(out, "%1.2f\t    ", SD);
     for (int j = 1; j < width; ++j) {
-      const std::ptrdiff_t best = inversion::NearestRow(M, width, j, SD);
+      const std::ptrdiff_t best = model::inversion::NearestRow(M, width, j, SD);
       PutFixed(out, M[best * width], 2, "\t");  // "%1.2f\t"
     }
     std::fprintf(out, "\n");
@@ -106,7 +106,7 @@ int main() {
   // The matrix is allocated before any file is written, so that a grid too
   // large for memory leaves every file as it was.
   const double expected_ncol = RoundedColumnCount(P);
-  const int width = inversion::MatrixWidth(expected_ncol);
+  const int width = model::inversion::MatrixWidth(expected_ncol);
   double* M = AllocateMatrix(width);
   if (M == nullptr) {
     char reason[80];

@@ -1,4 +1,4 @@
 // quorvane-series: the model's values for every row of a daily series.
-#include "series_command.hpp"
+#include "series/series_command.hpp"
 
 int main(int argc, char** argv) { return series::RunSeriesCommand(argc, argv); }

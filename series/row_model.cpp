@@ -1,11 +1,23 @@
-#include "row_model.hpp"
+#include "series/row_model.hpp"
 
 #include <cmath>
 #include <cstring>
 
-#include "row_rules.hpp"
+#include "records/row_rules.hpp"
 
 namespace series {
+
+using records::CloudUnit;
+using records::CoverFraction;
+using records::CoverInRange;
+using records::HasContinuousCover;
+using records::HasDayLength;
+using records::IsNegativeSunshine;
+using records::Presence;
+using records::RelativeSunshinePercent;
+using records::RowInput;
+using records::ShapeFactorOf;
+using records::SunshineUnit;
 
 using model::BuildFineColumn;
 using model::Cell;

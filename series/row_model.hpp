@@ -8,10 +8,14 @@
 #include <string>
 #include <unordered_map>
 
-#include "per_row.hpp"
-#include "series_input.hpp"
+#include "model/per_row.hpp"
+#include "records/series_input.hpp"
 
 namespace series {
+
+using records::CloudUnit;
+using records::RowInput;
+using records::SunshineUnit;
 
 using model::CoverText;
 using model::FineColumn;

@@ -1,4 +1,4 @@
-#include "series_command.hpp"
+#include "series/series_command.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,15 +6,28 @@
 #include <string>
 #include <vector>
 
-#include "files.hpp"
-#include "number_text.hpp"
-#include "options.hpp"
-#include "row_model.hpp"
-#include "series_input.hpp"
-#include "station_list.hpp"
-#include "progress.hpp"
+#include "records/series_input.hpp"
+#include "series/row_model.hpp"
+#include "support/files.hpp"
+#include "support/number_text.hpp"
+#include "support/options.hpp"
+#include "support/progress.hpp"
+#include "support/station_list.hpp"
 
 namespace series {
+
+using records::CheckInputOptions;
+using records::InputOptions;
+using records::InputOptionSpecs;
+using records::kNoColumn;
+using records::Layout;
+using records::ParseBetaOption;
+using records::ParseShapeOption;
+using records::RowInput;
+using records::SeriesInput;
+using records::TakeInputOption;
+using support::CsvReader;
+using support::Record;
 
 using support::AppendCsvField;
 using support::AppendCsvNumber;
@@ -93,7 +106,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
   if (checked >= 0) return checked;
   if (given.operands.size() > 1)
     return support::WrongCommandLine("one FILE at most: \"%s\" is one too many",
-                                     stations::Visible(given.operands[1]).c_str());
+                                     support::stations::Visible(given.operands[1]).c_str());
   if (given.operands.size() == 1) line.path = given.operands[0];
   return -1;
 }

@@ -1,12 +1,12 @@
-#include "csv_reader.hpp"
+#include "support/csv_reader.hpp"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "files.hpp"
-#include "number_text.hpp"
+#include "support/files.hpp"
+#include "support/number_text.hpp"
 
 namespace support {
 namespace {

@@ -6,7 +6,7 @@
 // by SIGINT, SIGTERM, SIGHUP or SIGXFSZ, which then ends by that signal.
 // Only SIGKILL or a power cut can leave a temporary file, whose name says
 // what it is; a final name always holds a complete file of one run.
-#include "files.hpp"
+#include "support/files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,9 +19,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "options.hpp"
-#include "progress.hpp"
-#include "station_list.hpp"
+#include "support/options.hpp"
+#include "support/progress.hpp"
+#include "support/station_list.hpp"
 
 namespace support {
 namespace {
@@ -309,10 +309,11 @@ bool DistinctFiles(const std::vector<RunFile>& files) {
         const RunFile& other = files[i];
         if (i == o || other.output() != (pass == 1) || !(ids[o] == ids[i])) continue;
         if (!other.output() && other.may_be_replaced) continue;
-        WrongCommandLine(
-            "%s: is %s %s; give %s another file",
-            stations::Visible(files[o].path, std::string::npos).c_str(), other.what.c_str(),
-            stations::Visible(other.path, std::string::npos).c_str(), files[o].option.c_str());
+        WrongCommandLine("%s: is %s %s; give %s another file",
+                         support::stations::Visible(files[o].path, std::string::npos).c_str(),
+                         other.what.c_str(),
+                         support::stations::Visible(other.path, std::string::npos).c_str(),
+                         files[o].option.c_str());
         return false;
       }
   }

@@ -1,6 +1,6 @@
 // Number text of the tables: fixed-point output as "%1.1f" and "%1.2f" write
 // it, and input as "%lf" reads it, without a formatted-I/O call per number.
-#include "number_text.hpp"
+#include "support/number_text.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -4,7 +4,7 @@
 // an operand comes back as code 1 where it stands, with no reordering, so
 // that the word being read is always argv[optind] as it was before the
 // call), and quietly (':' after it, opterr 0): the messages are ours.
-#include "options.hpp"
+#include "support/options.hpp"
 
 #include <getopt.h>
 
@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "files.hpp"
-#include "station_list.hpp"
+#include "support/files.hpp"
+#include "support/station_list.hpp"
 
 // CMake defines the version (support/CMakeLists.txt); a build of these
 // sources without it (the R package copies them, and prints no version)
@@ -70,11 +70,12 @@ int RefuseWord(const std::vector<OptionSpec>& all, const std::string& word, int 
     const std::string name = LongName(word);
     const std::vector<std::string> names = NamesStartingWith(all, name);
     if (names.size() > 1)
-      return WrongCommandLine("option %s is ambiguous: %s", stations::Visible(name).c_str(),
+      return WrongCommandLine("option %s is ambiguous: %s",
+                              support::stations::Visible(name).c_str(),
                               Alternatives(names).c_str());
-    return WrongCommandLine("unknown option %s", stations::Visible(name).c_str());
+    return WrongCommandLine("unknown option %s", support::stations::Visible(name).c_str());
   }
-  return WrongCommandLine("unknown option %s", stations::Visible(word).c_str());
+  return WrongCommandLine("unknown option %s", support::stations::Visible(word).c_str());
 }
 
 // Prints --help or --version; 0, or 1 after a message when standard output

@@ -1,4 +1,4 @@
-#include "staged_folder.hpp"
+#include "support/staged_folder.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "files.hpp"
+#include "support/files.hpp"
 
 namespace support {
 namespace {

@@ -1,5 +1,5 @@
 // The station list and the days of the user commands.
-#include "station_list.hpp"
+#include "support/station_list.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,10 +10,10 @@
 #include <cstring>
 #include <set>
 
-#include "files.hpp"
-#include "number_text.hpp"
+#include "support/files.hpp"
+#include "support/number_text.hpp"
 
-namespace stations {
+namespace support::stations {
 namespace {
 
 using support::Fail;
@@ -194,4 +194,4 @@ std::string Visible(const std::string& text, std::size_t max_length) {
   return shown + (text.size() > max_length ? "..." : "");
 }
 
-}  // namespace stations
+}  // namespace support::stations

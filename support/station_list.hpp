@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace stations {
+namespace support::stations {
 
 // Numbers of a station line after its name: positions 0 to 5 of "input.txt".
 constexpr int kSiteFields = 6;
@@ -71,4 +71,4 @@ std::string StationLine(const std::string& name, const double (&site)[kSiteField
 // with "...".
 std::string Visible(const std::string& text, std::size_t max_length = 60);
 
-}  // namespace stations
+}  // namespace support::stations

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "files.hpp"
-#include "model.hpp"
-#include "number_text.hpp"
-#include "options.hpp"
-#include "table_reader.hpp"
+#include "model/model.hpp"
+#include "support/files.hpp"
+#include "support/number_text.hpp"
+#include "support/options.hpp"
+#include "tables/table_reader.hpp"
 
 namespace {
 

@@ -29,12 +29,12 @@
 #include <string>
 #include <vector>
 
-#include "files.hpp"
-#include "gnuplot_run.hpp"
-#include "model.hpp"
-#include "number_text.hpp"
-#include "options.hpp"
-#include "table_reader.hpp"
+#include "model/model.hpp"
+#include "plotting/gnuplot_run.hpp"
+#include "support/files.hpp"
+#include "support/number_text.hpp"
+#include "support/options.hpp"
+#include "tables/table_reader.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "table_reader.hpp"
+#include "tables/table_reader.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,11 +12,11 @@
 #include <new>
 #include <vector>
 
-#include "accumulate.hpp"
-#include "files.hpp"
-#include "grid_check.hpp"
-#include "inversion.hpp"
-#include "number_text.hpp"
+#include "model/accumulate.hpp"
+#include "model/grid_check.hpp"
+#include "model/inversion.hpp"
+#include "support/files.hpp"
+#include "support/number_text.hpp"
 
 namespace tables {
 namespace {
@@ -423,8 +423,8 @@ struct FineColumns {
   // The cover label sd2cover writes for SD in beta column j (from 1).
   double Nearest(int j, double SD) const {
     const double* column =
-        percentages.data() + static_cast<std::size_t>(j - 1) * inversion::kFineRows;
-    return labels[static_cast<std::size_t>(inversion::NearestRow(column, 1, 0, SD))];
+        percentages.data() + static_cast<std::size_t>(j - 1) * model::inversion::kFineRows;
+    return labels[static_cast<std::size_t>(model::inversion::NearestRow(column, 1, 0, SD))];
   }
 };
 
@@ -447,10 +447,10 @@ std::vector<double> FineMatrix(const model::Parameters& P, const model::SolarDay
       std::fputc('\n', calc);
     }
   });
-  std::vector<double> M(static_cast<std::size_t>(inversion::kFineRows) * width + 1);
+  std::vector<double> M(static_cast<std::size_t>(model::inversion::kFineRows) * width + 1);
   std::FILE* calc1 = fmemopen(&text[0], text.size(), "r");
   if (calc1 == nullptr) throw std::bad_alloc();
-  const bool ok = inversion::ReadFineTable(calc1, model::kFineTableFile, M.data(), width);
+  const bool ok = model::inversion::ReadFineTable(calc1, model::kFineTableFile, M.data(), width);
   std::fclose(calc1);
   if (!ok) std::abort();  // the text was written just now
   return M;
@@ -459,7 +459,7 @@ std::vector<double> FineMatrix(const model::Parameters& P, const model::SolarDay
 FineColumns FineColumnsOf(const model::Parameters& P, const model::SolarDay& S, int width) {
   const std::vector<double> M = FineMatrix(P, S, width);
   FineColumns f;
-  const std::size_t rows = inversion::kFineRows, w = static_cast<std::size_t>(width);
+  const std::size_t rows = model::inversion::kFineRows, w = static_cast<std::size_t>(width);
   f.labels.resize(rows);
   f.percentages.resize(w > 1 ? (w - 1) * rows : 0);
   for (std::size_t i = 0; i < rows; ++i) {
@@ -484,7 +484,7 @@ class RowReader {
 
   bool Read() {
     if (t_.kind == Kind::kInverse) {
-      const int width = inversion::MatrixWidth(model::RoundedColumnCount(P_));
+      const int width = model::inversion::MatrixWidth(model::RoundedColumnCount(P_));
       if (width < 0)
         return Fail("%s: the beta grid of %s gives more columns than sd2cover can tabulate",
                     t_.shown.c_str(), t_.input_name.c_str());

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <string>
 
-#include "model.hpp"
+#include "model/model.hpp"
 
 namespace tables {
 

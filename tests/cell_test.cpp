@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "model.hpp"
+#include "model/model.hpp"
 #include "support.hpp"
 #include "unit_support.hpp"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "accumulate.hpp"
-#include "model.hpp"
+#include "model/accumulate.hpp"
+#include "model/model.hpp"
 #include "unit_support.hpp"
 
 namespace {

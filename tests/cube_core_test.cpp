@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "inversion.hpp"
-#include "model.hpp"
+#include "model/inversion.hpp"
+#include "model/model.hpp"
 #include "unit_support.hpp"
 
 namespace {
 
-using inversion::kFineRows;
+using model::inversion::kFineRows;
 using test_support::SameBits;
 
 TEST(LatitudeDegrees, AsTheHeaderPrintsIt) {
@@ -60,8 +60,8 @@ Compared Compare(const model::SolarDay& solar, double shape, double beta, double
   model::CellValues slow{}, fast{};
   slow.E = fast.E = given_E;
   double M_slow[2 * kFineRows], M_fast[2 * kFineRows];
-  inversion::FineColumn(solar, terms, shape, beta, slow, M_slow);
-  Compared c{true, inversion::FineColumnFast(solar, terms, shape, beta, fast, M_fast), ""};
+  model::inversion::FineColumn(solar, terms, shape, beta, slow, M_slow);
+  Compared c{true, model::inversion::FineColumnFast(solar, terms, shape, beta, fast, M_fast), ""};
   for (int i = 0; i < 2 * kFineRows && c.same; ++i)
     if (!SameBits(M_slow[i], M_fast[i])) {
       c.same = false;

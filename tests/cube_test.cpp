@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "model.hpp"
+#include "model/model.hpp"
 #include "support.hpp"
 
 namespace {

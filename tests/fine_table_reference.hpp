@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "files.hpp"
-#include "inversion.hpp"
+#include "model/inversion.hpp"
+#include "support/files.hpp"
 
 namespace reference {
 
@@ -56,15 +56,15 @@ inline bool ReadLine(std::FILE* calc1, const char* name, int line, double* row, 
 }
 
 inline bool ReadFineTable(std::FILE* calc1, const char* name, double* M, int width) {
-  for (int i = 0; i < inversion::kFineRows; ++i)
+  for (int i = 0; i < model::inversion::kFineRows; ++i)
     if (!ReadLine(calc1, name, i + 1, M + static_cast<std::ptrdiff_t>(i) * width, width))
       return false;
   int c = std::getc(calc1);
   while (c != EOF && std::isspace(c)) c = std::getc(calc1);
   if (std::ferror(calc1)) return Fail("%s: cannot read: %s", name, std::strerror(errno));
   if (c != EOF)
-    return Fail("%s: line %d: more than %d lines", name, inversion::kFineRows + 1,
-                inversion::kFineRows);
+    return Fail("%s: line %d: more than %d lines", name, model::inversion::kFineRows + 1,
+                model::inversion::kFineRows);
   return true;
 }
 

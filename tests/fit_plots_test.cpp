@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "files.hpp"
-#include "fit_table.hpp"
-#include "plots.hpp"
-#include "report.hpp"
+#include "calibration/fit_table.hpp"
+#include "fit/plots.hpp"
+#include "fit/report.hpp"
+#include "support/files.hpp"
 
 namespace {
 
@@ -24,23 +24,24 @@ fit::Drawing DrawingOfSeries(const std::string& csv, const std::string& range = 
   EXPECT_GE(fd, 0);
   EXPECT_EQ(write(fd, csv.data(), csv.size()), static_cast<ssize_t>(csv.size()));
   close(fd);
-  fit::FitRequest request;
+  calibration::FitRequest request;
   request.input.need_beta = request.input.need_shape = false;
   request.input.has_site = true;
   request.input.site = {52, 6, 0, 5, 11, 0};
-  request.by = fit::By::kMonth;
+  request.by = calibration::By::kMonth;
   request.keep_curves = true;
   if (!range.empty()) request.lo = -5, request.hi = -3, request.shape = 1;
   fit::Drawing drawing;
   std::string table, messages;
   {
     support::MessagesCaught caught(messages);
-    EXPECT_TRUE(fit::FitTable(
-        path, request, table,
-        [&](const fit::Records&, std::size_t, const std::vector<fit::PeriodFits>& periods) {
-          drawing = fit::DrawingOf("", periods, request.by, request.lo, request.hi);
-          return true;
-        }));
+    EXPECT_TRUE(calibration::FitTable(path, request, table,
+                                      [&](const calibration::Records&, std::size_t,
+                                          const std::vector<calibration::PeriodFits>& periods) {
+                                        drawing = fit::DrawingOf("", periods, request.by,
+                                                                 request.lo, request.hi);
+                                        return true;
+                                      }));
   }
   unlink(path);
   return drawing;
@@ -94,8 +95,8 @@ TEST(FitReport, TextAndNamesAreMadeSafe) {
             "K\xc3\xb8"
             "benhavn");
   EXPECT_EQ(fit::UrlPath("a b%#?\xc3\xb8_x-1.png"), "a%20b%25%23%3F%C3%B8_x-1.png");
-  for (int i = 0; i < fit::kFlagCount; ++i)
-    EXPECT_GT(std::string(fit::FlagMeaning(i)).size(), 40U) << fit::FlagName(i);
+  for (int i = 0; i < calibration::kFlagCount; ++i)
+    EXPECT_GT(std::string(fit::FlagMeaning(i)).size(), 40U) << calibration::FlagName(i);
 }
 
 }  // namespace

@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "calibration/fit_rows.hpp"
+#include "calibration/fitting.hpp"
+#include "calibration/period.hpp"
+#include "calibration/search.hpp"
 #include "fit_reference.hpp"
-#include "fit_rows.hpp"
-#include "fitting.hpp"
-#include "per_row.hpp"
-#include "period.hpp"
-#include "search.hpp"
+#include "model/per_row.hpp"
 
 namespace {
 
@@ -42,26 +42,26 @@ double GridPoint(double lo, double hi, int k) {
 struct Record {
   model::Site site;
   std::vector<Observed> rows;
-  fit::Records records;
-  fit::PeriodRows period;
-  fit::PeriodData data, cover;
+  calibration::Records records;
+  calibration::PeriodRows period;
+  calibration::PeriodData data, cover;
 
   Record() = default;
   Record(const Record&) = delete;
   Record& operator=(const Record&) = delete;
 
   void Build() {
-    records = fit::Records();
+    records = calibration::Records();
     records.stations = {""};
-    period = fit::PeriodRows();
+    period = calibration::PeriodRows();
     std::map<int, int> days;
     for (const Observed& r : rows) {
       const auto d = days.emplace(r.month * 100 + r.day, static_cast<int>(records.days.size()));
       if (d.second) records.days.push_back(model::RowDayOf(site, r.day, r.month));
-      fit::KeepRow(records, period, d.first->second, r.N, r.year, r.observed);
+      calibration::KeepRow(records, period, d.first->second, r.N, r.year, r.observed);
     }
-    fit::BuildPeriod(records, period, data);
-    fit::BuildCoverPeriod(data, cover);
+    calibration::BuildPeriod(records, period, data);
+    calibration::BuildCoverPeriod(data, cover);
   }
 
   // The model's percentage for row i, straight from the cell.
@@ -70,7 +70,8 @@ struct Record {
     return model::CellOf(model::RowDayOf(site, r.day, r.month), shape, beta, r.N).X_per;
   }
   // The value a fit gives row i: its group's.
-  static double ValueOf(const fit::PeriodData& data, const fit::ModelFit& f, std::size_t i) {
+  static double ValueOf(const calibration::PeriodData& data, const calibration::ModelFit& f,
+                        std::size_t i) {
     return f.values[static_cast<std::size_t>(data.cells[data.row_cell[i]].group)];
   }
 };
@@ -163,8 +164,8 @@ void MakeRecord(Record& record, const model::Site& site, int shape, double beta,
 }
 
 // The figures of the rows at beta, computed here in row order.
-fit::Figures ExpectedFigures(const Record& record, int shape, double beta) {
-  fit::Figures f;
+calibration::Figures ExpectedFigures(const Record& record, int shape, double beta) {
+  calibration::Figures f;
   const std::size_t n = record.rows.size();
   f.n = n;
   double sse = 0, sum = 0, sum_abs = 0, sum_o = 0;
@@ -188,7 +189,7 @@ fit::Figures ExpectedFigures(const Record& record, int shape, double beta) {
 // What every fit must show: no grid beta with a smaller RMSE, the
 // minimiser found (where it is no end of the range), the figures as
 // computed here.
-void CheckFit(const Record& record, const fit::ModelFit& f) {
+void CheckFit(const Record& record, const calibration::ModelFit& f) {
   SCOPED_TRACE("shape " + std::to_string(f.shape));
   ASSERT_TRUE(f.fitted);
   const Squares squares(record, f.shape);
@@ -202,7 +203,7 @@ void CheckFit(const Record& record, const fit::ModelFit& f) {
   const double beta = f.shape == 3 ? std::fabs(f.beta) : f.beta;
   const double expected = f.shape == 3 ? std::fabs(truth) : truth;
   EXPECT_NEAR(beta, expected, 1e-6 * (kHi - kLo));
-  const fit::Figures e = ExpectedFigures(record, f.shape, f.beta);
+  const calibration::Figures e = ExpectedFigures(record, f.shape, f.beta);
   EXPECT_EQ(f.figures.n, e.n);
   EXPECT_EQ(f.figures.rmse, e.rmse);
   EXPECT_EQ(f.figures.mbe, e.mbe);
@@ -239,12 +240,12 @@ TEST(FitSearch, SyntheticRecordsFitBackToTheirShapeAndBeta) {
     SCOPED_TRACE(c.what);
     Record record;
     MakeRecord(record, c.site, c.shape, c.beta, c.noise, seed++);
-    std::vector<fit::ModelFit> fits;
+    std::vector<calibration::ModelFit> fits;
     for (int shape = 1; shape <= 3; ++shape) {
-      fits.push_back(fit::FitShape(record.data, shape, kLo, kHi, false, false));
+      fits.push_back(calibration::FitShape(record.data, shape, kLo, kHi, false, false));
       CheckFit(record, fits.back());
     }
-    const fit::ModelFit& own = fits[static_cast<std::size_t>(c.shape - 1)];
+    const calibration::ModelFit& own = fits[static_cast<std::size_t>(c.shape - 1)];
     if (c.noise == 0) {
       EXPECT_NEAR(own.beta, c.beta, 1e-6 * (kHi - kLo));
       EXPECT_LT(own.figures.rmse, 1e-9);
@@ -289,7 +290,7 @@ TEST(FitSearch, TheGlobalOfTwoMinimaIsFound) {
   EXPECT_NEAR(global, 4.81, 0.01);
   EXPECT_GT(sums[minima[0]], sums[minima[1]] * 1.1);
   EXPECT_GT(sums[0], sums[minima[0]]);  // the range's ends are no minima
-  const fit::ModelFit f = fit::FitShape(record.data, 1, kLo, kHi, false, false);
+  const calibration::ModelFit f = calibration::FitShape(record.data, 1, kLo, kHi, false, false);
   CheckFit(record, f);
   EXPECT_NEAR(f.beta, 4.81, 0.01);
   EXPECT_FALSE(f.at_edge);
@@ -299,11 +300,11 @@ TEST(FitSearch, AMinimumBeyondTheRangeEndsAtItsEdge) {
   // Shape 1 at beta 12: within -2 to 10 the sum falls all the way to 10.
   Record record;
   MakeRecord(record, kDeBilt, 1, 12, 0, 7);
-  const fit::ModelFit f = fit::FitShape(record.data, 1, kLo, kHi, false, false);
+  const calibration::ModelFit f = calibration::FitShape(record.data, 1, kLo, kHi, false, false);
   EXPECT_EQ(f.beta, kHi);
   EXPECT_TRUE(f.at_edge);
   CheckFit(record, f);
-  const fit::ModelFit inside = fit::FitShape(record.data, 1, kLo, 20, false, false);
+  const calibration::ModelFit inside = calibration::FitShape(record.data, 1, kLo, 20, false, false);
   EXPECT_NEAR(inside.beta, 12, 1e-6 * 22);
   EXPECT_FALSE(inside.at_edge);
 }
@@ -320,7 +321,7 @@ TEST(FitSearch, LeavingEachYearOutRefitsOnTheOthers) {
       record.rows.back().observed = record.Model(record.rows.size() - 1, 1, year == 2003 ? 2 : 0.5);
     }
   record.Build();
-  const fit::ModelFit f = fit::FitShape(record.data, 1, kLo, kHi, true, false);
+  const calibration::ModelFit f = calibration::FitShape(record.data, 1, kLo, kHi, true, false);
   ASSERT_TRUE(f.has_loyo);
   // Here: each year's rows at the minimiser of the other years' sum.
   const Squares squares(record, 1);
@@ -341,12 +342,12 @@ TEST(FitSearch, LeavingEachYearOutRefitsOnTheOthers) {
   MakeRecord(one, kDeBilt, 1, 0.5, 1, 3);
   one.rows.resize(24);  // 2001 only
   one.Build();
-  EXPECT_FALSE(fit::FitShape(one.data, 1, kLo, kHi, true, false).has_loyo);
+  EXPECT_FALSE(calibration::FitShape(one.data, 1, kLo, kHi, true, false).has_loyo);
 }
 
 TEST(FitSearch, FiguresOfAWorkedExample) {
   // Differences 1, 0, -1 around observations 1, 3, 5 (mean 3, SST 8).
-  const fit::Figures f = fit::FiguresOf({2, 3, 4}, {1, 3, 5});
+  const calibration::Figures f = calibration::FiguresOf({2, 3, 4}, {1, 3, 5});
   EXPECT_EQ(f.n, 3U);
   EXPECT_EQ(f.rmse, std::sqrt(2.0 / 3));
   EXPECT_EQ(f.mbe, 0);
@@ -355,7 +356,7 @@ TEST(FitSearch, FiguresOfAWorkedExample) {
   EXPECT_EQ(f.r2, 0.75);
   // Observations that do not vary have no r2, also where their sum of
   // squares about the rounded mean is not 0.
-  const fit::Figures flat = fit::FiguresOf({1, 2}, {2, 2});
+  const calibration::Figures flat = calibration::FiguresOf({1, 2}, {2, 2});
   EXPECT_FALSE(flat.has_r2);
   EXPECT_EQ(flat.mbe, -0.5);
   int rounded = 0;
@@ -367,17 +368,18 @@ TEST(FitSearch, FiguresOfAWorkedExample) {
     for (double v : five) sum += v;
     for (double v : five) sst += (v - sum / 5) * (v - sum / 5);
     rounded += sst > 0;
-    EXPECT_FALSE(fit::FiguresOf({1, 2, 3, 4, 5}, five).has_r2) << x;
+    EXPECT_FALSE(calibration::FiguresOf({1, 2, 3, 4, 5}, five).has_r2) << x;
   }
   EXPECT_GT(rounded, 0);  // the case of the fault is among them
 }
 
 TEST(FitSearch, TheGridHasBothEndsAndEqualSteps) {
-  EXPECT_EQ(fit::GridBeta(-2, 10, 0), -2);
-  EXPECT_EQ(fit::GridBeta(-2, 10, 10000), 10);
-  EXPECT_EQ(fit::GridBeta(-2, 10, 5000), 4);
-  EXPECT_EQ(fit::GridBeta(0.1, 0.3, 10000), 0.3);
-  for (int k = 0; k <= 10000; k += 97) EXPECT_EQ(fit::GridBeta(-2, 10, k), GridPoint(-2, 10, k));
+  EXPECT_EQ(calibration::GridBeta(-2, 10, 0), -2);
+  EXPECT_EQ(calibration::GridBeta(-2, 10, 10000), 10);
+  EXPECT_EQ(calibration::GridBeta(-2, 10, 5000), 4);
+  EXPECT_EQ(calibration::GridBeta(0.1, 0.3, 10000), 0.3);
+  for (int k = 0; k <= 10000; k += 97)
+    EXPECT_EQ(calibration::GridBeta(-2, 10, k), GridPoint(-2, 10, k));
 }
 
 // ---------------------------------------------------------------- the baselines
@@ -389,7 +391,7 @@ std::vector<reference::Row> RowsOf(const Record& record) {
   return rows;
 }
 
-void ExpectSameFigures(const fit::Figures& got, const reference::Figures& expected) {
+void ExpectSameFigures(const calibration::Figures& got, const reference::Figures& expected) {
   EXPECT_EQ(got.n, expected.n);
   EXPECT_EQ(got.rmse, expected.rmse);
   EXPECT_EQ(got.mse, expected.mse);
@@ -430,11 +432,11 @@ TEST(FitBaselines, EachBaselineAndItsRefitsWithoutEachYearAsComputedHere) {
     const std::vector<reference::Row> rows = RowsOf(record);
     const bool one_cover = c + 1 == records.size();  // k is free there: no power
     const reference::Baselines expected = reference::BaselinesOf(rows);
-    const fit::ModelFit none = fit::FitOneMinusN(record.cover);
+    const calibration::ModelFit none = calibration::FitOneMinusN(record.cover);
     ExpectSameFigures(none.figures, expected.one_minus_n);
     EXPECT_TRUE(none.has_loyo);
     EXPECT_EQ(none.loyo_rmse, none.figures.rmse);
-    const fit::ModelFit line = fit::FitLinear(record.cover, true);
+    const calibration::ModelFit line = calibration::FitLinear(record.cover, true);
     EXPECT_NEAR(line.a, expected.a, 1e-9 * std::fmax(1, std::fabs(expected.a)));
     EXPECT_NEAR(line.b, expected.b, 1e-9 * std::fmax(1, std::fabs(expected.b)));
     // The figures of the line found, here.
@@ -447,7 +449,7 @@ TEST(FitBaselines, EachBaselineAndItsRefitsWithoutEachYearAsComputedHere) {
       EXPECT_EQ(line.b, 0);
       continue;
     }
-    const fit::ModelFit power = fit::FitPower(record.cover, true);
+    const calibration::ModelFit power = calibration::FitPower(record.cover, true);
     EXPECT_NEAR(power.k, expected.k, 1e-9 * expected.k);
     ExpectSameFigures(power.figures, reference::FiguresOf(rows, [&](std::size_t i) {
                         return 100 * std::pow(1 - rows[i].N, power.k);
@@ -456,7 +458,7 @@ TEST(FitBaselines, EachBaselineAndItsRefitsWithoutEachYearAsComputedHere) {
     EXPECT_NEAR(power.loyo_rmse, expected.power_loyo, 1e-9 * expected.power_loyo + 1e-12);
   }
   // The power law itself fits back to its k.
-  EXPECT_NEAR(fit::FitPower(records[records.size() - 2]->cover, false).k, 0.7, 1e-12);
+  EXPECT_NEAR(calibration::FitPower(records[records.size() - 2]->cover, false).k, 0.7, 1e-12);
 }
 
 TEST(FitShapes, TheExponentIsTheMedianOfTheRowsShapeFactors) {
@@ -467,7 +469,8 @@ TEST(FitShapes, TheExponentIsTheMedianOfTheRowsShapeFactors) {
     record.rows.resize(count);
     record.Build();
     for (int shape = 1; shape <= 3; ++shape) {
-      const fit::ModelFit f = fit::FitShape(record.data, shape, kLo, kHi, false, false);
+      const calibration::ModelFit f =
+          calibration::FitShape(record.data, shape, kLo, kHi, false, false);
       std::vector<double> E;
       for (const Observed& r : record.rows)
         E.push_back(

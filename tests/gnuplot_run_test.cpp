@@ -4,21 +4,21 @@
 // runs, with staged outputs opened before, during or after the folder's
 // life.  Most runs use a stand-in gnuplot (a shell script) that notes what
 // it saw; the real one reads every text back where it is installed.
-#include "gnuplot_run.hpp"
+#include "plotting/gnuplot_run.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "files.hpp"
 #include "support.hpp"
+#include "support/files.hpp"
 
 namespace {
 

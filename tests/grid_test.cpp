@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
-#include "accumulate.hpp"
-#include "grid_check.hpp"
-#include "model.hpp"
+#include "model/accumulate.hpp"
+#include "model/grid_check.hpp"
+#include "model/model.hpp"
 #include "unit_support.hpp"
 
 namespace {

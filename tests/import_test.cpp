@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "importer.hpp"
-#include "model.hpp"
-#include "number_text.hpp"
-#include "station_list.hpp"
+#include "model/model.hpp"
+#include "records/importer.hpp"
 #include "support.hpp"
+#include "support/number_text.hpp"
+#include "support/station_list.hpp"
 #include "unit_support.hpp"
 
 namespace {
 
-using importer::Format;
+using records::importer::Format;
 using test_support::ReadFile;
 using test_support::StandardErrorOf;
 using test_support::TempDir;
@@ -103,21 +103,23 @@ std::string KnmiLine(const std::string& date, const std::string& sq, const std::
 struct Imported {
   bool ok = false;
   std::string csv, error;
-  std::vector<importer::Tally> tallies;
-  importer::Records records;
+  std::vector<records::importer::Tally> tallies;
+  records::importer::Records records;
 };
 
-Imported Import(Format format, const importer::Options& options,
+Imported Import(Format format, const records::importer::Options& options,
                 const std::vector<std::string>& files) {
   Imported r;
   r.ok = true;
   r.error = StandardErrorOf([&] {
     for (std::size_t i = 0; r.ok && i < files.size(); ++i)
-      r.ok = importer::ReadRecords(format, "f" + std::to_string(i + 1) + ".txt", files[i], options,
-                                   r.records);
-    std::vector<importer::Day> days;
-    if (r.ok) r.ok = importer::CollectDays(r.records, days, r.tallies);
-    if (r.ok) importer::AppendCsv(r.records, days, importer::CloudWindow(format, options), r.csv);
+      r.ok = records::importer::ReadRecords(format, "f" + std::to_string(i + 1) + ".txt", files[i],
+                                            options, r.records);
+    std::vector<records::importer::Day> days;
+    if (r.ok) r.ok = records::importer::CollectDays(r.records, days, r.tallies);
+    if (r.ok)
+      records::importer::AppendCsv(r.records, days, records::importer::CloudWindow(format, options),
+                                   r.csv);
   });
   return r;
 }
@@ -134,137 +136,138 @@ std::string LineOf(const std::string& csv, const std::string& station, const std
 struct CodeCase {
   const char* what;
   Format format;
-  importer::Options options;
+  records::importer::Options options;
   std::string file;
   std::string expected;  // the series line of 2000-01-01 (or the date in it)
-  importer::Quantity quantity;
-  importer::Reason reason;
+  records::importer::Quantity quantity;
+  records::importer::Reason reason;
 };
 
-importer::Options Suspect() {
-  importer::Options o;
+records::importer::Options Suspect() {
+  records::importer::Options o;
   o.keep_suspect = true;
   return o;
 }
-importer::Options Flagged() {
-  importer::Options o;
+records::importer::Options Flagged() {
+  records::importer::Options o;
   o.keep_flagged = true;
   return o;
 }
-importer::Options Cloud(const char* element) {
-  importer::Options o;
+records::importer::Options Cloud(const char* element) {
+  records::importer::Options o;
   o.cloud = element;
   return o;
 }
 
 TEST(ImportCodes, EveryCodeOfEveryArchiveGivesItsLine) {
-  using importer::kCloud;
-  using importer::kSunshine;
-  const importer::Options plain;
+  using records::importer::kCloud;
+  using records::importer::kSunshine;
+  const records::importer::Options plain;
   const std::string ss = "123,2000-01-01,";
   const std::string tsun = "USW00012345,2000-01-15,";
   const CodeCase cases[] = {
       // ECA&D: 0.1 h / 10, oktas / 8; Q 0 kept, 1 suspect, 9 missing; -9999 missing.
       {"ecad SS valid, padded", Format::kEcad, plain,
        EcadFile("SS", "   123,   456,20000101,   17,    0\n"), ss + S(17.0 / 10) + ",,24h",
-       kSunshine, importer::kKept},
+       kSunshine, records::importer::kKept},
       {"ecad SS valid, unpadded", Format::kEcad, plain, EcadFile("SS", "123,456,20000101,17,0\n"),
-       ss + "1.7,,24h", kSunshine, importer::kKept},
+       ss + "1.7,,24h", kSunshine, records::importer::kKept},
       {"ecad SS CRLF", Format::kEcad, plain,
        Crlf(EcadFile("SS", "   123,   456,20000101,  143,    0\n")), ss + S(143.0 / 10) + ",,24h",
-       kSunshine, importer::kKept},
+       kSunshine, records::importer::kKept},
       {"ecad SS suspect", Format::kEcad, plain, EcadFile("SS", "123,456,20000101,17,1\n"),
-       ss + ",,24h", kSunshine, importer::kSuspect},
+       ss + ",,24h", kSunshine, records::importer::kSuspect},
       {"ecad SS suspect kept", Format::kEcad, Suspect(), EcadFile("SS", "123,456,20000101,17,1\n"),
-       ss + "1.7,,24h", kSunshine, importer::kKept},
+       ss + "1.7,,24h", kSunshine, records::importer::kKept},
       {"ecad SS missing", Format::kEcad, plain, EcadFile("SS", "123,456,20000101,-9999,9\n"),
-       ss + ",,24h", kSunshine, importer::kMissing},
+       ss + ",,24h", kSunshine, records::importer::kMissing},
       {"ecad SS -9999 with Q 0", Format::kEcad, plain, EcadFile("SS", "123,456,20000101,-9999,0\n"),
-       ss + ",,24h", kSunshine, importer::kMissing},
+       ss + ",,24h", kSunshine, records::importer::kMissing},
       {"ecad SS Q 9 with a value", Format::kEcad, plain, EcadFile("SS", "123,456,20000101,17,9\n"),
-       ss + ",,24h", kSunshine, importer::kMissing},
+       ss + ",,24h", kSunshine, records::importer::kMissing},
       {"ecad SS negative", Format::kEcad, plain, EcadFile("SS", "123,456,20000101,-3,0\n"),
-       ss + ",,24h", kSunshine, importer::kNegativeSunshine},
+       ss + ",,24h", kSunshine, records::importer::kNegativeSunshine},
       {"ecad CC valid", Format::kEcad, plain,
        EcadFile("CC", "   123,   457,20000101,    6,    0\n"), ss + "," + S(6.0 / 8) + ",24h",
-       kCloud, importer::kKept},
+       kCloud, records::importer::kKept},
       {"ecad CC 0", Format::kEcad, plain, EcadFile("CC", "123,457,20000101,0,0\n"), ss + ",0,24h",
-       kCloud, importer::kKept},
+       kCloud, records::importer::kKept},
       {"ecad CC 9 oktas", Format::kEcad, plain, EcadFile("CC", "123,457,20000101,9,0\n"),
-       ss + ",,24h", kCloud, importer::kCoverOutside},
+       ss + ",,24h", kCloud, records::importer::kCoverOutside},
       {"ecad CC without SOUID, columns by name", Format::kEcad, plain,
        EcadFile("CC", "20000101,  3,  0,123\n", "DATE,   CC, Q_CC,STAID"),
-       ss + "," + S(3.0 / 8) + ",24h", kCloud, importer::kKept},
+       ss + "," + S(3.0 / 8) + ",24h", kCloud, records::importer::kKept},
       // GHCN-Daily: minutes / 60, percent / 100; -9999 missing; QFLAG drops.
       {"ghcn TSUN valid", Format::kGhcn, plain,
        DlyLine("USW00012345", 2000, 1, "TSUN", {{15, Dly(210)}}),
-       tsun + S(210.0 / 60) + ",,daytime", kSunshine, importer::kKept},
+       tsun + S(210.0 / 60) + ",,daytime", kSunshine, records::importer::kKept},
       {"ghcn TSUN a third of an hour", Format::kGhcn, plain,
        DlyLine("USW00012345", 2000, 1, "TSUN", {{15, Dly(100, "  X")}}),
-       tsun + S(100.0 / 60) + ",,daytime", kSunshine, importer::kKept},
+       tsun + S(100.0 / 60) + ",,daytime", kSunshine, records::importer::kKept},
       {"ghcn TSUN missing", Format::kGhcn, plain,
        DlyLine("USW00012345", 2000, 1, "TSUN", {{15, Dly(-9999)}}), tsun + ",,daytime", kSunshine,
-       importer::kMissing},
+       records::importer::kMissing},
       {"ghcn TSUN quality flag", Format::kGhcn, plain,
        DlyLine("USW00012345", 2000, 1, "TSUN", {{15, Dly(210, " GX")}}), tsun + ",,daytime",
-       kSunshine, importer::kFlagged},
+       kSunshine, records::importer::kFlagged},
       {"ghcn TSUN quality flag kept", Format::kGhcn, Flagged(),
        DlyLine("USW00012345", 2000, 1, "TSUN", {{15, Dly(210, " GX")}}), tsun + "3.5,,daytime",
-       kSunshine, importer::kKept},
+       kSunshine, records::importer::kKept},
       {"ghcn ACSH valid, CRLF", Format::kGhcn, plain,
        Crlf(DlyLine("USW00012345", 2000, 1, "ACSH", {{15, Dly(60, "  X")}})),
-       tsun + "," + S(60.0 / 100) + ",daytime", kCloud, importer::kKept},
+       tsun + "," + S(60.0 / 100) + ",daytime", kCloud, records::importer::kKept},
       {"ghcn ACSH above 100", Format::kGhcn, plain,
        DlyLine("USW00012345", 2000, 1, "ACSH", {{15, Dly(110)}}), tsun + ",,daytime", kCloud,
-       importer::kCoverOutside},
+       records::importer::kCoverOutside},
       {"ghcn ACMH midnight to midnight", Format::kGhcn, Cloud("ACMH"),
        DlyLine("USW00012345", 2000, 1, "ACMH", {{15, Dly(30)}}),
-       tsun + "," + S(30.0 / 100) + ",24h", kCloud, importer::kKept},
+       tsun + "," + S(30.0 / 100) + ",24h", kCloud, records::importer::kKept},
       {"ghcn ACSC ceilometer", Format::kGhcn, Cloud("ACSC"),
        DlyLine("USW00012345", 2000, 1, "ACSC", {{15, Dly(100)}}), tsun + ",1,daytime", kCloud,
-       importer::kKept},
+       records::importer::kKept},
       {"ghcn trailing blanks cut", Format::kGhcn, plain,
        DlyLine("USW00012345", 2000, 1, "TSUN", {{15, Dly(30)}, {31, Dly(-9999, "")}}),
-       tsun + S(30.0 / 60) + ",,daytime", kSunshine, importer::kKept},
+       tsun + S(30.0 / 60) + ",,daytime", kSunshine, records::importer::kKept},
       // DWD: SDK hours as they stand, NM eighths / 8; -999 missing.
       {"dwd padded", Format::kDwd, plain,
        kDwdHeading + DwdLine("433", "20000101", "    5.300", "   7.7"),
-       "433,2000-01-01,5.3," + S(7.7 / 8) + ",24h", kCloud, importer::kKept},
+       "433,2000-01-01,5.3," + S(7.7 / 8) + ",24h", kCloud, records::importer::kKept},
       {"dwd unpadded, CRLF", Format::kDwd, plain,
        Crlf(kDwdHeading + "433;20000101;10;3.9;1.1;10;0.0;0;0.000;0;8.0;5.5;1012.30;2.0;91.00;3.1;-"
                           "1.0;-2.2;eor\n"),
-       "433,2000-01-01,0,1,24h", kSunshine, importer::kKept},
+       "433,2000-01-01,0,1,24h", kSunshine, records::importer::kKept},
       {"dwd SDK missing", Format::kDwd, plain,
        kDwdHeading + DwdLine("433", "20000101", "     -999", "   3.0"),
-       "433,2000-01-01,," + S(3.0 / 8) + ",24h", kSunshine, importer::kMissing},
+       "433,2000-01-01,," + S(3.0 / 8) + ",24h", kSunshine, records::importer::kMissing},
       {"dwd NM missing", Format::kDwd, plain,
        kDwdHeading + DwdLine("433", "20000101", "    0.100", "  -999"), "433,2000-01-01,0.1,,24h",
-       kCloud, importer::kMissing},
+       kCloud, records::importer::kMissing},
       {"dwd NM above 8", Format::kDwd, plain,
        kDwdHeading + DwdLine("433", "20000101", "    0.100", "   8.3"), "433,2000-01-01,0.1,,24h",
-       kCloud, importer::kCoverOutside},
+       kCloud, records::importer::kCoverOutside},
       {"dwd SDK negative", Format::kDwd, plain,
        kDwdHeading + DwdLine("433", "20000101", "   -0.100", "   2.0"), "433,2000-01-01,,0.25,24h",
-       kSunshine, importer::kNegativeSunshine},
+       kSunshine, records::importer::kNegativeSunshine},
       // KNMI: 0.1 h / 10 (-1 under 0.05 h: 0), octants / 8 (9 sky invisible), blank missing.
       {"knmi valid", Format::kKnmi, plain, kKnmiHeader + KnmiLine("20000101", "  153", "    5"),
-       "260,2000-01-01," + S(153.0 / 10) + "," + S(5.0 / 8) + ",24h", kSunshine, importer::kKept},
+       "260,2000-01-01," + S(153.0 / 10) + "," + S(5.0 / 8) + ",24h", kSunshine,
+       records::importer::kKept},
       {"knmi unpadded, CRLF", Format::kKnmi, plain,
        Crlf(kKnmiHeader + "260,20000101,250,7,34,8,82\n"), "260,2000-01-01,0.7,1,24h", kCloud,
-       importer::kKept},
+       records::importer::kKept},
       {"knmi SQ -1", Format::kKnmi, plain, kKnmiHeader + KnmiLine("20000101", "   -1", "    8"),
-       "260,2000-01-01,0,1,24h", kSunshine, importer::kKept},
+       "260,2000-01-01,0,1,24h", kSunshine, records::importer::kKept},
       {"knmi SQ blank", Format::kKnmi, plain, kKnmiHeader + KnmiLine("20000101", "     ", "    2"),
-       "260,2000-01-01,,0.25,24h", kSunshine, importer::kMissing},
+       "260,2000-01-01,,0.25,24h", kSunshine, records::importer::kMissing},
       {"knmi SQ below -1", Format::kKnmi, plain,
        kKnmiHeader + KnmiLine("20000101", "   -2", "    2"), "260,2000-01-01,,0.25,24h", kSunshine,
-       importer::kNegativeSunshine},
+       records::importer::kNegativeSunshine},
       {"knmi NG 9", Format::kKnmi, plain, kKnmiHeader + KnmiLine("20000101", "   12", "    9"),
-       "260,2000-01-01,1.2,,24h", kCloud, importer::kSkyInvisible},
+       "260,2000-01-01,1.2,,24h", kCloud, records::importer::kSkyInvisible},
       {"knmi NG blank", Format::kKnmi, plain, kKnmiHeader + KnmiLine("20000101", "   12", "     "),
-       "260,2000-01-01,1.2,,24h", kCloud, importer::kMissing},
+       "260,2000-01-01,1.2,,24h", kCloud, records::importer::kMissing},
       {"knmi NG 0", Format::kKnmi, plain, kKnmiHeader + KnmiLine("20000101", "    0", "    0"),
-       "260,2000-01-01,0,0,24h", kCloud, importer::kKept},
+       "260,2000-01-01,0,0,24h", kCloud, records::importer::kKept},
   };
   for (const CodeCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -276,7 +279,7 @@ TEST(ImportCodes, EveryCodeOfEveryArchiveGivesItsLine) {
     ASSERT_EQ(r.tallies.size(), 1u);
     const std::int32_t yyyymmdd = std::stoi(date.substr(0, 4) + date.substr(5, 2) + date.substr(8));
     int found = 0;
-    for (const importer::Value& v : r.records.values)
+    for (const records::importer::Value& v : r.records.values)
       if (v.date == yyyymmdd && v.quantity == c.quantity) {
         ++found;
         EXPECT_EQ(v.reason, c.reason);
@@ -309,7 +312,7 @@ TEST(ImportDays, EveryDayOfAMonthLineAndNoneBeyondIt) {
   EXPECT_EQ(lines[28], "USW00012345,1900-02-28,,0.5,daytime");
   EXPECT_EQ(lines[29], "USW00012345,2000-02-01,,,daytime");
   EXPECT_EQ(lines.back(), "USW00012345,2000-02-29,1,,daytime");
-  EXPECT_EQ(r.tallies[0].count[importer::kSunshine][importer::kMissing], 28);
+  EXPECT_EQ(r.tallies[0].count[records::importer::kSunshine][records::importer::kMissing], 28);
 }
 
 TEST(ImportDays, SortedByStationNumberAndDateAcrossFiles) {
@@ -423,7 +426,7 @@ TEST(ImportRefusals, CarriageReturnsAloneAndNulBytes) {
       {Format::kKnmi, kKnmiHeader + KnmiLine("20000101", "   1", "    2")},
   };
   for (const auto& f : files) {
-    SCOPED_TRACE(importer::FormatName(f.format));
+    SCOPED_TRACE(records::importer::FormatName(f.format));
     ASSERT_TRUE(Import(f.format, {}, {f.file}).ok) << "with LF line ends";
     std::string cr = f.file;
     std::replace(cr.begin(), cr.end(), '\n', '\r');
@@ -486,7 +489,7 @@ TEST(ImportSites, SignedDegreesMinutesSecondsFollowTheModelsSignRule) {
     SCOPED_TRACE(c.text);
     double three[3];
     std::string what;
-    ASSERT_TRUE(importer::SignedDms(c.text, 180, three, what)) << what;
+    ASSERT_TRUE(records::importer::SignedDms(c.text, 180, three, what)) << what;
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(three[i], c.three[i]);
       EXPECT_FALSE(std::signbit(three[i]) && three[i] == 0) << "no -0 in the list";
@@ -502,13 +505,13 @@ TEST(ImportSites, SignedDegreesMinutesSecondsFollowTheModelsSignRule) {
     SCOPED_TRACE(bad);
     double three[3];
     std::string what;
-    EXPECT_FALSE(importer::SignedDms(bad, 90, three, what));
+    EXPECT_FALSE(records::importer::SignedDms(bad, 90, three, what));
   }
 }
 
 struct SitesRun {
   bool ok;
-  std::vector<importer::Site> sites;
+  std::vector<records::importer::Site> sites;
   std::string error;
 };
 
@@ -516,20 +519,20 @@ struct SitesRun {
 SitesRun Sites(Format format, const std::string& data, const std::string& metadata) {
   Imported r = Import(format, {}, {data});
   EXPECT_TRUE(r.ok) << r.error;
-  std::vector<importer::Day> days;
-  importer::CollectDays(r.records, days, r.tallies);
+  std::vector<records::importer::Day> days;
+  records::importer::CollectDays(r.records, days, r.tallies);
   SitesRun s;
-  s.sites.assign(r.records.stations.size(), importer::Site{});
+  s.sites.assign(r.records.stations.size(), records::importer::Site{});
   s.error = StandardErrorOf([&] {
     switch (format) {
       case Format::kEcad:
-        s.ok = importer::ReadEcadSites("meta.txt", metadata, r.records, s.sites);
+        s.ok = records::importer::ReadEcadSites("meta.txt", metadata, r.records, s.sites);
         break;
       case Format::kGhcn:
-        s.ok = importer::ReadGhcnSites("meta.txt", metadata, r.records, s.sites);
+        s.ok = records::importer::ReadGhcnSites("meta.txt", metadata, r.records, s.sites);
         break;
       default:
-        s.ok = importer::ReadDwdSites("meta.txt", metadata, r.records, days, s.sites);
+        s.ok = records::importer::ReadDwdSites("meta.txt", metadata, r.records, days, s.sites);
     }
   });
   return s;
@@ -698,8 +701,8 @@ TEST(ImportCommand, EcadSeriesAndStationListEndToEnd) {
             "quorvane-import: station 123: 4 days; sunshine 2 values, not kept: 1 missing; "
             "cloud 1 value, not kept: 1 suspect, 1 cover outside 0 to 1\n");
   // The list reads back as quorvane-series and quorvane-batch read it.
-  std::vector<stations::Station> list;
-  ASSERT_TRUE(stations::ReadStationList(dir / "st.txt", 64, list));
+  std::vector<support::stations::Station> list;
+  ASSERT_TRUE(support::stations::ReadStationList(dir / "st.txt", 64, list));
   EXPECT_EQ(list[0].name, "123");
   EXPECT_EQ(list[0].site[1], -30.0);
   // -o writes the same bytes into a file and nothing to standard output.
@@ -862,8 +865,9 @@ TEST(ImportCommand, StationsAndDatesInAnyOrderAcrossFiles) {
   const Command streamed = Importing(dir, "knmi f1.txt f2.txt f3.txt");
   EXPECT_EQ(streamed.status, 0) << streamed.error;
   EXPECT_EQ(streamed.output, whole.csv);
-  EXPECT_EQ(streamed.error, importer::Summary(whole.records, importer::StationOrder(whole.records),
-                                              whole.tallies, "quorvane-import: "));
+  EXPECT_EQ(streamed.error, records::importer::Summary(
+                                whole.records, records::importer::StationOrder(whole.records),
+                                whole.tallies, "quorvane-import: "));
   // The same day of a station in two files: refused, nothing on standard
   // output, as the whole-text reading refuses it.
   WriteFile(dir / "f4.txt", kKnmiHeader + knmi("370", "20000214", 1, 1));

@@ -1,5 +1,5 @@
 // Read-back of the fine table and the nearest-cover search.
-#include "inversion.hpp"
+#include "model/inversion.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 
 namespace {
 
-using inversion::kFineRows;
-using inversion::NearestRow;
+using model::inversion::kFineRows;
+using model::inversion::NearestRow;
 
 // A matrix of kFineRows rows of width 2: the cover label and one percentage.
 std::vector<double> Column(double fill, std::initializer_list<std::pair<int, double>> rows) {
@@ -101,14 +101,14 @@ TEST(NearestRow, SameAsThePlainExtendedSearch) {
 }
 
 TEST(MatrixWidth, CountPlusOneTruncatedAndNeverNegative) {
-  EXPECT_EQ(inversion::MatrixWidth(11), 12);
-  EXPECT_EQ(inversion::MatrixWidth(0), 1);
-  EXPECT_EQ(inversion::MatrixWidth(-1), 0);
-  EXPECT_EQ(inversion::MatrixWidth(-9), 0);
-  EXPECT_EQ(inversion::MatrixWidth(-1e300), 0);
-  EXPECT_EQ(inversion::MatrixWidth(2147483646), 2147483647);
-  EXPECT_EQ(inversion::MatrixWidth(2147483647), -1);
-  EXPECT_EQ(inversion::MatrixWidth(1e300), -1);
+  EXPECT_EQ(model::inversion::MatrixWidth(11), 12);
+  EXPECT_EQ(model::inversion::MatrixWidth(0), 1);
+  EXPECT_EQ(model::inversion::MatrixWidth(-1), 0);
+  EXPECT_EQ(model::inversion::MatrixWidth(-9), 0);
+  EXPECT_EQ(model::inversion::MatrixWidth(-1e300), 0);
+  EXPECT_EQ(model::inversion::MatrixWidth(2147483646), 2147483647);
+  EXPECT_EQ(model::inversion::MatrixWidth(2147483647), -1);
+  EXPECT_EQ(model::inversion::MatrixWidth(1e300), -1);
 }
 
 struct ReadResult {
@@ -120,8 +120,9 @@ struct ReadResult {
 ReadResult Read(std::string text, int width) {
   ReadResult r{false, std::vector<double>(kFineRows * static_cast<size_t>(width) + 1, -1.0), ""};
   std::FILE* calc1 = fmemopen(text.data(), text.size(), "r");
-  r.error = test_support::StandardErrorOf(
-      [&] { r.ok = inversion::ReadFineTable(calc1, "calculations.txt", r.M.data(), width); });
+  r.error = test_support::StandardErrorOf([&] {
+    r.ok = model::inversion::ReadFineTable(calc1, "calculations.txt", r.M.data(), width);
+  });
   std::fclose(calc1);
   return r;
 }

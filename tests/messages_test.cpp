@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "files.hpp"
+#include "support/files.hpp"
 #include "unit_support.hpp"
 
 namespace {

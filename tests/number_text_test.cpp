@@ -1,7 +1,7 @@
 // Number text without formatted I/O per number: the same bytes as "%1.1f"
 // and "%1.2f", the same values as "%lf", the same fine table as the fscanf
 // reader it replaces.
-#include "number_text.hpp"
+#include "support/number_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "fine_table_reference.hpp"
-#include "inversion.hpp"
-#include "model.hpp"
+#include "model/inversion.hpp"
+#include "model/model.hpp"
 #include "unit_support.hpp"
 
 namespace {
@@ -147,8 +147,8 @@ struct Read {
 
 template <typename Reader>
 Read ReadWith(Reader reader, std::string text, int width) {
-  Read r{false,
-         std::vector<double>(inversion::kFineRows * static_cast<std::size_t>(width) + 1, -1)};
+  Read r{false, std::vector<double>(
+                    model::inversion::kFineRows * static_cast<std::size_t>(width) + 1, -1)};
   std::FILE* calc1 = fmemopen(text.data(), text.size(), "r");
   test_support::StandardErrorOf(
       [&] { r.ok = reader(calc1, "calculations.txt", r.M.data(), width); });
@@ -157,7 +157,7 @@ Read ReadWith(Reader reader, std::string text, int width) {
 }
 
 void ExpectSameTable(const std::string& text, int width) {
-  const Read fast = ReadWith(inversion::ReadFineTable, text, width);
+  const Read fast = ReadWith(model::inversion::ReadFineTable, text, width);
   const Read slow = ReadWith(reference::ReadFineTable, text, width);
   ASSERT_EQ(fast.ok, slow.ok) << text.substr(0, 200);
   if (!fast.ok) return;
@@ -194,7 +194,7 @@ TEST(ReadFineTable, SameAsTheFscanfReader) {
   for (int width : {0, 1, 2, 3, 5}) {
     for (const std::string& line : lines) {
       std::string text;
-      for (int i = 0; i < inversion::kFineRows; ++i) text += line;
+      for (int i = 0; i < model::inversion::kFineRows; ++i) text += line;
       ExpectSameTable(text, width);
       ExpectSameTable(text + "  \n\t", width);
       ExpectSameTable(text.substr(0, text.size() - 1), width);  // no last line end
@@ -203,7 +203,7 @@ TEST(ReadFineTable, SameAsTheFscanfReader) {
     std::mt19937 random(static_cast<unsigned>(width));
     for (int n = 0; n < 200; ++n) {
       std::string text;
-      for (int i = 0; i < inversion::kFineRows; ++i) {
+      for (int i = 0; i < model::inversion::kFineRows; ++i) {
         char label[16];
         std::snprintf(label, sizeof label, "%1.2f\t", i / 100.0);
         text +=

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "inversion.hpp"
-#include "model.hpp"
-#include "number_text.hpp"
+#include "model/inversion.hpp"
+#include "model/model.hpp"
 #include "support.hpp"
+#include "support/number_text.hpp"
 #include "unit_support.hpp"
 
 namespace {
@@ -145,14 +145,14 @@ TEST(PerCell, FineColumnsAndCoversAsSd2coverWritesThem) {
     model::CellValues cell{};
     // The fine table, column by column, with the betas of its lines.
     const auto fine = FineTable(files[1]);
-    ASSERT_EQ(fine.size(), static_cast<std::size_t>(inversion::kFineRows));
+    ASSERT_EQ(fine.size(), static_cast<std::size_t>(model::inversion::kFineRows));
     std::vector<std::vector<double>> columns;
     double beta = input.beta_min;
     do {
-      std::vector<double> M(2 * inversion::kFineRows);
-      inversion::FineColumn(solar, terms, input.shape, beta, cell, M.data());
+      std::vector<double> M(2 * model::inversion::kFineRows);
+      model::inversion::FineColumn(solar, terms, input.shape, beta, cell, M.data());
       const std::size_t j = columns.size() + 1;
-      for (int i = 0; i < inversion::kFineRows; ++i) {
+      for (int i = 0; i < model::inversion::kFineRows; ++i) {
         ASSERT_LT(j, fine[i].size()) << "line " << i + 1 << " has fewer cells";
         EXPECT_TRUE(SameNumber(M[2 * i], fine[i][0])) << "line " << i + 1 << ": " << M[2 * i];
         EXPECT_TRUE(SameNumber(M[2 * i + 1], fine[i][j]))
@@ -176,7 +176,7 @@ TEST(PerCell, FineColumnsAndCoversAsSd2coverWritesThem) {
           expected.push_back("0.00");
           continue;
         }
-        const int best = inversion::NearestRow(columns[j].data(), 2, 1, SD);
+        const int best = model::inversion::NearestRow(columns[j].data(), 2, 1, SD);
         expected.push_back(Fixed(columns[j][2 * best], 2));
       }
       EXPECT_EQ(Cells(lines[line]), expected) << "SD " << SD;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "csv_reader.hpp"
-#include "series_input.hpp"
+#include "records/series_input.hpp"
 #include "support.hpp"
+#include "support/csv_reader.hpp"
 
 namespace {
 
@@ -141,7 +141,7 @@ TEST(CsvReader, RecordsAcrossPiecesReadTheSame) {
 // calendar (29 February only in leap years, 1900 none, 2000 one), the
 // ranges and the shape codes, NaN included.
 TEST(SeriesConversions, DatesDegreesAndShapesAsTheSeriesTakesThem) {
-  using series::DateText;
+  using records::DateText;
   const struct {
     const char* text;
     DateText kind;
@@ -163,7 +163,7 @@ TEST(SeriesConversions, DatesDegreesAndShapesAsTheSeriesTakesThem) {
     SCOPED_TRACE(c.text);
     int year = 0, month = 0, day = 0;
     const std::string text = c.text;
-    EXPECT_EQ(series::ReadDateText(text.data(), text.size(), year, month, day), c.kind);
+    EXPECT_EQ(records::ReadDateText(text.data(), text.size(), year, month, day), c.kind);
     if (c.kind != DateText::kDate) continue;
     EXPECT_EQ(year, c.year);
     EXPECT_EQ(month, c.month);
@@ -176,10 +176,10 @@ TEST(SeriesConversions, DatesDegreesAndShapesAsTheSeriesTakesThem) {
                 {90.5, false, true},   {-360, false, true}, {360, false, true},
                 {360.5, false, false}, {NAN, false, false}, {-INFINITY, false, false}};
   for (const auto& c : ranges) {
-    EXPECT_EQ(series::IsLatitude(c.degrees), c.latitude) << c.degrees;
-    EXPECT_EQ(series::IsLongitude(c.degrees), c.longitude) << c.degrees;
+    EXPECT_EQ(records::IsLatitude(c.degrees), c.latitude) << c.degrees;
+    EXPECT_EQ(records::IsLongitude(c.degrees), c.longitude) << c.degrees;
   }
-  const series::Site site = series::SiteOfDegrees(-33.5, 151.25);
+  const records::Site site = records::SiteOfDegrees(-33.5, 151.25);
   EXPECT_EQ(site.lat_deg, -33.5);
   EXPECT_EQ(site.lon_deg, 151.25);
   EXPECT_EQ(site.lat_min + site.lat_sec + site.lon_min + site.lon_sec, 0);
@@ -188,7 +188,7 @@ TEST(SeriesConversions, DatesDegreesAndShapesAsTheSeriesTakesThem) {
     bool known;
   } shapes[] = {{1, true},  {2, true},    {3, true},   {0, false},
                 {4, false}, {1.5, false}, {-1, false}, {NAN, false}};
-  for (const auto& c : shapes) EXPECT_EQ(series::IsCloudShape(c.shape), c.known) << c.shape;
+  for (const auto& c : shapes) EXPECT_EQ(records::IsCloudShape(c.shape), c.known) << c.shape;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <iomanip>
 
-#include "model.hpp"
+#include "model/model.hpp"
 #include "support.hpp"
 #include "unit_support.hpp"
 

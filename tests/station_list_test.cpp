@@ -1,6 +1,5 @@
 // The station list and the day selection shared by the user commands.
-#include "calendar.hpp"
-#include "station_list.hpp"
+#include "support/station_list.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/calendar.hpp"
 #include "support.hpp"
 #include "unit_support.hpp"
 
@@ -22,13 +22,14 @@ using test_support::WriteFile;
 
 struct Read {
   bool ok;
-  std::vector<stations::Station> list;
+  std::vector<support::stations::Station> list;
   std::string error;
 };
 
 Read ReadList(const std::string& path, std::size_t max_name = 64) {
   Read r;
-  r.error = StandardErrorOf([&] { r.ok = stations::ReadStationList(path, max_name, r.list); });
+  r.error =
+      StandardErrorOf([&] { r.ok = support::stations::ReadStationList(path, max_name, r.list); });
   return r;
 }
 
@@ -123,13 +124,14 @@ TEST(StationList, RefusesWhatIsNoRegularFile) {
 }
 
 TEST(StationList, WrittenLinesReadBackToTheSameDoubles) {
-  const double site[stations::kSiteFields] = {-33.86785, 0, -0.0, 151.20732, 0.1 + 0.2, 1e-300};
+  const double site[support::stations::kSiteFields] = {-33.86785, 0,         -0.0,
+                                                       151.20732, 0.1 + 0.2, 1e-300};
   TempDir dir;
-  WriteFile(dir / "st.txt", stations::StationLine("USW00094728", site));
-  EXPECT_EQ(stations::StationLine("x", {1, 2, 3, -4, 5, 6}), "x 1 2 3 -4 5 6\n");
+  WriteFile(dir / "st.txt", support::stations::StationLine("USW00094728", site));
+  EXPECT_EQ(support::stations::StationLine("x", {1, 2, 3, -4, 5, 6}), "x 1 2 3 -4 5 6\n");
   const Read r = ReadList(dir / "st.txt");
   ASSERT_TRUE(r.ok) << r.error;
-  for (int i = 0; i < stations::kSiteFields; ++i) {
+  for (int i = 0; i < support::stations::kSiteFields; ++i) {
     EXPECT_EQ(r.list[0].site[i], site[i]) << i;
     EXPECT_EQ(std::signbit(r.list[0].site[i]), std::signbit(site[i])) << i;
   }
@@ -137,17 +139,17 @@ TEST(StationList, WrittenLinesReadBackToTheSameDoubles) {
 
 TEST(Days, TheCommonYearAsTheCalendarOf2014Has) {
   // 2014 is a common year: the C library's calendar gives each day's date.
-  for (int n = 1; n <= days::kDaysOfYear; ++n) {
+  for (int n = 1; n <= model::calendar::kDaysOfYear; ++n) {
     std::tm t{};
     t.tm_year = 2014 - 1900;
     t.tm_mon = 0;
     t.tm_mday = n;
     t.tm_hour = 12;
     std::mktime(&t);
-    const days::Date d = days::DateOfDay(n);
+    const model::calendar::Date d = model::calendar::DateOfDay(n);
     EXPECT_EQ(d.day, t.tm_mday) << n;
     EXPECT_EQ(d.month, t.tm_mon + 1) << n;
-    EXPECT_EQ(days::DayOfYear(d), n);
+    EXPECT_EQ(model::calendar::DayOfYear(d), n);
   }
 }
 
@@ -158,23 +160,23 @@ TEST(Days, CalendarMonthsAsTheCLibraryCountsThem) {
       std::tm t{};
       t.tm_year = year - 1900;
       t.tm_mon = month - 1;
-      t.tm_mday = days::DaysInCalendarMonth(year, month) + 1;
+      t.tm_mday = model::calendar::DaysInCalendarMonth(year, month) + 1;
       t.tm_hour = 12;
       std::mktime(&t);
       EXPECT_EQ(t.tm_mday, 1) << year << "-" << month;
       EXPECT_EQ(t.tm_mon, month % 12) << year << "-" << month;
     }
-  EXPECT_EQ(days::DaysInCalendarMonth(2024, 0), 0);
-  EXPECT_EQ(days::DaysInCalendarMonth(2024, 13), 0);
+  EXPECT_EQ(model::calendar::DaysInCalendarMonth(2024, 0), 0);
+  EXPECT_EQ(model::calendar::DaysInCalendarMonth(2024, 13), 0);
 }
 
 TEST(Days, SelectionsAndRefusals) {
-  std::vector<days::Date> dates;
-  ASSERT_TRUE(days::ParseDays("59-60", dates));
+  std::vector<model::calendar::Date> dates;
+  ASSERT_TRUE(model::calendar::ParseDays("59-60", dates));
   ASSERT_EQ(dates.size(), 2u);
   EXPECT_EQ(dates[0].day, 28);
   EXPECT_EQ(dates[1].month, 3);
-  ASSERT_TRUE(days::ParseDates("21.06,1.1,31.12", dates));
+  ASSERT_TRUE(model::calendar::ParseDates("21.06,1.1,31.12", dates));
   ASSERT_EQ(dates.size(), 3u);
   EXPECT_EQ(dates[1].day, 1);
   EXPECT_EQ(dates[2].month, 12);
@@ -203,8 +205,10 @@ TEST(Days, SelectionsAndRefusals) {
     SCOPED_TRACE(c.text);
     dates = {{9, 9}};
     bool ok = true;
-    const std::string error = StandardErrorOf(
-        [&] { ok = c.days ? days::ParseDays(c.text, dates) : days::ParseDates(c.text, dates); });
+    const std::string error = StandardErrorOf([&] {
+      ok = c.days ? model::calendar::ParseDays(c.text, dates)
+                  : model::calendar::ParseDates(c.text, dates);
+    });
     EXPECT_FALSE(ok);
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_EQ(dates.size(), 1u) << "left as it was";

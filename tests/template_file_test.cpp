@@ -1,6 +1,6 @@
 // The template and the programs of a batch: each run's input.txt gives the
 // programs exactly the doubles of the station list and the template.
-#include "template_file.hpp"
+#include "model/template_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "files.hpp"
 #include "support.hpp"
+#include "support/files.hpp"
 #include "unit_support.hpp"
 
 namespace {
@@ -37,12 +37,14 @@ struct Read {
   std::string error;
 };
 
-Read ReadTemplateText(const std::string& text, batch::Programs programs = {true, true}) {
+Read ReadTemplateText(const std::string& text,
+                      model::run_template::Programs programs = {true, true}) {
   TempDir dir;
   WriteFile(dir / "template.txt", text);
   Read r{};
-  r.error = StandardErrorOf(
-      [&] { r.ok = batch::ReadTemplate("quorvane-batch", dir / "template.txt", programs, r.P); });
+  r.error = StandardErrorOf([&] {
+    r.ok = model::run_template::ReadTemplate("quorvane-batch", dir / "template.txt", programs, r.P);
+  });
   return r;
 }
 
@@ -56,18 +58,18 @@ TEST(BatchInput, RunInputReadsBackAsTheTemplateToTheBit) {
       "0.1000000000000000055511151231257827 0 100.0 10 inf nan trailing notes\r\n";
   const Read r = ReadTemplateText(text, {false, false});
   ASSERT_TRUE(r.ok) << r.error;
-  stations::Station station;
+  support::stations::Station station;
   station.name = "s";
   const char* site[] = {"-33", "52", "0.5", "151", "12", "1e1"};
-  for (int i = 0; i < stations::kSiteFields; ++i) station.text[i] = site[i];
-  const std::string input = batch::RunInput(station, {21, 12}, r.P);
+  for (int i = 0; i < support::stations::kSiteFields; ++i) station.text[i] = site[i];
+  const std::string input = model::run_template::RunInput(station, {21, 12}, r.P);
   model::Parameters back;
   ASSERT_TRUE(ReadBack(input, back));
   EXPECT_EQ(back.lat_deg, -33);
   EXPECT_EQ(back.lon_sec, 10);
   EXPECT_EQ(back.day, 21);
   EXPECT_EQ(back.month, 12);
-  for (int i = batch::kFirstTemplatePosition; i < model::kParameterCount; ++i)
+  for (int i = model::run_template::kFirstTemplatePosition; i < model::kParameterCount; ++i)
     EXPECT_TRUE(SameBits(model::ParameterAt(back, i), model::ParameterAt(r.P, i)) ||
                 (std::isnan(model::ParameterAt(back, i)) && std::isnan(model::ParameterAt(r.P, i))))
         << model::ParameterName(i) << ": " << input;
@@ -100,7 +102,7 @@ TEST(BatchInput, GridsAreCheckedForTheProgramsThatRun) {
 
 TEST(BatchInput, RefusesWhatIsNoTemplate) {
   TempDir dir;
-  batch::Programs both{true, true};
+  model::run_template::Programs both{true, true};
   model::Parameters P;
   struct Case {
     std::string path, message;
@@ -113,24 +115,25 @@ TEST(BatchInput, RefusesWhatIsNoTemplate) {
   };
   for (const Case& c : cases) {
     bool ok = true;
-    const std::string error =
-        StandardErrorOf([&] { ok = batch::ReadTemplate("quorvane-batch", c.path, both, P); });
+    const std::string error = StandardErrorOf(
+        [&] { ok = model::run_template::ReadTemplate("quorvane-batch", c.path, both, P); });
     EXPECT_FALSE(ok);
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }
 }
 
 TEST(BatchInput, Programs) {
-  batch::Programs p{};
-  ASSERT_TRUE(batch::ParsePrograms("both", p));
+  model::run_template::Programs p{};
+  ASSERT_TRUE(model::run_template::ParsePrograms("both", p));
   EXPECT_TRUE(p.cover2sd && p.sd2cover);
-  ASSERT_TRUE(batch::ParsePrograms("sd2cover", p));
+  ASSERT_TRUE(model::run_template::ParsePrograms("sd2cover", p));
   EXPECT_TRUE(!p.cover2sd && p.sd2cover);
-  ASSERT_TRUE(batch::ParsePrograms("cover2sd", p));
+  ASSERT_TRUE(model::run_template::ParsePrograms("cover2sd", p));
   EXPECT_TRUE(p.cover2sd && !p.sd2cover);
   for (const char* wrong : {"", "Both", "both ", "cover2sd,sd2cover"}) {
     bool ok = true;
-    const std::string error = StandardErrorOf([&] { ok = batch::ParsePrograms(wrong, p); });
+    const std::string error =
+        StandardErrorOf([&] { ok = model::run_template::ParsePrograms(wrong, p); });
     EXPECT_FALSE(ok) << wrong;
     EXPECT_NE(error.find("--programs: \"" + std::string(wrong) +
                          "\" is none of cover2sd, sd2cover, both"),

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "fit_rows.hpp"
-#include "fitting.hpp"
-#include "number_text.hpp"
-#include "per_row.hpp"
-#include "period.hpp"
+#include "calibration/fit_rows.hpp"
+#include "calibration/fitting.hpp"
+#include "calibration/period.hpp"
+#include "model/per_row.hpp"
+#include "support/number_text.hpp"
 
 namespace {
 
@@ -111,11 +111,11 @@ TEST(Threads, PerRowModelGivesTheSameDoublesOnFourThreads) {
 // A period of observations at one site made by the model with a beta of
 // its own per record, fitted by shape (and by the power law and the line,
 // shape 0) on several threads at once.
-fit::ModelFit FitRecord(int record, int shape) {
+calibration::ModelFit FitRecord(int record, int shape) {
   const model::Site site = {50.0 + record, 0, 0, 10, 0, 0};
-  fit::Records records;
+  calibration::Records records;
   records.stations = {""};
-  fit::PeriodRows rows;
+  calibration::PeriodRows rows;
   for (int year = 2000; year < 2003; ++year)
     for (int day = 1; day <= 28; day += 3) {
       const double N = ((day * 7 + year) % 9) / 8.0;
@@ -124,21 +124,21 @@ fit::ModelFit FitRecord(int record, int shape) {
       const double observed = model::CellOf(records.days[static_cast<std::size_t>(d)],
                                             shape == 0 ? 1 : shape, 0.5 * record, N)
                                   .X_per;
-      fit::KeepRow(records, rows, d, N, year, observed + (year - 2001) * 0.5);
+      calibration::KeepRow(records, rows, d, N, year, observed + (year - 2001) * 0.5);
     }
-  fit::PeriodData data, cover;
-  fit::BuildPeriod(records, rows, data);
-  if (shape != 0) return fit::FitShape(data, shape, -2, 10, true, false);
-  fit::BuildCoverPeriod(data, cover);
-  fit::ModelFit power = fit::FitPower(cover, true);
-  const fit::ModelFit line = fit::FitLinear(cover, true);
+  calibration::PeriodData data, cover;
+  calibration::BuildPeriod(records, rows, data);
+  if (shape != 0) return calibration::FitShape(data, shape, -2, 10, true, false);
+  calibration::BuildCoverPeriod(data, cover);
+  calibration::ModelFit power = calibration::FitPower(cover, true);
+  const calibration::ModelFit line = calibration::FitLinear(cover, true);
   power.a = line.a, power.b = line.b, power.beta = line.loyo_rmse;  // compared below too
   return power;
 }
 
 TEST(Threads, FitsGiveTheSameBetasAndFiguresOnFourThreads) {
   constexpr int kFits = kThreads * 4;  // shapes 1 to 3 and the baselines of each record
-  std::vector<fit::ModelFit> one, four(kFits);
+  std::vector<calibration::ModelFit> one, four(kFits);
   for (int k = 0; k < kFits; ++k) one.push_back(FitRecord(k / 4, k % 4));
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # bash tools/r-package.sh OUTDIR: writes OUTDIR/quorvane_<version>.tar.gz,
 # the R package of r/ as a self-contained source package: the sources of
-# the model's, support, records and calibration libraries copied into its
-# src/ beside the package's own, the project's version (CMakeLists.txt) in
-# its DESCRIPTION, the copyright file as its LICENSE, Rcpp's glue made by
+# the model's, support, records and calibration libraries copied into
+# folders of its src/ beside the package's own, the project's version
+# (CMakeLists.txt) in its DESCRIPTION, the copyright file as its LICENSE, Rcpp's glue made by
 # Rcpp::compileAttributes, and the whole built by R CMD build.
 # Needs R (r-base-dev) and Rcpp (r-cran-rcpp).
 set -euo pipefail
@@ -17,17 +17,11 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 package="$stage/quorvane"
 cp -R "$root/r" "$package"
-# One flat src/: R compiles every source there.  A name two libraries share
-# would be one file, so it stops the build.
+# The libraries keep their folders under src/ (their headers are included
+# with the folder, "model/model.hpp"); src/Makevars compiles them.
 for library in model support records calibration; do
-  for source in "$root/$library"/*.cpp "$root/$library"/*.hpp; do
-    name=$(basename "$source")
-    if [ -e "$package/src/$name" ]; then
-      echo "r-package.sh: $library/$name: src/ holds a file of that name already" >&2
-      exit 1
-    fi
-    cp "$source" "$package/src/$name"
-  done
+  mkdir -p "$package/src/$library"
+  cp "$root/$library"/*.cpp "$root/$library"/*.hpp "$package/src/$library/"
 done
 cp "$root/packaging/copyright" "$package/LICENSE"
 sed -i "s/^Version: .*/Version: $version/" "$package/DESCRIPTION"

@@ -28,14 +28,14 @@
 #include <tuple>
 #include <vector>
 
-#include "files.hpp"
-#include "fit_table.hpp"
-#include "importer.hpp"
-#include "model.hpp"
-#include "per_row.hpp"
-#include "row_rules.hpp"
-#include "series_input.hpp"
-#include "station_list.hpp"
+#include "calibration/fit_table.hpp"
+#include "model/model.hpp"
+#include "model/per_row.hpp"
+#include "records/importer.hpp"
+#include "records/row_rules.hpp"
+#include "records/series_input.hpp"
+#include "support/files.hpp"
+#include "support/station_list.hpp"
 
 namespace py = pybind11;
 
@@ -102,8 +102,8 @@ struct Refusal {
 bool SiteDate(double latitude, double longitude, double day, double month, Refusal& refusal) {
   if (std::isnan(latitude) || std::isnan(longitude) || std::isnan(day) || std::isnan(month))
     return false;
-  if (!series::IsLatitude(latitude)) return refusal.Note("latitude", latitude), false;
-  if (!series::IsLongitude(longitude)) return refusal.Note("longitude", longitude), false;
+  if (!records::IsLatitude(latitude)) return refusal.Note("latitude", latitude), false;
+  if (!records::IsLongitude(longitude)) return refusal.Note("longitude", longitude), false;
   if (!(month >= 1 && month <= 12 && day >= 1 && day <= 31))
     return refusal.Note("date", month * 100 + day), false;
   return true;
@@ -113,7 +113,7 @@ bool SiteDate(double latitude, double longitude, double day, double month, Refus
 bool BetaShape(double beta, double shape, Refusal& refusal) {
   if (std::isnan(beta) || std::isnan(shape)) return false;
   if (!std::isfinite(beta)) return refusal.Note("beta", beta), false;
-  if (!series::IsCloudShape(shape)) return refusal.Note("shape", shape), false;
+  if (!records::IsCloudShape(shape)) return refusal.Note("shape", shape), false;
   return true;
 }
 
@@ -129,7 +129,7 @@ class DayCache {
  public:
   // Forms the day of a site and date other than the last one's.
   void Set(double latitude, double longitude, double day, double month) {
-    day_ = model::RowDayOf(series::SiteOfDegrees(latitude, longitude), day, month);
+    day_ = model::RowDayOf(records::SiteOfDegrees(latitude, longitude), day, month);
     has_factor_ = has_fine_ = false;
   }
   const model::RowDay& day() const { return day_; }
@@ -138,7 +138,7 @@ class DayCache {
     const double key[2] = {beta, shape};
     if (!has_factor_ || !SameBits(key, factor_key_, 2)) {
       std::memcpy(factor_key_, key, sizeof key);
-      factor_ = series::ShapeFactorOf(day_, shape, beta);
+      factor_ = records::ShapeFactorOf(day_, shape, beta);
       has_factor_ = true;
     }
     return factor_;
@@ -248,7 +248,7 @@ Array DayOfYear(const Array& day, const Array& month) {
         o[i] = kNaN;
         continue;
       }
-      o[i] = model::SolarDayOf(series::SiteOfDegrees(0, 0), d, m).J;
+      o[i] = model::SolarDayOf(records::SiteOfDegrees(0, 0), d, m).J;
     }
   }
   refusal.Raise();
@@ -291,7 +291,7 @@ Array ForwardValues(Forward quantity, const Array& cover, const Array& day, cons
     const Input& covers = in[0];
     for (Index i = 0; i < n; ++i) {
       const double N = covers[i];
-      if (!context.At(i, refusal) || !series::CoverInRange(N)) {
+      if (!context.At(i, refusal) || !records::CoverInRange(N)) {
         o[i] = kNaN;
         continue;
       }
@@ -299,7 +299,7 @@ Array ForwardValues(Forward quantity, const Array& cover, const Array& day, cons
       if (quantity == Forward::kHours)
         o[i] = cell.X2;
       else
-        o[i] = series::HasDayLength(context.day()) ? cell.X_per : kNaN;
+        o[i] = records::HasDayLength(context.day()) ? cell.X_per : kNaN;
     }
   }
   refusal.Raise();
@@ -326,17 +326,17 @@ Array InverseValues(Inverse quantity, const Array& percent, const Array& day, co
     const Input& percents = in[0];
     for (Index i = 0; i < n; ++i) {
       const double p = percents[i];
-      if (!context.At(i, refusal) || std::isnan(p) || series::IsNegativeSunshine(p) ||
-          !series::HasDayLength(context.day())) {
+      if (!context.At(i, refusal) || std::isnan(p) || records::IsNegativeSunshine(p) ||
+          !records::HasDayLength(context.day())) {
         o[i] = kNaN;
         continue;
       }
       if (quantity == Inverse::kNearest) {
         const model::FineColumn& fine = context.Fine();
-        o[i] = series::CoverValue(fine, model::NearestCover(fine, p));
+        o[i] = records::CoverValue(fine, model::NearestCover(fine, p));
       } else {
         const double E = context.Factor();
-        o[i] = series::HasContinuousCover(E) ? model::ContinuousCover(p, E) : kNaN;
+        o[i] = records::HasContinuousCover(E) ? model::ContinuousCover(p, E) : kNaN;
       }
     }
   }
@@ -357,14 +357,14 @@ std::tuple<Array, Array> DateParts(const std::vector<std::string>& texts) {
   for (Index i = 0; i < n; ++i) {
     const std::string& t = texts[static_cast<std::size_t>(i)];
     int year, mon, dom;
-    switch (series::ReadDateText(t.data(), t.size(), year, mon, dom)) {
-      case series::DateText::kDate:
+    switch (records::ReadDateText(t.data(), t.size(), year, mon, dom)) {
+      case records::DateText::kDate:
         break;
-      case series::DateText::kNoDate:
-        throw std::invalid_argument("date: \"" + stations::Visible(t) +
+      case records::DateText::kNoDate:
+        throw std::invalid_argument("date: \"" + support::stations::Visible(t) +
                                     "\" is no date: write YYYY-MM-DD or YYYYMMDD");
-      case series::DateText::kNoCalendarDay:
-        throw std::invalid_argument("date: \"" + stations::Visible(t) +
+      case records::DateText::kNoCalendarDay:
+        throw std::invalid_argument("date: \"" + support::stations::Visible(t) +
                                     "\" is no day of the calendar");
     }
     d[i] = dom, m[i] = mon;
@@ -382,11 +382,11 @@ std::string Trimmed(std::string text) {
 // quorvane-import's series of the files, as its CSV text (AppendCsv).
 std::string ReadSeries(const std::string& format_name, const std::vector<std::string>& files,
                        bool keep_suspect, bool keep_flagged, const std::string& cloud) {
-  importer::Format format;
-  if (!importer::ParseFormat(format_name, format))
-    throw std::invalid_argument("format: \"" + stations::Visible(format_name) +
+  records::importer::Format format;
+  if (!records::importer::ParseFormat(format_name, format))
+    throw std::invalid_argument("format: \"" + support::stations::Visible(format_name) +
                                 "\" is no format: ecad, ghcn, dwd or knmi");
-  importer::Options options;
+  records::importer::Options options;
   options.keep_suspect = keep_suspect;
   options.keep_flagged = keep_flagged;
   options.cloud = cloud;
@@ -395,12 +395,14 @@ std::string ReadSeries(const std::string& format_name, const std::vector<std::st
   {
     py::gil_scoped_release nogil;
     support::MessagesCaught caught(messages);
-    importer::Records records;
-    std::vector<importer::Day> days;
-    std::vector<importer::Tally> tallies;
-    ok = importer::ReadFiles(format, files, options, records) &&
-         importer::CollectDays(records, days, tallies);
-    if (ok) importer::AppendCsv(records, days, importer::CloudWindow(format, options), csv);
+    records::importer::Records records;
+    std::vector<records::importer::Day> days;
+    std::vector<records::importer::Tally> tallies;
+    ok = records::importer::ReadFiles(format, files, options, records) &&
+         records::importer::CollectDays(records, days, tallies);
+    if (ok)
+      records::importer::AppendCsv(records, days, records::importer::CloudWindow(format, options),
+                                   csv);
   }
   if (!ok) throw std::invalid_argument(Trimmed(messages));
   return csv;
@@ -411,14 +413,16 @@ std::string ReadSeries(const std::string& format_name, const std::vector<std::st
 std::tuple<std::string, std::string> FitSeries(const std::string& path, const std::string& site,
                                                const std::string& stations, int shape, double lo,
                                                double hi, const std::string& by) {
-  fit::FitRequest request;
+  calibration::FitRequest request;
   // As quorvane-fit reads a series: beta is searched and every shape may
   // be tried, so neither column is needed.
   request.input.need_beta = false;
   request.input.need_shape = false;
   request.shape = shape;
   request.lo = lo, request.hi = hi;
-  request.by = by == "month" ? fit::By::kMonth : by == "season" ? fit::By::kSeason : fit::By::kNone;
+  request.by = by == "month"    ? calibration::By::kMonth
+               : by == "season" ? calibration::By::kSeason
+                                : calibration::By::kNone;
   request.input.stations = stations;
   std::string table, messages;
   bool ok;
@@ -426,8 +430,9 @@ std::tuple<std::string, std::string> FitSeries(const std::string& path, const st
     py::gil_scoped_release nogil;
     support::MessagesCaught caught(messages);
     ok = true;
-    if (!site.empty()) ok = request.input.has_site = series::ParseSiteOption(site, request.input.site);
-    if (ok) ok = fit::FitTable(path, request, table, fit::StationFitsDone());
+    if (!site.empty())
+      ok = request.input.has_site = records::ParseSiteOption(site, request.input.site);
+    if (ok) ok = calibration::FitTable(path, request, table, calibration::StationFitsDone());
   }
   if (!ok) throw std::invalid_argument(Trimmed(messages));
   return {table, messages};
@@ -438,8 +443,8 @@ std::tuple<std::string, std::string> FitSeries(const std::string& path, const st
 PYBIND11_MODULE(_core, m) {
   m.doc() = "quorvane's model, readers and fit over 1-D float64 arrays (see the quorvane package)";
   m.attr("__version__") = QUORVANE_VERSION;
-  m.attr("LATITUDE_LIMIT") = series::kLatitudeLimit;
-  m.attr("LONGITUDE_LIMIT") = series::kLongitudeLimit;
+  m.attr("LATITUDE_LIMIT") = records::kLatitudeLimit;
+  m.attr("LONGITUDE_LIMIT") = records::kLongitudeLimit;
   m.attr("SHAPES") = py::make_tuple(model::kCuboidal, model::kCylindrical, model::kSemiEllipsoidal);
   m.def("day_of_year", &DayOfYear, "J of each (day, month).");
   m.def(

@@ -19,15 +19,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "csv_reader.hpp"
-#include "files.hpp"
-#include "fit_table.hpp"
-#include "importer.hpp"
-#include "number_text.hpp"
-#include "per_row.hpp"
-#include "row_rules.hpp"
-#include "series_input.hpp"
-#include "station_list.hpp"
+#include "calibration/fit_table.hpp"
+#include "model/per_row.hpp"
+#include "records/importer.hpp"
+#include "records/row_rules.hpp"
+#include "records/series_input.hpp"
+#include "support/csv_reader.hpp"
+#include "support/files.hpp"
+#include "support/number_text.hpp"
+#include "support/station_list.hpp"
 
 #ifdef __FAST_MATH__
 #error "quorvane must be compiled without -ffast-math (or -Ofast): it changes the model's doubles"
@@ -75,14 +75,14 @@ Rcpp::List q_date_parts(Rcpp::CharacterVector date, std::string name) {
     }
     const char* text = date[i];
     int y, m, d;
-    switch (series::ReadDateText(text, std::strlen(text), y, m, d)) {
-      case series::DateText::kNoDate:
-        Refuse(ElementName(name.c_str(), n, i) + ": \"" + stations::Visible(text) +
+    switch (records::ReadDateText(text, std::strlen(text), y, m, d)) {
+      case records::DateText::kNoDate:
+        Refuse(ElementName(name.c_str(), n, i) + ": \"" + support::stations::Visible(text) +
                "\" is no date: write YYYY-MM-DD or YYYYMMDD");
-      case series::DateText::kNoCalendarDay:
-        Refuse(ElementName(name.c_str(), n, i) + ": \"" + stations::Visible(text) +
+      case records::DateText::kNoCalendarDay:
+        Refuse(ElementName(name.c_str(), n, i) + ": \"" + support::stations::Visible(text) +
                "\" is no day of the calendar");
-      case series::DateText::kDate:
+      case records::DateText::kDate:
         break;
     }
     month[i] = m, day[i] = d;
@@ -92,7 +92,7 @@ Rcpp::List q_date_parts(Rcpp::CharacterVector date, std::string name) {
 
 // q_shape_choices: the shape codes with their names, for a message.
 // [[Rcpp::export]]
-std::string q_shape_choices() { return series::kShapeChoices; }
+std::string q_shape_choices() { return records::kShapeChoices; }
 
 namespace {
 
@@ -201,14 +201,14 @@ bool RowSite(const Argument& lat, const Argument& lon, R_xlen_t i, model::Site& 
   CheckFinite(lat, i);
   CheckFinite(lon, i);
   const double la = lat.At(i), lo = lon.At(i);
-  if (!ISNAN(la) && !series::IsLatitude(la))
+  if (!ISNAN(la) && !records::IsLatitude(la))
     Refuse(ElementName(lat.name, lat.length, i % lat.length) + ": " + ValueText(la) +
-           " is no latitude" + RangeText(series::kLatitudeLimit));
-  if (!ISNAN(lo) && !series::IsLongitude(lo))
+           " is no latitude" + RangeText(records::kLatitudeLimit));
+  if (!ISNAN(lo) && !records::IsLongitude(lo))
     Refuse(ElementName(lon.name, lon.length, i % lon.length) + ": " + ValueText(lo) +
-           " is no longitude" + RangeText(series::kLongitudeLimit));
+           " is no longitude" + RangeText(records::kLongitudeLimit));
   if (ISNAN(la) || ISNAN(lo)) return false;
-  site = series::SiteOfDegrees(la, lo);
+  site = records::SiteOfDegrees(la, lo);
   return true;
 }
 
@@ -218,9 +218,9 @@ bool RowCloud(const Argument& b, const Argument& s, R_xlen_t i, double& beta, do
   CheckFinite(b, i);
   CheckFinite(s, i);
   beta = b.At(i), shape = s.At(i);
-  if (!ISNAN(shape) && !series::IsCloudShape(shape))
+  if (!ISNAN(shape) && !records::IsCloudShape(shape))
     Refuse(ElementName(s.name, s.length, i % s.length) + ": " + ValueText(shape) +
-           " is no cloud shape: give " + series::kShapeChoices);
+           " is no cloud shape: give " + records::kShapeChoices);
   return !ISNAN(beta) && !ISNAN(shape);
 }
 
@@ -249,31 +249,31 @@ double RowValue(int what, const RowArguments& row, Memos& memos) {
     case kDayLength:
       return solar.DAY1;
     case kShapeFactor:
-      return series::ShapeFactorOf(day, row.shape, row.beta);
+      return records::ShapeFactorOf(day, row.shape, row.beta);
     case kSunshinePercent:
     case kSunshineHours: {
       // A cover outside 0 to 1 gives no forward values; a polar night no
       // percentage (its hours are 0).
-      if (!series::CoverInRange(row.quantity)) return NA_REAL;
+      if (!records::CoverInRange(row.quantity)) return NA_REAL;
       const model::Cell cell = model::CellOf(day, row.shape, row.beta, row.quantity);
       if (what == kSunshineHours) return cell.X2;
-      return series::HasDayLength(day) ? cell.X_per : NA_REAL;
+      return records::HasDayLength(day) ? cell.X_per : NA_REAL;
     }
     case kCloudCover:
     case kCloudCoverContinuous: {
       // A negative sunshine, or a day without length, gives no cover.
-      if (series::IsNegativeSunshine(row.quantity) || !series::HasDayLength(day)) return NA_REAL;
-      const double p =
-          series::RelativeSunshinePercent(row.quantity, series::SunshineUnit::kPercent, solar.DAY1);
+      if (records::IsNegativeSunshine(row.quantity) || !records::HasDayLength(day)) return NA_REAL;
+      const double p = records::RelativeSunshinePercent(
+          row.quantity, records::SunshineUnit::kPercent, solar.DAY1);
       if (what == kCloudCoverContinuous) {
-        const double E = series::ShapeFactorOf(day, row.shape, row.beta);
-        return series::HasContinuousCover(E) ? model::ContinuousCover(p, E) : NA_REAL;
+        const double E = records::ShapeFactorOf(day, row.shape, row.beta);
+        return records::HasContinuousCover(E) ? model::ContinuousCover(p, E) : NA_REAL;
       }
       key.word[4] = Bits(row.beta), key.word[5] = Bits(row.shape);
       const model::FineColumn& fine = memos.fines.Of(key, [&](model::FineColumn& made) {
         model::BuildFineColumn(day, row.shape, row.beta, made);
       });
-      return series::CoverValue(fine, model::NearestCover(fine, p));
+      return records::CoverValue(fine, model::NearestCover(fine, p));
     }
     default:
       Refuse("unknown value " + std::to_string(what));
@@ -426,30 +426,30 @@ Rcpp::List q_read(std::string format, std::vector<std::string> files, bool keep_
                   bool keep_flagged, std::string cloud) {
   std::string messages;
   support::MessagesCaught caught(messages);
-  importer::Format f;
-  if (!importer::ParseFormat(format, f)) Refuse("format: unknown");
-  importer::Options options;
+  records::importer::Format f;
+  if (!records::importer::ParseFormat(format, f)) Refuse("format: unknown");
+  records::importer::Options options;
   options.keep_suspect = keep_suspect;
   options.keep_flagged = keep_flagged;
   options.cloud = cloud;
-  importer::Records records;
-  std::vector<importer::Day> days;
-  std::vector<importer::Tally> tallies;
-  if (!importer::ReadFiles(f, files, options, records) ||
-      !importer::CollectDays(records, days, tallies))
+  records::importer::Records records;
+  std::vector<records::importer::Day> days;
+  std::vector<records::importer::Tally> tallies;
+  if (!records::importer::ReadFiles(f, files, options, records) ||
+      !records::importer::CollectDays(records, days, tallies))
     return Outcome(false, R_NilValue, messages);
   std::string csv;
-  importer::AppendCsv(records, days, importer::CloudWindow(f, options), csv);
+  records::importer::AppendCsv(records, days, records::importer::CloudWindow(f, options), csv);
   const Rcpp::List frame = FrameOfCsv(csv, {"station", "date", "cloud_window"});
-  const std::vector<std::uint32_t> order = importer::StationOrder(records);
+  const std::vector<std::uint32_t> order = records::importer::StationOrder(records);
   std::vector<std::string> hints;
-  for (const auto& [element, lines] : importer::UnchosenCloudLines(f, records, tallies))
+  for (const auto& [element, lines] : records::importer::UnchosenCloudLines(f, records, tallies))
     hints.push_back("the files hold no " + cloud + " line but " + std::to_string(lines) + " " +
                     element + " lines (cloud = \"" + element + "\" takes them)");
   return Rcpp::List::create(
       Rcpp::Named("ok") = true, Rcpp::Named("value") = frame,
       Rcpp::Named("messages") = Rcpp::CharacterVector(hints.begin(), hints.end()),
-      Rcpp::Named("summary") = Lines(importer::Summary(records, order, tallies, "")));
+      Rcpp::Named("summary") = Lines(records::importer::Summary(records, order, tallies, "")));
 }
 
 // q_write_csv: a data frame's columns (each a double, integer, logical or
@@ -506,9 +506,9 @@ void q_write_csv(Rcpp::List columns, std::vector<std::string> names, std::string
 void q_write_stations(std::vector<std::string> names, Rcpp::NumericMatrix site, std::string path) {
   std::string list;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    double six[stations::kSiteFields];
-    for (int j = 0; j < stations::kSiteFields; ++j) six[j] = site(static_cast<int>(i), j);
-    list += stations::StationLine(names[i], six);
+    double six[support::stations::kSiteFields];
+    for (int j = 0; j < support::stations::kSiteFields; ++j) six[j] = site(static_cast<int>(i), j);
+    list += support::stations::StationLine(names[i], six);
   }
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) Refuse(path + ": cannot open for writing: " + std::strerror(errno));
@@ -523,7 +523,7 @@ Rcpp::List q_site(std::string text) {
   std::string messages;
   support::MessagesCaught caught(messages);
   model::Site site;
-  if (!series::ParseSiteOption(text, site)) return Outcome(false, R_NilValue, messages);
+  if (!records::ParseSiteOption(text, site)) return Outcome(false, R_NilValue, messages);
   return Outcome(true,
                  Rcpp::NumericVector::create(site.lat_deg, site.lat_min, site.lat_sec, site.lon_deg,
                                              site.lon_min, site.lon_sec),
@@ -544,7 +544,7 @@ Rcpp::List q_fit(std::string path, Rcpp::NumericVector site, std::string station
                  std::string by, int shape, double lo, double hi) {
   std::string messages;
   support::MessagesCaught caught(messages);
-  fit::FitRequest request;
+  calibration::FitRequest request;
   request.input.need_beta = false;
   request.input.need_shape = false;
   if (site.size() == 6) {
@@ -554,9 +554,12 @@ Rcpp::List q_fit(std::string path, Rcpp::NumericVector site, std::string station
   request.input.stations = stations_path;
   request.shape = shape;
   request.lo = lo, request.hi = hi;
-  request.by = by == "month" ? fit::By::kMonth : by == "season" ? fit::By::kSeason : fit::By::kNone;
+  request.by = by == "month"    ? calibration::By::kMonth
+               : by == "season" ? calibration::By::kSeason
+                                : calibration::By::kNone;
   std::string table;
-  if (!fit::FitTable(path, request, table, nullptr)) return Outcome(false, R_NilValue, messages);
+  if (!calibration::FitTable(path, request, table, nullptr))
+    return Outcome(false, R_NilValue, messages);
   return Outcome(true, FrameOfCsv(table, {"station", "period", "model", "flags"}), messages);
 }
 
@@ -566,7 +569,7 @@ Rcpp::List q_fit(std::string path, Rcpp::NumericVector site, std::string station
 Rcpp::List q_csv_frame(std::string path, std::vector<std::string> text_columns) {
   std::string messages, text;
   support::MessagesCaught caught(messages);
-  if (!stations::ReadRegularFile(path, text)) Refuse(messages);
+  if (!support::stations::ReadRegularFile(path, text)) Refuse(messages);
   return FrameOfCsv(text, text_columns);
 }
 
