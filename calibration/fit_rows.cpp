@@ -4,10 +4,9 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "support/files.hpp"
+#include "support/refusal.hpp"
 
 namespace calibration {
-using support::Fail;
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -162,17 +161,10 @@ bool ReadRecords(const std::string& path, const records::InputOptions& input, By
   const int periods = PeriodCount(by);
   records::Layout layout;
   if (!series_input.ReadHeader({}, layout)) return false;
-  const std::string where = series_input.Where(layout.line, -1);
   if (layout.cloud == records::kNoColumn)
-    return Fail(
-        "%s: no cloud column: give cloud_cover, cloud_oktas or cloud_percent (--rename OLD=NEW "
-        "renames one)",
-        where.c_str());
+    return support::Refuse(series_input.At(support::Rule::kNoCloudColumn, layout.line, -1, ""));
   if (layout.sunshine == records::kNoColumn)
-    return Fail(
-        "%s: no sunshine column: give sunshine_hours, sunshine_minutes or sunshine_percent "
-        "(--rename OLD=NEW renames one)",
-        where.c_str());
+    return support::Refuse(series_input.At(support::Rule::kNoSunshineColumn, layout.line, -1, ""));
   const int window = ColumnNamed(layout, "cloud_window");
   records.has_station_column = layout.station != records::kNoColumn;
   if (!records.has_station_column) {

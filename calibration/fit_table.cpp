@@ -6,12 +6,11 @@
 
 #include "calibration/search.hpp"
 #include "support/csv_reader.hpp"
-#include "support/files.hpp"
 #include "support/number_text.hpp"
+#include "support/refusal.hpp"
 #include "support/station_list.hpp"
 
 namespace calibration {
-using support::Fail;
 
 const char* const kFitTableHeader =
     "station,period,model,shape,beta,exponent,k,a,b,n,rmse_percent,mbe_percent,mae_percent,r2,"
@@ -151,26 +150,34 @@ void SetSkill(PeriodFits& period) {
 }
 
 void ReportLeftOut(const Records& records) {
-  const std::string text = LeftOutText(records);
-  if (!text.empty()) Fail("%s: %s", records.file.c_str(), text.c_str());
+  support::Refusal note;
+  note.rule = support::Rule::kRowsLeftOut;
+  note.file = records.file;
+  note.reason = LeftOutText(records);
+  if (!note.reason.empty()) support::Note(note);
 }
 
-// A beta at the edge of the range, or no finite RMSE: one line each.
+// A beta at the edge of the range, or no finite RMSE: one note each.
 void ReportShapes(const Records& records, const std::string& station, const PeriodFits& period) {
   for (int i = 0; i < period.shapes; ++i) {
     const ModelFit& f = period.lines[static_cast<std::size_t>(i)].fit;
     if (!f.fitted || (!f.at_edge && std::isfinite(f.figures.rmse))) continue;
     support::NumberText beta;
-    const std::string where = records.has_station_column
-                                  ? "station \"" + support::stations::Visible(station) + "\", "
-                                  : "";
-    if (!std::isfinite(f.figures.rmse))
-      Fail("%s: %speriod %s, shape %d: no beta of the range gives a finite RMSE",
-           records.file.c_str(), where.c_str(), period.name.c_str(), f.shape);
-    else
-      Fail("%s: %speriod %s, shape %d: beta %s at the edge of the range: widen --beta-range",
-           records.file.c_str(), where.c_str(), period.name.c_str(), f.shape,
-           support::ShortestText(f.beta, beta));
+    support::Refusal note;
+    note.file = records.file;
+    note.at =
+        (records.has_station_column ? "station \"" + support::stations::Visible(station) + "\", "
+                                    : std::string()) +
+        "period " + period.name + ", shape " + std::to_string(f.shape);
+    if (!std::isfinite(f.figures.rmse)) {
+      note.rule = support::Rule::kNoFiniteRmse;
+      note.reason = "no beta of the range gives a finite RMSE";
+    } else {
+      note.rule = support::Rule::kBetaAtEdge;
+      note.value = support::ShortestText(f.beta, beta);
+      note.reason = "beta " + note.value + " at the edge of the range: widen ";
+    }
+    support::Note(note);
   }
 }
 

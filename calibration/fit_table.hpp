@@ -89,9 +89,10 @@ using StationFitsDone = std::function<bool(const Records& records, std::size_t s
 //   Returned: table    the header and one line per station, period and
 //                      model, in the stations' order of first appearance
 //             true on success
-//   Prints: the rows left out (missing observation, polar night, cover
-//   outside 0 to 1, negative sunshine), each beta at an end of the range
-//   and each fit with no finite RMSE, one line each; on failure, one line
+//   Notes (support::Note, rules kRowsLeftOut, kBetaAtEdge, kNoFiniteRmse):
+//   the rows left out (missing observation, polar night, cover outside 0 to
+//   1, negative sunshine), each beta at an end of the range and each fit
+//   with no finite RMSE, one each; on failure a refusal (support::Refuse)
 //   naming the file, line and field, and false.
 bool FitTable(const std::string& path, const FitRequest& request, std::string& table,
               const StationFitsDone& done);

@@ -152,12 +152,14 @@ int DaysBeforeMonth(double month);
 // ConvertSite: the site's sign switches and angles (lives in parameters.cpp).
 //   Given:    input  Parameters  lat_deg, lon_deg (degrees), lat_min, lon_min
 //                                (arc minutes), lat_sec, lon_sec (arc seconds)
-//   Returned: solar  SolarDay    H, G (-1 or +1: lat_deg, lon_deg below zero;
-//                                -0 is not), theta (latitude, radians),
-//                                lambda (longitude, degrees); nothing else
-//   Notes: the sign of the degrees applies to the minutes and seconds as they
-//   stand (-46 3 0 is -46.05 degrees, 0 -30 0 is -0.5).  A pure computation:
-//   no working value, no file, no message.
+//   Returned: solar  SolarDay    H, G (-1 or +1: -1 where lat_deg, lon_deg
+//                                carry the minus sign, -0 included), theta
+//                                (latitude, radians), lambda (longitude,
+//                                degrees); nothing else
+//   Notes: the sign of the degrees is the hemisphere's and applies to the
+//   minutes and seconds as they stand (-46 3 0 is -46.05 degrees; 0 -30 0
+//   and -0 30 0 are both -0.5).  A pure computation: no working value, no
+//   file, no message.
 void ConvertSite(const Parameters& input, SolarDay& solar);
 
 // LatitudeDegrees: the site's latitude in decimal degrees, as the report

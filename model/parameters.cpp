@@ -1,6 +1,7 @@
 // Reading of "input.txt" and conversion of the site.
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "model/model.hpp"
@@ -89,10 +90,12 @@ bool ReadParameters(Parameters& input) {
 }
 
 void ConvertSite(const Parameters& input, SolarDay& solar) {
-  // The sign of the degrees applies to minutes and seconds as they stand;
-  // -0 is not below zero.
-  solar.H = input.lat_deg < 0 ? -1 : 1;
-  solar.G = input.lon_deg < 0 ? -1 : 1;
+  // The sign of the degrees is the hemisphere's and applies to minutes and
+  // seconds as they stand.  It is the sign bit, so that -0 is south (or
+  // west) like any other negative degrees: "-0 30 0" is 0.5 degrees south,
+  // as "0 -30 0" is.
+  solar.H = std::signbit(input.lat_deg) ? -1 : 1;
+  solar.G = std::signbit(input.lon_deg) ? -1 : 1;
   double a = solar.H * input.lat_min;
   a = a / kMinutesPerDegree;
   a = a + input.lat_deg;

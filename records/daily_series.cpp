@@ -8,8 +8,8 @@
 #include "model/model.hpp"
 #include "records/importer.hpp"
 #include "records/provider_text.hpp"
-#include "support/files.hpp"
 #include "support/number_text.hpp"
+#include "support/refusal.hpp"
 
 namespace records::importer {
 namespace {
@@ -152,10 +152,16 @@ bool JoinDays(const Records& records, const std::vector<Value>& v, std::vector<D
         const Value& first = v[i - 1];
         std::string date;
         PutDate(value.date, date);
-        return support::Fail("%s: line %u: the %s of station %s on %s is given already in %s line %u",
-                           records.files[value.file].c_str(), value.line,
-                           kQuantityNames[value.quantity], records.stations[value.station].c_str(),
-                           date.c_str(), records.files[first.file].c_str(), first.line);
+        support::Refusal r;
+        r.rule = support::Rule::kDuplicate;
+        r.file = records.files[value.file];
+        r.line = value.line;
+        r.field = kQuantityNames[value.quantity];
+        r.value = date;
+        r.reason = std::string("the ") + kQuantityNames[value.quantity] + " of station " +
+                   records.stations[value.station] + " on " + date + " is given already in " +
+                   records.files[first.file] + " line " + std::to_string(first.line);
+        return support::Refuse(r);
       }
     } else {
       days.push_back(Day{value.station, value.date, {false, false}, {0, 0}});

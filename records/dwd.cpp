@@ -22,7 +22,8 @@ constexpr double kMissingValue = -999;
 bool DwdNumber(const std::string& path, long n, int column, const char* name, std::string_view text,
                double& value) {
   if (!ParseDecimal(text, value))
-    return FieldError(path, n, static_cast<std::size_t>(column) + 1, name, text, "is no number");
+    return FieldError(support::Rule::kNoNumber, path, n, static_cast<std::size_t>(column) + 1, name,
+                      text, "is no number");
   return true;
 }
 
@@ -42,10 +43,10 @@ bool DecimalPlace(const std::string& path, long n, const char* const names[2],
                   std::size_t lat_field, std::string_view lat_text, std::size_t lon_field,
                   std::string_view lon_text, double& lat, double& lon) {
   if (!ParseDecimal(lat_text, lat) || lat < -90 || lat > 90)
-    return FieldError(path, n, lat_field, names[0], lat_text,
+    return FieldError(support::Rule::kOutOfRange, path, n, lat_field, names[0], lat_text,
                       "is not a latitude in decimal degrees");
   if (!ParseDecimal(lon_text, lon) || lon < -180 || lon > 180)
-    return FieldError(path, n, lon_field, names[1], lon_text,
+    return FieldError(support::Rule::kOutOfRange, path, n, lon_field, names[1], lon_text,
                       "is not a longitude in decimal degrees");
   return true;
 }
@@ -77,7 +78,8 @@ bool ReadDescription(const std::string& path, std::string_view text, const Recor
                            "\" has fewer than the six fields Stations_id von_datum bis_datum "
                            "Stationshoehe geoBreite geoLaenge");
     if (!StationId(f[0], true, id))
-      return FieldError(path, n, 1, "Stations_id", f[0], "is not a station identifier");
+      return FieldError(support::Rule::kNoIdentifier, path, n, 1, "Stations_id", f[0],
+                        "is not a station identifier");
     double lat, lon;
     static const char* const kNames[2] = {"geoBreite", "geoLaenge"};
     if (!DecimalPlace(path, n, kNames, 5, f[4], 6, f[5], lat, lon)) return false;
@@ -113,19 +115,19 @@ bool ReadGeography(const std::string& path, std::string_view text, const Records
     if (IsBlankLine(line)) continue;
     if (!SplitRow(path, n, line, ';', count, f)) return false;
     if (!StationId(f[id_column], true, id))
-      return FieldError(path, n, id_column + 1, "Stations_id", f[id_column],
-                        "is not a station identifier");
+      return FieldError(support::Rule::kNoIdentifier, path, n, id_column + 1, "Stations_id",
+                        f[id_column], "is not a station identifier");
     Period period;
     static const char* const kNames[2] = {"Geogr.Breite", "Geogr.Laenge"};
     if (!DecimalPlace(path, n, kNames, lat_column + 1, f[lat_column], lon_column + 1, f[lon_column],
                       period.lat, period.lon))
       return false;
     if (!ParseDate(f[from_column], period.from))
-      return FieldError(path, n, from_column + 1, "von_datum", f[from_column],
-                        "is not a date YYYYMMDD");
+      return FieldError(support::Rule::kNoDate, path, n, from_column + 1, "von_datum",
+                        f[from_column], "is not a date YYYYMMDD");
     period.to = 99999999;
     if (!f[to_column].empty() && !ParseDate(f[to_column], period.to))
-      return FieldError(path, n, to_column + 1, "bis_datum", f[to_column],
+      return FieldError(support::Rule::kNoDate, path, n, to_column + 1, "bis_datum", f[to_column],
                         "is not a date YYYYMMDD or blank");
     const auto found = records.index.find(id);
     if (found != records.index.end()) periods[found->second].push_back(period);
@@ -157,12 +159,13 @@ class DwdReader : public RecordReader {
     if (IsBlankLine(line)) return true;
     if (!SplitRow(path_, n, line, ';', count_, f_)) return false;
     if (!StationId(f_[id_column_], true, id_))
-      return FieldError(path_, n, id_column_ + 1, "STATIONS_ID", f_[id_column_],
+      return FieldError(support::Rule::kNoIdentifier, path_, n, id_column_ + 1, "STATIONS_ID",
+                        f_[id_column_],
                         "is not a station identifier (letters, digits, '.', '-', '_')");
     std::int32_t date;
     if (!ParseDate(f_[date_column_], date))
-      return FieldError(path_, n, date_column_ + 1, "MESS_DATUM", f_[date_column_],
-                        "is not a date YYYYMMDD");
+      return FieldError(support::Rule::kNoDate, path_, n, date_column_ + 1, "MESS_DATUM",
+                        f_[date_column_], "is not a date YYYYMMDD");
     double hours, eighths;
     if (!DwdNumber(path_, n, sdk_, "SDK", f_[sdk_], hours) ||
         !DwdNumber(path_, n, nm_, "NM", f_[nm_], eighths))

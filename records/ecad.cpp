@@ -102,16 +102,19 @@ class EcadReader : public RecordReader {
                        std::to_string(f_.size()) + " fields where the column heading has " +
                            std::to_string(c_.count) + ": \"" + Shown(line) + "\"");
     if (!StationId(f_[c_.staid], true, id_))
-      return FieldError(path_, n, c_.staid + 1, "STAID", f_[c_.staid],
+      return FieldError(support::Rule::kNoIdentifier, path_, n, c_.staid + 1, "STAID", f_[c_.staid],
                         "is not a station identifier (letters, digits, '.', '-', '_')");
     std::int32_t date;
     if (!ParseDate(f_[c_.date], date))
-      return FieldError(path_, n, c_.date + 1, "DATE", f_[c_.date], "is not a date YYYYMMDD");
+      return FieldError(support::Rule::kNoDate, path_, n, c_.date + 1, "DATE", f_[c_.date],
+                        "is not a date YYYYMMDD");
     long raw, quality;
     if (!ParseWhole(f_[c_.value], raw))
-      return FieldError(path_, n, c_.value + 1, name, f_[c_.value], "is no whole number");
+      return FieldError(support::Rule::kNoNumber, path_, n, c_.value + 1, name, f_[c_.value],
+                        "is no whole number");
     if (!ParseWhole(f_[c_.quality], quality) || (quality != 0 && quality != 1 && quality != 9))
-      return FieldError(path_, n, c_.quality + 1, quality_name, f_[c_.quality],
+      return FieldError(support::Rule::kOutOfRange, path_, n, c_.quality + 1, quality_name,
+                        f_[c_.quality],
                         "is not a quality code 0 (valid), 1 (suspect) or 9 (missing)");
     const std::uint32_t station = StationOf(records, id_);
     if (c_.souid >= 0 && records.sources[station].empty())
@@ -240,14 +243,16 @@ bool ReadEcadSites(const std::string& path, std::string_view text, const Records
                        std::to_string(f.size()) + " fields where the list has " +
                            std::to_string(c.count) + ": \"" + Shown(line) + "\"");
     if (!StationId(f[c.staid], true, id))
-      return FieldError(path, n, c.staid + 1, "STAID", f[c.staid],
+      return FieldError(support::Rule::kNoIdentifier, path, n, c.staid + 1, "STAID", f[c.staid],
                         "is not a station identifier (letters, digits, '.', '-', '_')");
     double lat[3], lon[3];
     std::string what;
     if (!SignedDms(f[c.lat], 90, lat, what))
-      return FieldError(path, n, c.lat + 1, "LAT", f[c.lat], what.c_str());
+      return FieldError(support::Rule::kOutOfRange, path, n, c.lat + 1, "LAT", f[c.lat],
+                        what.c_str());
     if (!SignedDms(f[c.lon], 180, lon, what))
-      return FieldError(path, n, c.lon + 1, "LON", f[c.lon], what.c_str());
+      return FieldError(support::Rule::kOutOfRange, path, n, c.lon + 1, "LON", f[c.lon],
+                        what.c_str());
     any = true;
     const auto found = records.index.find(id);
     if (found == records.index.end()) continue;

@@ -49,17 +49,20 @@ class KnmiReader : public RecordReader {
     if (IsBlankLine(line)) return true;
     if (!SplitRow(path_, n, line, ',', count_, f_)) return false;
     if (!StationId(f_[id_column_], true, id_))
-      return FieldError(path_, n, id_column_ + 1, "STN", f_[id_column_],
+      return FieldError(support::Rule::kNoIdentifier, path_, n, id_column_ + 1, "STN",
+                        f_[id_column_],
                         "is not a station identifier (letters, digits, '.', '-', '_')");
     std::int32_t date;
     if (!ParseDate(f_[date_column_], date))
-      return FieldError(path_, n, date_column_ + 1, "YYYYMMDD", f_[date_column_],
-                        "is not a date YYYYMMDD");
+      return FieldError(support::Rule::kNoDate, path_, n, date_column_ + 1, "YYYYMMDD",
+                        f_[date_column_], "is not a date YYYYMMDD");
     long tenths = 0, octants = 0;
     if (!f_[sq_].empty() && !ParseWhole(f_[sq_], tenths))
-      return FieldError(path_, n, sq_ + 1, "SQ", f_[sq_], "is no whole number or blank");
+      return FieldError(support::Rule::kNoNumber, path_, n, sq_ + 1, "SQ", f_[sq_],
+                        "is no whole number or blank");
     if (!f_[ng_].empty() && !ParseWhole(f_[ng_], octants))
-      return FieldError(path_, n, ng_ + 1, "NG", f_[ng_], "is no whole number or blank");
+      return FieldError(support::Rule::kNoNumber, path_, n, ng_ + 1, "NG", f_[ng_],
+                        "is no whole number or blank");
     const std::uint32_t station = StationOf(records, id_);
     // -1 stands for under 0.05 h, which the series writes as 0 hours;
     // otherwise one IEEE operation, 0.1 h to hours.

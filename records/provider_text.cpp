@@ -9,8 +9,8 @@
 
 #include "model/calendar.hpp"
 #include "model/model.hpp"
-#include "support/files.hpp"
 #include "support/number_text.hpp"
+#include "support/refusal.hpp"
 #include "support/station_list.hpp"
 
 namespace records::importer {
@@ -25,18 +25,30 @@ std::string_view WithoutCarriageReturn(std::string_view line) {
   return line;
 }
 
+// The refusal of a line of `path` by `rule`: "<path>: line L: <reason>".
+support::Refusal LineRefusal(support::Rule rule, const std::string& path, long line,
+                             const std::string& reason) {
+  support::Refusal r;
+  r.rule = rule;
+  r.file = path;
+  r.line = line;
+  r.reason = reason;
+  return r;
+}
+
 }  // namespace
 
 bool CheckLine(const std::string& path, long n, std::string_view line) {
   for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '\0')
-      return support::Fail("%s: line %ld: byte %zu: a NUL byte (\\x00): not a text file",
-                           path.c_str(), n, i + 1);
-    if (line[i] == '\r')
-      return support::Fail(
-          "%s: line %ld: byte %zu: a carriage return (\\r) without a line feed: lines end in "
-          "LF or CR LF, not in CR alone",
-          path.c_str(), n, i + 1);
+    if (line[i] != '\0' && line[i] != '\r') continue;
+    support::Refusal r = LineRefusal(
+        support::Rule::kNotText, path, n,
+        line[i] == '\0' ? "a NUL byte (\\x00): not a text file"
+                        : "a carriage return (\\r) without a line feed: lines end in LF or CR LF, "
+                          "not in CR alone");
+    r.column = static_cast<long>(i) + 1;
+    r.at = support::PartAt("byte", r.column, 0);
+    return support::Refuse(r);
   }
   return true;
 }
@@ -79,9 +91,9 @@ bool FileLines::Fill() {
   buffer_.resize(old_size + (n > 0 ? static_cast<std::size_t>(n) : 0));
   if (n < 0) {
     failed_ = true;
-    return support::Fail("%s: cannot read: %s",
-                         support::stations::Visible(path_, std::string::npos).c_str(),
-                         std::strerror(errno));
+    return support::Refuse(LineRefusal(support::Rule::kCannotRead,
+                                       support::stations::Visible(path_, std::string::npos), 0,
+                                       std::string("cannot read: ") + std::strerror(errno)));
   }
   if (n == 0) end_ = offset_ + buffer_.size();  // the file is shorter than it was
   return n > 0;
@@ -125,8 +137,9 @@ bool FileLines::Next(std::string_view& line, std::uint64_t& start, std::uint64_t
 }
 
 bool FileLines::TooLong() const {
-  return support::Fail("%s: line %ld: longer than %zu bytes: not a text file of this format",
-                       path_.c_str(), number_, kMaxLine);
+  return support::Refuse(LineRefusal(
+      support::Rule::kNotText, path_, number_,
+      "longer than " + std::to_string(kMaxLine) + " bytes: not a text file of this format"));
 }
 
 std::string_view Trim(std::string_view text) {
@@ -229,14 +242,23 @@ void AddValue(Records& records, std::uint32_t station, std::int32_t date, Quanti
 
 std::string Shown(std::string_view text) { return support::stations::Visible(std::string(text)); }
 
-bool FieldError(const std::string& path, long line, std::size_t field, std::string_view name,
-                std::string_view text, const char* what) {
-  return support::Fail("%s: line %ld: field %zu (%s): \"%s\" %s", path.c_str(), line, field,
-                     Shown(name).c_str(), Shown(text).c_str(), what);
+bool FieldError(support::Rule rule, const std::string& path, long line, std::size_t field,
+                std::string_view name, std::string_view text, const char* what) {
+  support::Refusal r =
+      LineRefusal(rule, path, line, "\"" + Shown(text) + "\" " + std::string(what));
+  r.column = static_cast<long>(field);
+  r.field = std::string(name);
+  r.at = support::PartAt("field", r.column, 0, r.field);
+  r.value = std::string(text);
+  return support::Refuse(r);
 }
 
-bool LineError(const std::string& path, long line, const std::string& what) {
-  return support::Fail("%s: line %ld: %s", path.c_str(), line, what.c_str());
+bool FileError(support::Rule rule, const std::string& path, const std::string& what) {
+  return support::Refuse(LineRefusal(rule, path, 0, what));
+}
+
+bool LineError(const std::string& path, long line, const std::string& what, support::Rule rule) {
+  return support::Refuse(LineRefusal(rule, path, line, what));
 }
 
 int ColumnOf(const std::vector<std::string_view>& heading, std::string_view name) {

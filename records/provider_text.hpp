@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "records/importer.hpp"
+#include "support/refusal.hpp"
 
 namespace records::importer {
 
-// CheckLine: refuses line `n` of `path` (without its line end) where it
-// holds what no line of a provider's text file holds, after one message:
+// CheckLine: refuses (support::Refuse, Rule::kNotText) line `n` of `path`
+// (without its line end) where it holds what no line of a provider's text
+// file holds:
 // "<path>: line L: byte B: a NUL byte (\x00): not a text file", or
 // "<path>: line L: byte B: a carriage return (\r) without a line feed:
 // lines end in LF or CR LF, not in CR alone" (a file whose lines end in CR
@@ -108,11 +110,18 @@ std::uint32_t StationOf(Records& records, const std::string& id);
 void AddValue(Records& records, std::uint32_t station, std::int32_t date, Quantity quantity,
               Reason reason, double amount, std::uint32_t file, long line);
 
-// Writes "<path>: line L: field F (NAME): \"TEXT\" WHAT" and returns false.
-bool FieldError(const std::string& path, long line, std::size_t field, std::string_view name,
-                std::string_view text, const char* what);
-// Writes "<path>: line L: WHAT" and returns false.
-bool LineError(const std::string& path, long line, const std::string& what);
+// FieldError: refuses (support::Refuse) field `field` (from 1) of a line
+// by `rule`, "<path>: line L: field F (NAME): \"TEXT\" WHAT", and returns
+// false.
+bool FieldError(support::Rule rule, const std::string& path, long line, std::size_t field,
+                std::string_view name, std::string_view text, const char* what);
+// FileError: refuses a file as a whole by `rule`, "<path>: WHAT" (the path
+// as `path` shows it), and returns false.
+bool FileError(support::Rule rule, const std::string& path, const std::string& what);
+// LineError: refuses a line, "<path>: line L: WHAT" (a line or heading not
+// of the format unless `rule` says otherwise), and returns false.
+bool LineError(const std::string& path, long line, const std::string& what,
+               support::Rule rule = support::Rule::kLayout);
 
 // The message text of `text`: control characters shown visibly.
 std::string Shown(std::string_view text);

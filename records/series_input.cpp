@@ -8,14 +8,16 @@
 #include <cstring>
 
 #include "model/calendar.hpp"
-#include "support/files.hpp"
 #include "support/number_text.hpp"
+#include "support/refusal.hpp"
 #include "support/station_list.hpp"
 
 namespace records {
 namespace {
 
-using support::Fail;
+using support::Refusal;
+using support::Refuse;
+using support::Rule;
 using support::stations::Visible;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -42,6 +44,20 @@ const Unit kCloudColumns[] = {{"cloud_cover", static_cast<int>(CloudUnit::kFract
 const Unit kSunshineColumns[] = {{"sunshine_hours", static_cast<int>(SunshineUnit::kHours)},
                                  {"sunshine_minutes", static_cast<int>(SunshineUnit::kMinutes)},
                                  {"sunshine_percent", static_cast<int>(SunshineUnit::kPercent)}};
+
+// The refusal of an option's text: "<option>: <reason>".
+Refusal OptionRefusal(Rule rule, const char* option, const std::string& value,
+                      const std::string& reason) {
+  Refusal r;
+  r.rule = rule;
+  r.option = option;
+  r.value = value;
+  r.reason = reason;
+  return r;
+}
+
+// "\"TEXT\"", the text shown visibly, for the words of a refusal.
+std::string Quoted(const std::string& text) { return "\"" + Visible(text) + "\""; }
 
 int Digits(const char* text, int count) {
   int value = 0;
@@ -93,7 +109,8 @@ int CheckInputOptions(const InputOptions& in) {
 }
 
 bool ParseSiteOption(const std::string& text, Site& site) {
-  double values[6];
+  double values[support::stations::kSiteFields];
+  std::string texts[support::stations::kSiteFields];
   int count = 0;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -102,35 +119,55 @@ bool ParseSiteOption(const std::string& text, Site& site) {
     while (i < text.size() && !IsBlank(text[i])) ++i;
     if (i == start) break;
     if (count == 6)
-      return Fail("--site: \"%s\" holds more than six numbers", Visible(text).c_str());
-    if (!FiniteNumber(text.data() + start, i - start, values[count]))
-      return Fail("--site: \"%s\" is no number", Visible(text.substr(start, i - start)).c_str());
+      return Refuse(OptionRefusal(Rule::kNotSixNumbers, "--site", text,
+                                  Quoted(text) + " holds more than six numbers"));
+    texts[count] = text.substr(start, i - start);
+    if (!FiniteNumber(text.data() + start, i - start, values[count])) {
+      Refusal r = OptionRefusal(Rule::kNoNumber, "--site", texts[count],
+                                Quoted(texts[count]) + " is no number");
+      r.column = count + 1;
+      r.field = support::stations::kSiteFieldNames[count];
+      return Refuse(r);
+    }
     ++count;
   }
   if (count != 6)
-    return Fail(
-        "--site: \"%s\" is not six numbers (LAT_DEG LAT_MIN LAT_SEC LON_DEG LON_MIN LON_SEC)",
-        Visible(text).c_str());
-  site = {values[0], values[1], values[2], values[3], values[4], values[5]};
+    return Refuse(OptionRefusal(
+        Rule::kNotSixNumbers, "--site", text,
+        Quoted(text) + " is not six numbers (LAT_DEG LAT_MIN LAT_SEC LON_DEG LON_MIN LON_SEC)"));
+  return CheckSiteNumbers(values, texts, site);
+}
+
+bool CheckSiteNumbers(const double (&six)[support::stations::kSiteFields],
+                      const std::string (&texts)[support::stations::kSiteFields], Site& site) {
+  support::stations::SiteFault fault;
+  if (!support::stations::CheckSite(six, texts, fault)) {
+    Refusal r = support::stations::SiteRefusal(fault, texts, "number", 1);
+    r.option = "--site";
+    return Refuse(r);
+  }
+  site = {six[0], six[1], six[2], six[3], six[4], six[5]};
   return true;
 }
 
 bool ParseBetaOption(const std::string& text, double& beta) {
   if (!FiniteNumber(text.data(), text.size(), beta))
-    return Fail("--beta: \"%s\" is no number", Visible(text).c_str());
+    return Refuse(OptionRefusal(Rule::kNoNumber, "--beta", text, Quoted(text) + " is no number"));
   return true;
 }
 
 bool ParseShapeOption(const std::string& text, double& shape) {
   if (!FiniteNumber(text.data(), text.size(), shape) || !IsCloudShape(shape))
-    return Fail("--shape: \"%s\" is no cloud shape: give %s", Visible(text).c_str(), kShapeChoices);
+    return Refuse(OptionRefusal(Rule::kNoCloudShape, "--shape", text,
+                                Quoted(text) + " is no cloud shape: give " + kShapeChoices));
   return true;
 }
 
 bool ParseRenameOption(const std::string& text, std::pair<std::string, std::string>& rename) {
   const std::size_t equals = text.find('=');
   if (equals == std::string::npos || equals == 0 || equals + 1 == text.size())
-    return Fail("--rename: \"%s\" is not OLD=NEW", Visible(text).c_str());
+    return Refuse(
+        OptionRefusal(Rule::kNotRename, "--rename", text, Quoted(text) + " is not OLD=NEW"));
   rename = {text.substr(0, equals), text.substr(equals + 1)};
   return true;
 }
@@ -207,7 +244,13 @@ bool SeriesInput::Open(const std::string& path, const InputOptions& options) {
   } else {
     name_ = path;
     fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return Fail("%s: cannot open: %s", path.c_str(), std::strerror(errno));
+    if (fd_ < 0) {
+      Refusal r;
+      r.rule = Rule::kCannotOpen;
+      r.file = path;
+      r.reason = std::string("cannot open: ") + std::strerror(errno);
+      return Refuse(r);
+    }
     close_ = true;
   }
   reader_ = new CsvReader(fd_);
@@ -229,14 +272,39 @@ bool SeriesInput::ReadStations() {
   return true;
 }
 
-std::string SeriesInput::Where(long line, int column) const {
-  std::string where = name_ + ": line " + std::to_string(line);
+Refusal SeriesInput::At(Rule rule, long line, int column, const std::string& reason) const {
+  Refusal r;
+  r.rule = rule;
+  r.file = name_;
+  r.line = line;
+  r.row = row_;
   if (column >= 0) {
-    where += ": column " + std::to_string(column + 1);
-    if (static_cast<std::size_t>(column) < layout_.names.size())
-      where += " (" + Visible(layout_.names[static_cast<std::size_t>(column)]) + ")";
+    r.column = column + 1;
+    if (static_cast<std::size_t>(column) < layout_.names.size()) {
+      r.field = layout_.names[static_cast<std::size_t>(column)];
+      r.at = support::PartAt("column", column + 1, 0, r.field);
+    } else {
+      r.at = support::PartAt("column", column + 1, 0);
+    }
   }
-  return where;
+  r.reason = reason;
+  return r;
+}
+
+Refusal SeriesInput::FieldRefusal(Rule rule, const Field& f, int column,
+                                  const std::string& words) const {
+  Refusal r = At(rule, f.line, column, Quoted(f.text()) + words);
+  r.value = f.text();
+  return r;
+}
+
+bool SeriesInput::ReadFailed(const CsvError& e) const {
+  if (e.column == 0) {
+    Refusal r = At(Rule::kCannotRead, 0, -1, "cannot read: " + e.what);
+    r.row = 0;
+    return Refuse(r);
+  }
+  return Refuse(At(Rule::kNotCsv, e.line, static_cast<int>(e.column) - 1, e.what));
 }
 
 bool SeriesInput::ReadHeader(const std::vector<std::string>& taken, Layout& layout) {
@@ -246,13 +314,10 @@ bool SeriesInput::ReadHeader(const std::vector<std::string>& taken, Layout& layo
 bool SeriesInput::ReadColumns(const std::vector<std::string>& taken, Layout& layout) {
   Record header;
   const CsvReader::Result result = reader_->Next(header);
-  if (result == CsvReader::kError) {
-    const CsvError& e = reader_->error();
-    if (e.column == 0) return Fail("%s: cannot read: %s", name_.c_str(), e.what.c_str());
-    return Fail("%s: line %ld: column %zu: %s", name_.c_str(), e.line, e.column, e.what.c_str());
-  }
-  if (result == CsvReader::kEnd) return Fail("%s: no header line", name_.c_str());
-  const char* file = name_.c_str();
+  // Before the header is known, a column has no name.
+  layout_ = Layout();
+  if (result == CsvReader::kError) return ReadFailed(reader_->error());
+  if (result == CsvReader::kEnd) return Refuse(At(Rule::kNoHeader, 0, -1, "no header line"));
   const long line = header.line;
   header_text_.assign(header.raw, header.raw_size);
   layout = Layout();
@@ -262,10 +327,13 @@ bool SeriesInput::ReadColumns(const std::vector<std::string>& taken, Layout& lay
     bool found = false;
     for (std::string& name : layout.names)
       if (name == rename.first) name = rename.second, found = true;
-    if (!found)
-      return Fail("%s: line %ld: --rename %s=%s: no column is named \"%s\"", file, line,
-                  Visible(rename.first).c_str(), Visible(rename.second).c_str(),
-                  Visible(rename.first).c_str());
+    if (!found) {
+      Refusal r = At(Rule::kRenameNoColumn, line, -1,
+                     " " + Visible(rename.first) + "=" + Visible(rename.second) +
+                         ": no column is named " + Quoted(rename.first));
+      r.value = rename.first;
+      return Refuse(r);
+    }
     layout.renamed = true;
   }
   layout_ = layout;
@@ -280,68 +348,72 @@ bool SeriesInput::ReadColumns(const std::vector<std::string>& taken, Layout& lay
   for (int c = 0; c < static_cast<int>(layout.names.size()); ++c) {
     const std::string& name = layout.names[static_cast<std::size_t>(c)];
     for (const std::string& t : taken)
-      if (name == t)
-        return Fail("%s: column %d: \"%s\" is a column this command writes: rename it (--rename)",
-                    Where(line, -1).c_str(), c + 1, Visible(name).c_str());
+      if (name == t) {
+        Refusal r = At(Rule::kColumnWritten, line, c,
+                       Quoted(name) + " is a column this command writes: rename it (");
+        r.at = support::PartAt("column", c + 1, 0);
+        r.value = name;
+        return Refuse(r);
+      }
     for (const Role& role : roles) {
       if (name != role.name) continue;
       if (*role.column != kNoColumn)
-        return Fail("%s: columns %d and %d are both named \"%s\"", Where(line, -1).c_str(),
-                    *role.column + 1, c + 1, role.name);
+        return Refuse(At(Rule::kColumnTwice, line, -1,
+                         "columns " + std::to_string(*role.column + 1) + " and " +
+                             std::to_string(c + 1) + " are both named \"" + role.name + "\""));
       *role.column = c;
     }
     for (const Unit& u : kCloudColumns) {
       if (name != u.name) continue;
       if (layout.cloud != kNoColumn)
-        return Fail("%s: columns %d (%s) and %d (%s) are two cloud covers: keep one",
-                    Where(line, -1).c_str(), layout.cloud + 1,
-                    layout.names[static_cast<std::size_t>(layout.cloud)].c_str(), c + 1, u.name);
+        return Refuse(At(Rule::kColumnTwice, line, -1,
+                         "columns " + std::to_string(layout.cloud + 1) + " (" +
+                             layout.names[static_cast<std::size_t>(layout.cloud)] + ") and " +
+                             std::to_string(c + 1) + " (" + u.name +
+                             ") are two cloud covers: keep one"));
       layout.cloud = c;
       layout.cloud_unit = static_cast<CloudUnit>(u.unit);
     }
     for (const Unit& u : kSunshineColumns) {
       if (name != u.name) continue;
       if (layout.sunshine != kNoColumn)
-        return Fail("%s: columns %d (%s) and %d (%s) are two sunshine durations: keep one",
-                    Where(line, -1).c_str(), layout.sunshine + 1,
-                    layout.names[static_cast<std::size_t>(layout.sunshine)].c_str(), c + 1, u.name);
+        return Refuse(At(Rule::kColumnTwice, line, -1,
+                         "columns " + std::to_string(layout.sunshine + 1) + " (" +
+                             layout.names[static_cast<std::size_t>(layout.sunshine)] + ") and " +
+                             std::to_string(c + 1) + " (" + u.name +
+                             ") are two sunshine durations: keep one"));
       layout.sunshine = c;
       layout.sunshine_unit = static_cast<SunshineUnit>(u.unit);
     }
   }
-  const std::string where = Where(line, -1);
-  if (layout.date == kNoColumn) return Fail("%s: no \"date\" column", where.c_str());
+  const auto refuse = [&](Rule rule, const std::string& words = std::string()) {
+    return Refuse(At(rule, line, -1, words));
+  };
+  if (layout.date == kNoColumn) return refuse(Rule::kNoColumn, "no \"date\" column");
   if (layout.cloud == kNoColumn && layout.sunshine == kNoColumn)
-    return Fail(
-        "%s: no observation column: give cloud_cover, cloud_oktas or cloud_percent, or "
-        "sunshine_hours, sunshine_minutes or sunshine_percent (--rename OLD=NEW renames one)",
-        where.c_str());
+    return refuse(Rule::kNoObservation);
   // The site, exactly once.
   if ((layout.latitude == kNoColumn) != (layout.longitude == kNoColumn))
-    return Fail("%s: a \"%s\" column without a \"%s\" column", where.c_str(),
-                layout.latitude == kNoColumn ? "longitude" : "latitude",
-                layout.latitude == kNoColumn ? "latitude" : "longitude");
+    return refuse(Rule::kNoColumn,
+                  std::string("a \"") + (layout.latitude == kNoColumn ? "longitude" : "latitude") +
+                      "\" column without a \"" +
+                      (layout.latitude == kNoColumn ? "latitude" : "longitude") + "\" column");
   const bool by_columns = layout.latitude != kNoColumn;
   const bool by_list = !options_.stations.empty();
-  if (by_columns && (options_.has_site || by_list))
-    return Fail("%s: the site is given twice: by the latitude and longitude columns and by %s",
-                where.c_str(), options_.has_site ? "--site" : "--stations");
-  if (!by_columns && !options_.has_site && !by_list)
-    return Fail(
-        "%s: no site: give --site, or --stations with a \"station\" column, or latitude and "
-        "longitude columns",
-        where.c_str());
-  if (by_list && layout.station == kNoColumn)
-    return Fail("%s: --stations needs a \"station\" column", where.c_str());
+  if (by_columns && (options_.has_site || by_list)) {
+    Refusal r = At(Rule::kSiteTwice, line, -1, "");
+    r.other = options_.has_site ? "--site" : "--stations";
+    return Refuse(r);
+  }
+  if (!by_columns && !options_.has_site && !by_list) return refuse(Rule::kNoSite);
+  if (by_list && layout.station == kNoColumn) return refuse(Rule::kNoStationColumn);
   // Beta and shape, each exactly once.
-  if (layout.beta != kNoColumn && options_.has_beta)
-    return Fail("%s: beta is given twice: by a column and by --beta", where.c_str());
-  if (layout.shape != kNoColumn && options_.has_shape)
-    return Fail("%s: the shape is given twice: by a column and by --shape", where.c_str());
+  if (layout.beta != kNoColumn && options_.has_beta) return refuse(Rule::kBetaTwice);
+  if (layout.shape != kNoColumn && options_.has_shape) return refuse(Rule::kShapeTwice);
   if (layout.beta == kNoColumn && !options_.has_beta && options_.need_beta)
-    return Fail("%s: no beta: give --beta B or a \"beta\" column", where.c_str());
+    return refuse(Rule::kNoBeta);
   if (layout.shape == kNoColumn && !options_.has_shape && options_.need_shape)
-    return Fail("%s: no cloud shape: give --shape S or a \"shape\" column", where.c_str());
+    return refuse(Rule::kNoShape);
   layout_ = layout;
   return true;
 }
@@ -365,9 +437,9 @@ bool SeriesInput::Number(const Record& record, int column, double& value) const 
   Trim(data, size);
   if (FiniteNumber(data, size, value)) return true;
   if (IsMissing(data, size))
-    return Fail("%s: \"%s\" is missing: every row needs this value", Where(f.line, column).c_str(),
-                Visible(f.text()).c_str());
-  return Fail("%s: \"%s\" is no number", Where(f.line, column).c_str(), Visible(f.text()).c_str());
+    return Refuse(
+        FieldRefusal(Rule::kMissingValue, f, column, " is missing: every row needs this value"));
+  return Refuse(FieldRefusal(Rule::kNoNumber, f, column, " is no number"));
 }
 
 bool SeriesInput::ObservedNumber(const char* data, std::size_t size, double& value) {
@@ -402,9 +474,9 @@ bool SeriesInput::ObservationOf(const Record& record, int column, Observation& o
     observation.presence = Presence::kValue;
     return true;
   }
-  return Fail("%s: \"%s\" is no number (missing values: empty, NA, nan%s)",
-              Where(f.line, column).c_str(), Visible(f.text()).c_str(),
-              options_.missing.empty() ? "" : " and --missing");
+  return Refuse(FieldRefusal(Rule::kNoNumber, f, column,
+                             std::string(" is no number (missing values: empty, NA, nan") +
+                                 (options_.missing.empty() ? "" : " and --missing") + ")"));
 }
 
 bool SeriesInput::Date(const Record& record, RowInput& row) const {
@@ -414,11 +486,11 @@ bool SeriesInput::Date(const Record& record, RowInput& row) const {
     case DateText::kDate:
       break;
     case DateText::kNoDate:
-      return Fail("%s: \"%s\" is no date: write YYYY-MM-DD or YYYYMMDD",
-                  Where(f.line, layout_.date).c_str(), Visible(f.text()).c_str());
+      return Refuse(FieldRefusal(Rule::kNoDate, f, layout_.date,
+                                 " is no date: write YYYY-MM-DD or YYYYMMDD"));
     case DateText::kNoCalendarDay:
-      return Fail("%s: \"%s\" is no day of the calendar", Where(f.line, layout_.date).c_str(),
-                  Visible(f.text()).c_str());
+      return Refuse(
+          FieldRefusal(Rule::kNoCalendarDay, f, layout_.date, " is no day of the calendar"));
   }
   row.year = year, row.month = month, row.day = day;
   return true;
@@ -434,16 +506,20 @@ bool SeriesInput::RowSite(const Record& record, RowInput& row) {
     if (!Number(record, layout_.latitude, latitude) ||
         !Number(record, layout_.longitude, longitude))
       return false;
-    if (!IsLatitude(latitude))
-      return Fail(
-          "%s: \"%s\" is no latitude (-90 to 90 degrees)",
-          Where(record.line, layout_.latitude).c_str(),
-          Visible(record.fields[static_cast<std::size_t>(layout_.latitude)].text()).c_str());
-    if (!IsLongitude(longitude))
-      return Fail(
-          "%s: \"%s\" is no longitude (-360 to 360 degrees)",
-          Where(record.line, layout_.longitude).c_str(),
-          Visible(record.fields[static_cast<std::size_t>(layout_.longitude)].text()).c_str());
+    // The line of the record, where a field on a later line of it is
+    // refused by the field's own line.
+    if (!IsLatitude(latitude)) {
+      Field f = record.fields[static_cast<std::size_t>(layout_.latitude)];
+      f.line = record.line;
+      return Refuse(FieldRefusal(Rule::kOutOfRange, f, layout_.latitude,
+                                 " is no latitude (-90 to 90 degrees)"));
+    }
+    if (!IsLongitude(longitude)) {
+      Field f = record.fields[static_cast<std::size_t>(layout_.longitude)];
+      f.line = record.line;
+      return Refuse(FieldRefusal(Rule::kOutOfRange, f, layout_.longitude,
+                                 " is no longitude (-360 to 360 degrees)"));
+    }
     row.site = SiteOfDegrees(latitude, longitude);
     return true;
   }
@@ -457,9 +533,12 @@ bool SeriesInput::RowSite(const Record& record, RowInput& row) {
     return true;
   }
   const auto found = stations_.find(std::string(name, size));
-  if (found == stations_.end())
-    return Fail("%s: \"%s\" is not in the station list %s", Where(f.line, layout_.station).c_str(),
-                Visible(f.text()).c_str(), options_.stations.c_str());
+  if (found == stations_.end()) {
+    Refusal r =
+        FieldRefusal(Rule::kNotInStationList, f, layout_.station, " is not in the station list ");
+    r.other = options_.stations;
+    return Refuse(r);
+  }
   last_station_ = found->first;
   last_site_ = found->second;
   row.site = last_site_;
@@ -468,16 +547,13 @@ bool SeriesInput::RowSite(const Record& record, RowInput& row) {
 
 CsvReader::Result SeriesInput::NextRow(Record& record, RowInput& row) {
   const CsvReader::Result result = reader_->Next(record);
-  if (result == CsvReader::kError) {
-    const CsvError& e = reader_->error();
-    if (e.column == 0) return Fail("%s: cannot read: %s", name_.c_str(), e.what.c_str()), result;
-    Fail("%s: %s", Where(e.line, static_cast<int>(e.column) - 1).c_str(), e.what.c_str());
-    return result;
-  }
   if (result == CsvReader::kEnd) return result;
+  ++row_;
+  if (result == CsvReader::kError) return ReadFailed(reader_->error()), result;
   if (record.fields.size() != layout_.names.size()) {
-    Fail("%s: line %ld: %zu fields where the header has %zu", name_.c_str(), record.line,
-         record.fields.size(), layout_.names.size());
+    Refuse(At(Rule::kLayout, record.line, -1,
+              std::to_string(record.fields.size()) + " fields where the header has " +
+                  std::to_string(layout_.names.size())));
     return CsvReader::kError;
   }
   row.beta = options_.beta;
@@ -490,8 +566,8 @@ CsvReader::Result SeriesInput::NextRow(Record& record, RowInput& row) {
     return CsvReader::kError;
   if ((layout_.shape != kNoColumn || options_.has_shape) && !IsCloudShape(row.shape)) {
     const Field& f = record.fields[static_cast<std::size_t>(layout_.shape)];
-    Fail("%s: \"%s\" is no cloud shape: give %s", Where(f.line, layout_.shape).c_str(),
-         Visible(f.text()).c_str(), kShapeChoices);
+    Refuse(FieldRefusal(Rule::kNoCloudShape, f, layout_.shape,
+                        std::string(" is no cloud shape: give ") + kShapeChoices));
     return CsvReader::kError;
   }
   return CsvReader::kRecord;

@@ -22,6 +22,8 @@
 #include "model/per_row.hpp"
 #include "support/csv_reader.hpp"
 #include "support/options.hpp"
+#include "support/refusal.hpp"
+#include "support/station_list.hpp"
 
 namespace records {
 
@@ -51,9 +53,17 @@ struct InputOptions {
   bool need_beta = true, need_shape = true;
 };
 
-// Option values; each false after one line on standard error (a wrong
-// command line, status 2).
+// Option values; each false after a refusal (support::Refuse; a wrong
+// command line, status 2) of the option's text: "--site: \"TEXT\" is no
+// number".  The site passes the site rule (support::stations::CheckSite),
+// its refusal naming the numbers: "--site: numbers 1-3 (lat_deg lat_min
+// lat_sec): \"95 0 0\" is no latitude (-90 to 90 degrees)".
 bool ParseSiteOption(const std::string& text, Site& site);
+// CheckSiteNumbers: a site given as six numbers (the packages' site
+// arguments) under the site rule, refused as ParseSiteOption refuses it;
+// `texts` are the numbers as the caller shows them.
+bool CheckSiteNumbers(const double (&six)[support::stations::kSiteFields],
+                      const std::string (&texts)[support::stations::kSiteFields], Site& site);
 bool ParseBetaOption(const std::string& text, double& beta);
 bool ParseShapeOption(const std::string& text, double& shape);
 bool ParseRenameOption(const std::string& text, std::pair<std::string, std::string>& rename);
@@ -103,17 +113,19 @@ struct RowInput {
   Observation cloud, sunshine;
 };
 
-// A series being read: its header and then its rows.  Messages name the
-// file ("standard input" for "-" or no FILE), the line, the column and the
-// value, with control characters shown visibly.
+// A series being read: its header and then its rows.  Refusals
+// (support::Refuse) name the file ("standard input" for "-" or no FILE),
+// the line, the column and the value, with control characters shown
+// visibly, and the data row (from 1, the header not counted; 0 for the
+// header's).
 class SeriesInput {
  public:
-  // Opens `path` ("" or "-" for standard input); false after a message
+  // Opens `path` ("" or "-" for standard input); false after a refusal
   // (bad input, status 1).
   bool Open(const std::string& path, const InputOptions& options);
   ~SeriesInput();
 
-  // Reads the header and finds the columns; false after a message when a
+  // Reads the header and finds the columns; false after a refusal when a
   // column is missing, given twice or ambiguous, or the site, beta or shape
   // is not given exactly once.  Refuses a header that already holds one of
   // `taken` (names the caller will append).  Then reads the station list of
@@ -121,19 +133,25 @@ class SeriesInput {
   bool ReadHeader(const std::vector<std::string>& taken, Layout& layout);
 
   // The next row: kRecord with `row` and `record` (valid until the next
-  // call), kEnd, or kError after a message.
+  // call), kEnd, or kError after a refusal.
   CsvReader::Result NextRow(Record& record, RowInput& row);
 
   const std::string& name() const { return name_; }
   // The header line as the input holds it (without a byte-order mark and
   // its line end).
   const std::string& header_text() const { return header_text_; }
-  // "FILE: line L: column C (NAME)" for a field of the current record.
-  std::string Where(long line, int column) const;
+  // At: a refusal of the series at `line` (0 for the file as a whole) and
+  // `column` (0-based; -1 for none): "FILE: line L: column C (NAME):
+  // <reason>", the data row read last with it.
+  support::Refusal At(support::Rule rule, long line, int column, const std::string& reason) const;
 
  private:
   bool ReadColumns(const std::vector<std::string>& taken, Layout& layout);
   bool ReadStations();
+  // A refusal of field `f` of `column`: "\"TEXT\"" and `words` after the place.
+  support::Refusal FieldRefusal(support::Rule rule, const Field& f, int column,
+                                const std::string& words) const;
+  bool ReadFailed(const CsvError& e) const;  // the refusal of a reading error; false
   bool Number(const Record& record, int column, double& value) const;
   bool Date(const Record& record, RowInput& row) const;
   bool RowSite(const Record& record, RowInput& row);
@@ -159,6 +177,7 @@ class SeriesInput {
   InputOptions options_;
   Layout layout_;
   std::unordered_map<std::string, Site> stations_;
+  long row_ = 0;              // data rows read
   std::string last_station_;  // rows of a station usually follow each other
   Site last_site_{};
 };
@@ -166,9 +185,9 @@ class SeriesInput {
 // ---------------------------------------------------------------- one value
 
 // The largest magnitude of a `latitude` and of a `longitude` column, in
-// degrees: the site is refused beyond them.
-constexpr double kLatitudeLimit = 90;
-constexpr double kLongitudeLimit = 360;
+// degrees: the site is refused beyond them (the site rule's limits).
+constexpr double kLatitudeLimit = support::stations::kLatitudeLimit;
+constexpr double kLongitudeLimit = support::stations::kLongitudeLimit;
 
 // SiteOfDegrees: the site of a row's `latitude` and `longitude` columns.
 //   Given:    latitude, longitude  double  decimal degrees, negative south

@@ -11,7 +11,7 @@
 #include "model/model.hpp"
 #include "records/importer.hpp"
 #include "records/provider_text.hpp"
-#include "support/files.hpp"
+#include "support/refusal.hpp"
 #include "support/station_list.hpp"
 
 namespace records::importer {
@@ -30,8 +30,9 @@ bool ReadListSites(const std::string& path, Format format, const Records& record
     if (found == records.index.end()) continue;
     const std::uint32_t station = found->second;
     if (line_of[station] != 0)
-      return support::Fail("%s: line %ld: field 1 (name): \"%s\" is station %s, as line %ld is",
-                         path.c_str(), s.line, s.name.c_str(), id.c_str(), line_of[station]);
+      return FieldError(
+          support::Rule::kDuplicate, path, s.line, 1, "name", s.name,
+          ("is station " + id + ", as line " + std::to_string(line_of[station]) + " is").c_str());
     line_of[station] = s.line;
     sites[station].known = true;
     for (int i = 0; i < support::stations::kSiteFields; ++i) sites[station].six[i] = s.site[i];
@@ -47,16 +48,34 @@ bool ParseSite(const std::string& text, Site& site) {
     while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
     if (i > start) f.push_back(std::string_view(text).substr(start, i - start));
   }
-  if (f.size() != support::stations::kSiteFields)
-    return support::Fail(
-        "--site: \"%s\" is not six numbers \"LAT_DEG LAT_MIN LAT_SEC LON_DEG LON_MIN LON_SEC\"",
-        Shown(text).c_str());
-  static const char* const kNames[support::stations::kSiteFields] = {
-      "lat_deg", "lat_min", "lat_sec", "lon_deg", "lon_min", "lon_sec"};
-  for (int i = 0; i < support::stations::kSiteFields; ++i)
-    if (!ParseDecimal(f[i], site.six[i]))
-      return support::Fail("--site: number %d (%s): \"%s\" is not a finite number", i + 1, kNames[i],
-                         Shown(f[i]).c_str());
+  support::Refusal r;
+  r.option = "--site";
+  if (f.size() != support::stations::kSiteFields) {
+    r.rule = support::Rule::kNotSixNumbers;
+    r.value = text;
+    r.reason = "\"" + Shown(text) +
+               "\" is not six numbers \"LAT_DEG LAT_MIN LAT_SEC LON_DEG LON_MIN LON_SEC\"";
+    return support::Refuse(r);
+  }
+  std::string texts[support::stations::kSiteFields];
+  for (int i = 0; i < support::stations::kSiteFields; ++i) {
+    texts[i] = std::string(f[i]);
+    if (!ParseDecimal(f[i], site.six[i])) {
+      r.rule = support::Rule::kNoNumber;
+      r.column = i + 1;
+      r.field = support::stations::kSiteFieldNames[i];
+      r.at = support::PartAt("number", r.column, 0, r.field);
+      r.value = texts[i];
+      r.reason = "\"" + Shown(f[i]) + "\" is not a finite number";
+      return support::Refuse(r);
+    }
+  }
+  support::stations::SiteFault fault;
+  if (!support::stations::CheckSite(site.six, texts, fault)) {
+    r = support::stations::SiteRefusal(fault, texts, "number", 1);
+    r.option = "--site";
+    return support::Refuse(r);
+  }
   site.known = true;
   return true;
 }
@@ -76,8 +95,8 @@ bool ReadFiles(Format format, const std::vector<std::string>& paths, const Optio
     if (stat(path.c_str(), &info) == 0) {
       for (std::size_t j = 0; j < read.size(); ++j)
         if (read[j] == std::make_pair(info.st_dev, info.st_ino))
-          return support::Fail("%s: the file is given twice (as %s too)", path.c_str(),
-                               paths[j].c_str());
+          return FileError(support::Rule::kFileTwice, path,
+                           "the file is given twice (as " + paths[j] + " too)");
       read.emplace_back(info.st_dev, info.st_ino);
     }
     if (!ReadWholeFile(path, text)) return false;

@@ -18,8 +18,8 @@
 
 #include "records/importer.hpp"
 #include "records/provider_text.hpp"
-#include "support/files.hpp"
 #include "support/progress.hpp"
+#include "support/refusal.hpp"
 #include "support/station_list.hpp"
 
 namespace records::importer {
@@ -40,6 +40,9 @@ struct StreamedImport::DataFile {
 
 namespace {
 
+constexpr const char* kChangedWords =
+    "changed while it was read; the series written is not to be used";
+
 std::string Shown(const std::string& path) {
   return support::stations::Visible(path, std::string::npos);
 }
@@ -56,19 +59,22 @@ bool SameState(const struct stat& a, const struct stat& b) {
 int OpenRegular(const std::string& path, struct stat& state) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    support::Fail("%s: cannot open: %s", Shown(path).c_str(), std::strerror(errno));
+    FileError(support::Rule::kCannotOpen, Shown(path),
+              std::string("cannot open: ") + std::strerror(errno));
     return -1;
   }
   if (fstat(fd, &state) != 0) {
     const int error = errno;
     close(fd);
-    support::Fail("%s: cannot read: %s", Shown(path).c_str(), std::strerror(error));
+    FileError(support::Rule::kCannotRead, Shown(path),
+              std::string("cannot read: ") + std::strerror(error));
     return -1;
   }
   if (!S_ISREG(state.st_mode)) {
     close(fd);
-    support::Fail("%s: cannot read: %s", Shown(path).c_str(),
-                  S_ISDIR(state.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+    FileError(support::Rule::kCannotRead, Shown(path),
+              std::string("cannot read: ") +
+                  (S_ISDIR(state.st_mode) ? std::strerror(EISDIR) : "not a regular file"));
     return -1;
   }
   return fd;
@@ -104,8 +110,8 @@ bool StreamedImport::Read(const std::vector<std::string>& paths) {
     for (const DataFile& earlier : files_)
       if (earlier.state.st_dev == state.st_dev && earlier.state.st_ino == state.st_ino) {
         close(fd);
-        return support::Fail("%s: the file is given twice (as %s too)", path.c_str(),
-                             earlier.path.c_str());
+        return FileError(support::Rule::kFileTwice, path,
+                         "the file is given twice (as " + earlier.path + " too)");
       }
     const auto file = static_cast<std::uint32_t>(files_.size());
     files_.push_back({path, state, MakeRecordReader(format_, path, options_, records_)});
@@ -150,8 +156,7 @@ bool StreamedImport::Read(const std::vector<std::string>& paths) {
 bool StreamedImport::Unchanged(std::uint32_t file, int fd) const {
   struct stat now;
   if (fstat(fd, &now) == 0 && SameState(now, files_[file].state)) return true;
-  return support::Fail("%s: changed while it was read; the series written is not to be used",
-                       Shown(files_[file].path).c_str());
+  return FileError(support::Rule::kChanged, Shown(files_[file].path), kChangedWords);
 }
 
 int StreamedImport::OpenAgain(std::uint32_t file) {
@@ -185,8 +190,7 @@ bool StreamedImport::Gather(std::uint32_t station, std::vector<Value>& values) {
   records_.values.clear();
   for (const Value& v : values)
     if (v.station != station)  // a line of another station where this one's stood
-      return support::Fail("%s: changed while it was read; the series written is not to be used",
-                           Shown(files_[v.file].path).c_str());
+      return FileError(support::Rule::kChanged, Shown(files_[v.file].path), kChangedWords);
   std::sort(values.begin(), values.end(), ValueBefore);
   return true;
 }
@@ -231,8 +235,7 @@ bool StreamedImport::Write(Window window, const std::function<bool(const std::st
   for (std::uint32_t f = 0; f < files_.size(); ++f) {
     struct stat now;
     if (stat(files_[f].path.c_str(), &now) != 0 || !SameState(now, files_[f].state))
-      return support::Fail("%s: changed while it was read; the series written is not to be used",
-                           Shown(files_[f].path).c_str());
+      return FileError(support::Rule::kChanged, Shown(files_[f].path), kChangedWords);
   }
   return true;
 }

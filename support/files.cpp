@@ -20,7 +20,7 @@
 #include <cstring>
 
 #include "support/options.hpp"
-#include "support/progress.hpp"
+#include "support/refusal.hpp"
 #include "support/station_list.hpp"
 
 namespace support {
@@ -166,42 +166,21 @@ void SetProgramName(const char* name) { program_name = name; }
 
 const char* ProgramName() { return program_name; }
 
-namespace {
-
-// The catcher of this thread's messages (MessagesCaught), or null.
-thread_local std::string* caught_messages = nullptr;
-
-}  // namespace
-
-MessagesCaught::MessagesCaught(std::string& text) : previous_(caught_messages) {
-  caught_messages = &text;
-}
-
-MessagesCaught::~MessagesCaught() { caught_messages = previous_; }
-
 bool Fail(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  if (caught_messages != nullptr) {
-    va_list copy;
-    va_copy(copy, args);
-    const int size = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (size > 0) {
-      const std::size_t start = caught_messages->size();
-      caught_messages->resize(start + static_cast<std::size_t>(size) + 1);
-      std::vsnprintf(&(*caught_messages)[start], static_cast<std::size_t>(size) + 1, format, args);
-      caught_messages->back() = '\n';
-    }
-    va_end(args);
-    return false;
+  va_list copy;
+  va_copy(copy, args);
+  const int size = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  Refusal message;
+  if (size > 0) {
+    message.reason.resize(static_cast<std::size_t>(size) + 1);
+    std::vsnprintf(&message.reason[0], message.reason.size(), format, args);
+    message.reason.pop_back();
   }
-  Progress::BeforeMessage();
-  std::fprintf(stderr, "%s: ", program_name);
-  std::vfprintf(stderr, format, args);
   va_end(args);
-  std::fputc('\n', stderr);
-  return false;
+  return Refuse(message);
 }
 
 bool OpenOutputs(Output* outputs, int count) {

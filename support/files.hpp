@@ -17,24 +17,9 @@ const char* ProgramName();
 
 // Fail: writes "<program>: <message>\n" to standard error, the message
 // formatted as printf formats it; returns false, so that a check can end in
-// "return Fail(...)".
+// "return Fail(...)".  A refusal of words alone (support::Refuse): under a
+// RefusalsCaught the message goes to the catcher instead.
 bool Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// MessagesCaught: for its lifetime, the messages Fail formats on this thread
-// are appended to `text` (each as one line "<message>\n", without the
-// program's name) instead of going to standard error.  A library's caller
-// (the Python and R packages) turns them into errors of its own language.
-// Nests: the previous catcher of the thread is restored when it ends.
-class MessagesCaught {
- public:
-  explicit MessagesCaught(std::string& text);
-  ~MessagesCaught();
-  MessagesCaught(const MessagesCaught&) = delete;
-  MessagesCaught& operator=(const MessagesCaught&) = delete;
-
- private:
-  std::string* previous_;
-};
 
 // The signals on which a run removes its unfinished files and then ends by
 // that same signal: Ctrl-C, kill, a closed terminal, a file-size limit.

@@ -191,7 +191,11 @@ TEST(Cover2sd, SiteAndDateLinesAsRead) {
     const char* text;
   } cases[] = {
       {{{0, 0}, {1, -30}}, "Geographical latitude: -0.5000\n"},
-      {{{0, -0.0}, {1, 30}}, "Geographical latitude: 0.5000\n"},
+      // The sign of the degrees is the hemisphere's, -0 included (its sign
+      // bit): -0 30 0 is half a degree south, as 0 -30 0 is.  (The site rule
+      // once compared -0 < 0, which is false, and put this site in the north.)
+      {{{0, -0.0}, {1, 30}}, "Geographical latitude: -0.5000\n"},
+      {{{3, -0.0}, {4, 30}}, "Geographical longitude: -0.5000\n"},
       {{{3, -14}}, "Geographical longitude: -14.5000\n"},
       {{{7, 13}}, "Date: 21.13. 2014\n"},
       {{{6, 2.5}, {7, 3.5}, {17, 2014.5}}, "Date: 2.4. 2014\n"},  // halves to even

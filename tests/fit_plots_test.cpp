@@ -12,7 +12,7 @@
 #include "calibration/fit_table.hpp"
 #include "fit/plots.hpp"
 #include "fit/report.hpp"
-#include "support/files.hpp"
+#include "support/refusal.hpp"
 
 namespace {
 
@@ -32,9 +32,10 @@ fit::Drawing DrawingOfSeries(const std::string& csv, const std::string& range = 
   request.keep_curves = true;
   if (!range.empty()) request.lo = -5, request.hi = -3, request.shape = 1;
   fit::Drawing drawing;
-  std::string table, messages;
+  std::string table;
+  std::vector<support::Refusal> notes;
   {
-    support::MessagesCaught caught(messages);
+    support::RefusalsCaught caught(notes);
     EXPECT_TRUE(calibration::FitTable(path, request, table,
                                       [&](const calibration::Records&, std::size_t,
                                           const std::vector<calibration::PeriodFits>& periods) {

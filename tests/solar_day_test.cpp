@@ -243,8 +243,16 @@ TEST(SolarDay, SignsOfTheSiteApplyToMinutesAndSeconds) {
     int sign;
     double degrees;
   } cases[] = {
-      {46, 3, 0, 1, 46.05},  {-46, 3, 0, -1, -46.05}, {0, -30, 0, 1, -0.5},
-      {-0.0, 30, 0, 1, 0.5}, {46, 3, 36, 1, 46.06},   {-46, 3, 36, -1, -46.06},
+      {46, 3, 0, 1, 46.05},
+      {-46, 3, 0, -1, -46.05},
+      {0, -30, 0, 1, -0.5},
+      {46, 3, 36, 1, 46.06},
+      {-46, 3, 36, -1, -46.06},
+      // -0 is south (west): the sign switch is the sign bit of the degrees,
+      // so that -0 30 0 is -0.5 as 0 -30 0 is.  (Compared as -0 < 0, which
+      // is false, it once gave +0.5.)
+      {-0.0, 30, 0, -1, -0.5},
+      {-0.0, 0, 36, -1, -0.01},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.deg << " " << c.min << " " << c.sec);

@@ -41,7 +41,9 @@ TEST(StationList, ReadsNamesAndSitesAsTheProgramsReadThem) {
             "\r\n"
             "   # indented note\n"
             "south\t-0\t30\t0.5\t-151\t12\t1e1\n"
-            "a.b-c_9 +1. .5 -2E-1 0 0 0");  // no final line end
+            // A negative second only with degrees 0 (the site rule):
+            // -2E-1 is the longitude's.
+            "a.b-c_9 +1. .5 2E-1 0 -2E-1 0");  // no final line end
   const Read r = ReadList(dir / "st.txt");
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.list.size(), 3u);
@@ -56,7 +58,8 @@ TEST(StationList, ReadsNamesAndSitesAsTheProgramsReadThem) {
   EXPECT_EQ(r.list[2].name, "a.b-c_9");
   EXPECT_EQ(r.list[2].site[0], 1.0);
   EXPECT_EQ(r.list[2].site[1], 0.5);
-  EXPECT_EQ(r.list[2].site[2], -0.2);
+  EXPECT_EQ(r.list[2].site[2], 0.2);
+  EXPECT_EQ(r.list[2].site[4], -0.2);
 }
 
 TEST(StationList, RefusesWithFileLineFieldAndValue) {

@@ -19,7 +19,8 @@ numpy array, and a float for scalars.
 
 from ._core import __version__
 from .cover import cloud_cover, cloud_cover_continuous
-from .fitting import QuorvaneWarning, fit
+from ._refusal import QuorvaneWarning, RefusalError
+from .fitting import fit
 from .io import read
 from .solar import day_length, day_of_year, sunrise, sunset
 from .sunshine import shape_factor, sunshine_hours, sunshine_percent
@@ -29,5 +30,5 @@ __all__ = [
     "day_of_year", "sunrise", "sunset", "day_length",
     "shape_factor", "sunshine_percent", "sunshine_hours",
     "cloud_cover", "cloud_cover_continuous",
-    "read", "fit", "QuorvaneWarning",
+    "read", "fit", "RefusalError", "QuorvaneWarning",
 ]

@@ -4,19 +4,14 @@ import io as _io
 import math
 import os
 import tempfile
-import warnings
 
 import numpy as np
 import pandas as pd
 
 from . import _core, _kernels
+from ._refusal import QuorvaneWarning, raise_refusal, warn_notes
 
 __all__ = ["fit", "QuorvaneWarning"]
-
-
-class QuorvaneWarning(UserWarning):
-    """A note of the model's library: rows left out of a fit, a beta at the
-    edge of the searched range."""
 
 
 def _site_text(site):
@@ -154,10 +149,14 @@ def fit(frame, site=None, stations=None, by=None, shapes=(1, 2, 3), beta_range=(
 
     Raises
     ------
+    RefusalError
+        A ValueError: no or two sites, a site out of range, a column
+        missing, a value quorvane-fit refuses (named by its line of the
+        frame's CSV, the header being line 1; its ``row`` attribute is the
+        frame's row), a station DataFrame's row; its attributes name the
+        parts (:class:`RefusalError`).
     ValueError
-        No or two sites, a column missing, a value quorvane-fit refuses
-        (named by its line of the frame's CSV, the header being line 1),
-        a bad `by`, `shapes` or `beta_range`.
+        A bad `by`, `shapes` or `beta_range`.
 
     Warns
     -----
@@ -165,7 +164,7 @@ def fit(frame, site=None, stations=None, by=None, shapes=(1, 2, 3), beta_range=(
         What quorvane-fit notes on standard error: rows left out (missing
         observations, polar night, cover outside 0 to 1, negative
         sunshine), a beta at the edge of the range, a fit without a finite
-        RMSE.
+        RMSE (its ``rule`` says which).
 
     Notes
     -----
@@ -204,20 +203,12 @@ def fit(frame, site=None, stations=None, by=None, shapes=(1, 2, 3), beta_range=(
             _write_stations(stations, station_path)
         elif stations is not None:
             station_path = os.fsdecode(os.fspath(stations))
-        shown = {path: "frame"}
+        names = [(path, "frame")]
         if isinstance(stations, pd.DataFrame):
-            shown[station_path] = "stations"
-
-        def clean(text):
-            for long, short in shown.items():
-                text = text.replace(long, short)
-            return text
-
-        try:
-            table, notes = _core.fit_table(path, "" if site is None else _site_text(site),
-                                           station_path, shape, lo, hi, by or "")
-        except ValueError as error:
-            raise ValueError(clean(str(error))) from None
-    for line in notes.splitlines():
-        warnings.warn(clean(line), QuorvaneWarning, stacklevel=2)
+            names.append((station_path, "stations"))
+        table, notes, refusal = _core.fit_table(path, "" if site is None else _site_text(site),
+                                                station_path, shape, lo, hi, by or "", names)
+    warn_notes(notes, stacklevel=2)
+    if refusal is not None:
+        raise_refusal(refusal)
     return table_frame(table)

@@ -6,6 +6,7 @@ import os
 import pandas as pd
 
 from . import _core
+from ._refusal import raise_refusal
 
 __all__ = ["read"]
 
@@ -69,10 +70,12 @@ def read(format, files, *, keep_suspect=False, keep_flagged=False, cloud="ACSH")
 
     Raises
     ------
+    RefusalError
+        A ValueError: a file the reader refuses, with the reader's one
+        line (the file, the line, the field and its text) and those parts
+        as its attributes (:class:`RefusalError`).  Nothing is printed.
     ValueError
-        An unknown format or cloud element, an option of another format,
-        and a file the reader refuses, with the reader's one line: the
-        file, the line, the field and its text.  Nothing is printed.
+        An unknown format or cloud element, an option of another format.
 
     Notes
     -----
@@ -104,5 +107,8 @@ def read(format, files, *, keep_suspect=False, keep_flagged=False, cloud="ACSH")
         raise ValueError(f"cloud is an option of the format ghcn, not of {format}")
     if cloud not in _CLOUD_ELEMENTS:
         raise ValueError(f"cloud: {cloud!r} is not ACSH, ACSC, ACMH or ACMC")
-    csv = _core.read_series(format, _paths(files), bool(keep_suspect), bool(keep_flagged), cloud)
+    csv, refusal = _core.read_series(format, _paths(files), bool(keep_suspect), bool(keep_flagged),
+                                     cloud)
+    if refusal is not None:
+        raise_refusal(refusal)
     return series_frame(csv)

@@ -34,7 +34,7 @@
 #include "records/importer.hpp"
 #include "records/row_rules.hpp"
 #include "records/series_input.hpp"
-#include "support/files.hpp"
+#include "support/refusal.hpp"
 #include "support/station_list.hpp"
 
 namespace py = pybind11;
@@ -374,14 +374,47 @@ std::tuple<Array, Array> DateParts(const std::vector<std::string>& texts) {
 
 // ---------------------------------------------------------------- files
 
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
+// A text of the library as Python's str: UTF-8, any other byte kept as
+// os.fsdecode keeps it (a surrogate escape).
+py::object Text(const std::string& text) {
+  return py::reinterpret_steal<py::object>(
+      PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape"));
 }
 
-// quorvane-import's series of the files, as its CSV text (AppendCsv).
-std::string ReadSeries(const std::string& format_name, const std::vector<std::string>& files,
-                       bool keep_suspect, bool keep_flagged, const std::string& cloud) {
+// A caught refusal or note as the package raises or warns it
+// (quorvane.RefusalError): its words, with the package's temporary files
+// named as `naming` says, and its parts, None where it names none.
+py::dict RefusalFields(const support::Refusal& r, const support::Naming& naming) {
+  const auto number = [](long n) { return n > 0 ? py::object(py::int_(n)) : py::none(); };
+  const auto text = [](const std::string& t) { return t.empty() ? py::none() : Text(t); };
+  support::Naming arguments;
+  arguments.arguments = true;
+  py::dict fields;
+  fields["message"] = Text(support::Words(r, naming));
+  fields["rule"] = support::RuleName(r.rule);
+  fields["file"] = text(support::NamedFile(r.file, naming));
+  fields["line"] = number(r.line);
+  fields["row"] = number(r.row);
+  fields["column"] = number(r.column);
+  fields["field"] = text(r.field);
+  fields["value"] = text(r.value);
+  fields["argument"] = text(r.option.empty() ? "" : support::NamedOption(r.option, arguments));
+  return fields;
+}
+
+// The refusal that ended a call: the last one caught.
+py::dict Refused(const std::vector<support::Refusal>& caught, const support::Naming& naming) {
+  for (auto r = caught.rbegin(); r != caught.rend(); ++r)
+    if (!r->note) return RefusalFields(*r, naming);
+  support::Refusal failed;
+  failed.reason = "failed";
+  return RefusalFields(failed, naming);
+}
+
+// quorvane-import's series of the files, as its CSV text (AppendCsv), and
+// None; or None and the refusal (RefusalFields) of a file.
+py::tuple ReadSeries(const std::string& format_name, const std::vector<std::string>& files,
+                     bool keep_suspect, bool keep_flagged, const std::string& cloud) {
   records::importer::Format format;
   if (!records::importer::ParseFormat(format_name, format))
     throw std::invalid_argument("format: \"" + support::stations::Visible(format_name) +
@@ -390,11 +423,12 @@ std::string ReadSeries(const std::string& format_name, const std::vector<std::st
   options.keep_suspect = keep_suspect;
   options.keep_flagged = keep_flagged;
   options.cloud = cloud;
-  std::string csv, messages;
+  std::string csv;
+  std::vector<support::Refusal> caught;
   bool ok;
   {
     py::gil_scoped_release nogil;
-    support::MessagesCaught caught(messages);
+    support::RefusalsCaught catcher(caught);
     records::importer::Records records;
     std::vector<records::importer::Day> days;
     std::vector<records::importer::Tally> tallies;
@@ -404,15 +438,19 @@ std::string ReadSeries(const std::string& format_name, const std::vector<std::st
       records::importer::AppendCsv(records, days, records::importer::CloudWindow(format, options),
                                    csv);
   }
-  if (!ok) throw std::invalid_argument(Trimmed(messages));
-  return csv;
+  if (!ok) return py::make_tuple(py::none(), Refused(caught, support::Naming()));
+  return py::make_tuple(csv, py::none());
 }
 
-// quorvane-fit's table of the series at `path`, and the notes it prints
-// on success (rows left out, betas at the edge of the range).
-std::tuple<std::string, std::string> FitSeries(const std::string& path, const std::string& site,
-                                               const std::string& stations, int shape, double lo,
-                                               double hi, const std::string& by) {
+// quorvane-fit's table of the series at `path`, the notes it prints (rows
+// left out, betas at the edge of the range; RefusalFields each) and None;
+// or None, the notes and the refusal.  `names` names the caller's
+// temporary files (the frame, the station list) as the user knows them.
+py::tuple FitSeries(const std::string& path, const std::string& site, const std::string& stations,
+                    int shape, double lo, double hi, const std::string& by,
+                    const std::vector<std::pair<std::string, std::string>>& names) {
+  support::Naming naming;
+  for (const auto& [file, name] : names) naming.files.push_back({file, name, false});
   calibration::FitRequest request;
   // As quorvane-fit reads a series: beta is searched and every shape may
   // be tried, so neither column is needed.
@@ -424,18 +462,22 @@ std::tuple<std::string, std::string> FitSeries(const std::string& path, const st
                : by == "season" ? calibration::By::kSeason
                                 : calibration::By::kNone;
   request.input.stations = stations;
-  std::string table, messages;
+  std::string table;
+  std::vector<support::Refusal> caught;
   bool ok;
   {
     py::gil_scoped_release nogil;
-    support::MessagesCaught caught(messages);
+    support::RefusalsCaught catcher(caught);
     ok = true;
     if (!site.empty())
       ok = request.input.has_site = records::ParseSiteOption(site, request.input.site);
     if (ok) ok = calibration::FitTable(path, request, table, calibration::StationFitsDone());
   }
-  if (!ok) throw std::invalid_argument(Trimmed(messages));
-  return {table, messages};
+  py::list notes;
+  for (const support::Refusal& r : caught)
+    if (r.note) notes.append(RefusalFields(r, naming));
+  if (!ok) return py::make_tuple(py::none(), notes, Refused(caught, naming));
+  return py::make_tuple(table, notes, py::none());
 }
 
 }  // namespace
@@ -495,6 +537,8 @@ PYBIND11_MODULE(_core, m) {
       },
       "1 - (p / 100)^(1 / E) of each (percent, day, month, latitude, longitude, beta, shape).");
   m.def("date_parts", &DateParts, "(day, month) of date texts.");
-  m.def("read_series", &ReadSeries, "quorvane-import's CSV of the files.");
-  m.def("fit_table", &FitSeries, "quorvane-fit's table and notes of the series at a path.");
+  m.def("read_series", &ReadSeries,
+        "(quorvane-import's CSV of the files, None) or (None, refusal).");
+  m.def("fit_table", &FitSeries,
+        "(quorvane-fit's table of the series at a path, notes, None) or (None, notes, refusal).");
 }

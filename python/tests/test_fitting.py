@@ -10,8 +10,10 @@ import pytest
 import quorvane
 from conftest import csv_columns
 
+# Cape Town is 33 55 S: the minus on the degrees alone (the site rule
+# refuses a negative minute but with degrees 0; -33 -55 0 was -32.08).
 STATIONS = pd.DataFrame({"name": ["ljubljana", "tromso", "cape_town"],
-                         "lat_deg": [46.0, 69.0, -33.0], "lat_min": [3.0, 39.0, -55.0],
+                         "lat_deg": [46.0, 69.0, -33.0], "lat_min": [3.0, 39.0, 55.0],
                          "lat_sec": [0.0, 0.0, 0.0], "lon_deg": [14.0, 18.0, 18.0],
                          "lon_min": [30.0, 57.0, 25.0], "lon_sec": [0.0, 0.0, 0.0]})
 

@@ -2,40 +2,40 @@
 # quorvane-fit's table as data frames, made by the same library functions
 # as the commands (q_read, q_fit in src/quorvane.cpp).
 
-# Raises the outcome's failure as an error with the user's call (its last
-# message; any before it as warnings), or gives its value with its
-# messages as warnings.  `rename` maps the text of temporary paths to what
-# the user knows them as.
-.outcome <- function(outcome, call, rename = character(0)) {
-  messages <- .renamed(outcome$messages, rename)
-  if (!isTRUE(outcome$ok)) {
-    if (!length(messages)) messages <- "failed"
-    for (m in utils::head(messages, -1)) warning(simpleWarning(m, call))
-    stop(simpleError(messages[length(messages)], call))
-  }
-  for (m in messages) warning(simpleWarning(m, call))
-  outcome$value
+# The condition of a refusal or note of the library (q_read, q_fit give
+# them worded for R: its arguments, the frame's and station list's rows),
+# with the user's call and the refusal's parts (NA where it names none):
+# rule (a stable code: "no_number", "out_of_range", ...), file ("frame",
+# "stations" or a path), row (of the frame or station list given), line
+# (of a file), column, field, value and argument.
+.refusal_condition <- function(refusal, call) {
+  class <- if (isTRUE(refusal$note)) c("quorvane_note", "quorvane_warning", "warning")
+           else c("quorvane_refusal", "quorvane_error", "error")
+  structure(class = c(class, "condition"),
+            list(message = refusal$message, call = call, rule = refusal$rule,
+                 file = refusal$file, row = refusal$row, line = refusal$line,
+                 column = refusal$column, field = refusal$field, value = refusal$value,
+                 argument = refusal$argument))
 }
 
-# Messages with each temporary path named as its argument: "<path>: line L"
-# becomes "<name>: row L - 1" for a frame (whose header is line 1),
-# "<name>: row L" for a station list (which has none).
-.renamed <- function(messages, rename) {
-  for (path in names(rename)) {
-    name <- rename[[path]]
-    header <- name == "frame"
-    pattern <- paste0(path, ": line ")
-    hit <- startsWith(messages, pattern)
-    for (i in which(hit)) {
-      rest <- substring(messages[i], nchar(pattern) + 1L)
-      line <- as.numeric(sub("^([0-9]+).*", "\\1", rest))
-      tail <- sub("^[0-9]+", "", rest)
-      messages[i] <- if (header && line == 1) paste0(name, tail)
-                     else paste0(name, ": row ", format(line - header, scientific = FALSE), tail)
-    }
-    messages <- gsub(path, name, messages, fixed = TRUE)
+# Raises the outcome's refusal as an error with the user's call (its notes
+# before it as warnings), or gives its value with its notes and hints as
+# warnings.
+.outcome <- function(outcome, call) {
+  refused <- NULL
+  for (r in outcome$refusals) {
+    if (isTRUE(r$note)) warning(.refusal_condition(r, call))
+    else refused <- r
   }
-  messages
+  if (!isTRUE(outcome$ok)) {
+    if (is.null(refused))
+      refused <- list(message = "failed", rule = "message", file = NA_character_, row = NA_real_,
+                      line = NA_real_, column = NA_real_, field = NA_character_,
+                      value = NA_character_, argument = NA_character_)
+    stop(.refusal_condition(refused, call))
+  }
+  for (m in outcome$messages) warning(simpleWarning(m, call))
+  outcome$value
 }
 
 .one_text <- function(x, name) {
@@ -101,20 +101,18 @@ read <- function(format, files, keep_suspect = FALSE, keep_flagged = FALSE, clou
 # An argument as a message shows it: R's deparsed expression of its value.
 .shown <- function(x) paste(deparse(x, width.cutoff = 500L), collapse = " ")
 
-# The site as six numbers: a numeric vector of six, or a text of six
-# numbers as quorvane-fit's --site takes it.
-.site_numbers <- function(site) {
+# The site as q_fit takes it: six finite numbers (a numeric vector of six)
+# or a text of six numbers as quorvane-fit's --site takes it; the library
+# reads the text and checks either by the site rule.
+.site_argument <- function(site) {
+  if (is.null(site)) return(list(numbers = numeric(0), text = ""))
   if (is.numeric(site) && length(site) == 6) {
     if (!all(is.finite(site)))
       stop("site: ", format(site[!is.finite(site)][1]), " is no number", call. = FALSE)
-    return(as.double(site))
+    return(list(numbers = as.double(site), text = ""))
   }
-  if (is.character(site) && length(site) == 1 && !is.na(site)) {
-    outcome <- q_site(site)
-    if (!isTRUE(outcome$ok))
-      stop(sub("^--site", "site", outcome$messages[length(outcome$messages)]), call. = FALSE)
-    return(outcome$value)
-  }
+  if (is.character(site) && length(site) == 1 && !is.na(site))
+    return(list(numbers = numeric(0), text = site))
   stop("site: ", .shown(site), " is not six numbers ",
        "(lat_deg lat_min lat_sec lon_deg lon_min lon_sec)", call. = FALSE)
 }
@@ -178,7 +176,6 @@ read <- function(format, files, keep_suspect = FALSE, keep_flagged = FALSE, clou
 fit <- function(frame, site = NULL, stations = NULL, by = NULL, shapes = 1:3,
                 beta_range = c(-2, 10)) {
   call <- sys.call()
-  rename <- character(0)
   outcome <- .with_call({
     if (!is.null(by) && !(is.character(by) && length(by) == 1 && by %in% c("month", "season")))
       stop("by: ", .shown(by), " is neither NULL, \"month\" nor \"season\"", call. = FALSE)
@@ -188,22 +185,24 @@ fit <- function(frame, site = NULL, stations = NULL, by = NULL, shapes = 1:3,
     beta_range <- .beta_range(beta_range)
     if (!is.data.frame(frame))
       stop("frame: a ", class(frame)[1], ", not a data frame", call. = FALSE)
-    six <- if (is.null(site)) numeric(0) else .site_numbers(site)
+    site <- .site_argument(site)
     list_path <- ""
+    # The temporary files, named in refusals as the user gave them.
+    paths <- character(0)
     if (is.data.frame(stations)) {
       list_path <- tempfile("stations", fileext = ".txt")
       on.exit(unlink(list_path), add = TRUE)
       .write_stations(stations, list_path)
-      rename[list_path] <- "stations"
+      paths["stations"] <- list_path
     } else if (!is.null(stations)) {
       list_path <- path.expand(.one_text(stations, "stations"))
     }
     path <- tempfile("frame", fileext = ".csv")
     on.exit(unlink(path), add = TRUE)
     q_write_csv(.csv_columns(frame), names(frame), path)
-    rename[path] <- "frame"
-    q_fit(path, six, list_path, if (is.null(by)) "" else by, shape, beta_range[1],
-          beta_range[2])
+    paths["frame"] <- path
+    q_fit(path, site$numbers, site$text, list_path, if (is.null(by)) "" else by, shape,
+          beta_range[1], beta_range[2], unname(paths), names(paths))
   }, call)
-  .yes_no_logical(.outcome(outcome, call, rename))
+  .yes_no_logical(.outcome(outcome, call))
 }

@@ -6,8 +6,10 @@
 // the same row; where the series leaves a value empty the result is NA.
 //
 // Nothing here is shared between calls: the memos are locals of a call.
-// Messages of the library are caught (MessagesCaught) and handed to the R
-// code, which makes them R errors and warnings; nothing is printed.
+// The library's refusals and notes are caught (support::RefusalsCaught)
+// and handed to the R code as values, worded for R (its arguments, a data
+// frame's rows), which makes them classed R errors and warnings; nothing is
+// printed.
 #include <Rcpp.h>
 
 #include <cmath>
@@ -25,8 +27,8 @@
 #include "records/row_rules.hpp"
 #include "records/series_input.hpp"
 #include "support/csv_reader.hpp"
-#include "support/files.hpp"
 #include "support/number_text.hpp"
+#include "support/refusal.hpp"
 #include "support/station_list.hpp"
 
 #ifdef __FAST_MATH__
@@ -395,7 +397,7 @@ Rcpp::List FrameOfCsv(const std::string& csv, const std::vector<std::string>& te
   return columns;
 }
 
-// The caught messages as lines.
+// The lines of a text.
 Rcpp::CharacterVector Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -408,11 +410,51 @@ Rcpp::CharacterVector Lines(const std::string& text) {
   return Rcpp::CharacterVector(lines.begin(), lines.end());
 }
 
-// What a call that reads files gives the R code: its value (or NULL), the
-// messages of the library and whether it succeeded.
-Rcpp::List Outcome(bool ok, SEXP value, const std::string& messages) {
+// A part of a refusal for R: NA where it names none.
+SEXP Part(long n) { return n > 0 ? Rcpp::wrap(static_cast<double>(n)) : Rcpp::wrap(NA_REAL); }
+SEXP Part(const std::string& text) {
+  return text.empty() ? Rcpp::wrap(NA_STRING) : Rcpp::wrap(text);
+}
+
+// The refusals and notes caught, each as the R code makes its condition of
+// it: the words with `naming` (R's arguments, the frame's rows), and the
+// parts.
+Rcpp::List Refusals(const std::vector<support::Refusal>& caught, const support::Naming& naming) {
+  Rcpp::List list(caught.size());
+  for (std::size_t i = 0; i < caught.size(); ++i) {
+    const support::Refusal& r = caught[i];
+    list[static_cast<R_xlen_t>(i)] = Rcpp::List::create(
+        Rcpp::Named("message") = support::Words(r, naming), Rcpp::Named("note") = r.note,
+        Rcpp::Named("rule") = support::RuleName(r.rule),
+        Rcpp::Named("file") = Part(support::NamedFile(r.file, naming)),
+        Rcpp::Named("line") = Part(r.line), Rcpp::Named("row") = Part(r.row),
+        Rcpp::Named("column") = Part(r.column), Rcpp::Named("field") = Part(r.field),
+        Rcpp::Named("value") = Part(r.value),
+        Rcpp::Named("argument") =
+            Part(r.option.empty() ? "" : support::NamedOption(r.option, naming)));
+  }
+  return list;
+}
+
+// The naming of R's words: options as its arguments; each of `paths`
+// (temporary files of the R code) as its `names` entry, by its rows.
+support::Naming RNaming(const std::vector<std::string>& paths,
+                        const std::vector<std::string>& names) {
+  support::Naming naming;
+  naming.arguments = true;
+  for (std::size_t i = 0; i < paths.size() && i < names.size(); ++i)
+    naming.files.push_back({paths[i], names[i], true});
+  return naming;
+}
+
+// What a call that reads files gives the R code: whether it succeeded, its
+// value (or NULL), the refusals and notes of the library, and hints of its
+// own (none here).
+Rcpp::List Outcome(bool ok, SEXP value, const std::vector<support::Refusal>& caught,
+                   const support::Naming& naming) {
   return Rcpp::List::create(Rcpp::Named("ok") = ok, Rcpp::Named("value") = value,
-                            Rcpp::Named("messages") = Lines(messages));
+                            Rcpp::Named("refusals") = Refusals(caught, naming),
+                            Rcpp::Named("messages") = Rcpp::CharacterVector());
 }
 
 }  // namespace
@@ -424,8 +466,9 @@ Rcpp::List Outcome(bool ok, SEXP value, const std::string& messages) {
 // [[Rcpp::export]]
 Rcpp::List q_read(std::string format, std::vector<std::string> files, bool keep_suspect,
                   bool keep_flagged, std::string cloud) {
-  std::string messages;
-  support::MessagesCaught caught(messages);
+  std::vector<support::Refusal> caught;
+  support::RefusalsCaught catcher(caught);
+  const support::Naming naming = RNaming({}, {});
   records::importer::Format f;
   if (!records::importer::ParseFormat(format, f)) Refuse("format: unknown");
   records::importer::Options options;
@@ -437,7 +480,7 @@ Rcpp::List q_read(std::string format, std::vector<std::string> files, bool keep_
   std::vector<records::importer::Tally> tallies;
   if (!records::importer::ReadFiles(f, files, options, records) ||
       !records::importer::CollectDays(records, days, tallies))
-    return Outcome(false, R_NilValue, messages);
+    return Outcome(false, R_NilValue, caught, naming);
   std::string csv;
   records::importer::AppendCsv(records, days, records::importer::CloudWindow(f, options), csv);
   const Rcpp::List frame = FrameOfCsv(csv, {"station", "date", "cloud_window"});
@@ -448,6 +491,7 @@ Rcpp::List q_read(std::string format, std::vector<std::string> files, bool keep_
                     element + " lines (cloud = \"" + element + "\" takes them)");
   return Rcpp::List::create(
       Rcpp::Named("ok") = true, Rcpp::Named("value") = frame,
+      Rcpp::Named("refusals") = Refusals(caught, naming),
       Rcpp::Named("messages") = Rcpp::CharacterVector(hints.begin(), hints.end()),
       Rcpp::Named("summary") = Lines(records::importer::Summary(records, order, tallies, "")));
 }
@@ -516,40 +560,48 @@ void q_write_stations(std::vector<std::string> names, Rcpp::NumericMatrix site, 
   if (std::fclose(file) != 0 || !ok) Refuse(path + ": cannot write: " + std::strerror(errno));
 }
 
-// q_site: the six numbers of a site given as quorvane-fit's --site takes
-// them ("54 0 0 9 0 0"); the outcome's messages say what is wrong.
-// [[Rcpp::export]]
-Rcpp::List q_site(std::string text) {
-  std::string messages;
-  support::MessagesCaught caught(messages);
-  model::Site site;
-  if (!records::ParseSiteOption(text, site)) return Outcome(false, R_NilValue, messages);
-  return Outcome(true,
-                 Rcpp::NumericVector::create(site.lat_deg, site.lat_min, site.lat_sec, site.lon_deg,
-                                             site.lon_min, site.lon_sec),
-                 messages);
+// The site of six finite numbers under the site rule (the refusal, as of
+// --site, names R's argument `site`).
+bool SiteOfNumbers(const Rcpp::NumericVector& numbers, model::Site& site) {
+  double six[support::stations::kSiteFields];
+  std::string texts[support::stations::kSiteFields];
+  for (int i = 0; i < support::stations::kSiteFields; ++i) {
+    six[i] = numbers[i];
+    support::NumberText text;
+    texts[i] = support::ShortestText(six[i], text);
+  }
+  return records::CheckSiteNumbers(six, texts, site);
 }
 
 // q_fit: quorvane-fit's table for the series at `path`, as a data frame's
 // columns (station and period as text).
-//   site       the six numbers of --site, or empty
+//   site       the six numbers of the site (finite), or none
+//   site_text  or the site as --site takes it ("54 0 0 9 0 0"), or ""
 //   stations   a station list's path (--stations), or empty
 //   by         "" (the whole record), "month" or "season"
 //   shape      0 for all three shapes, else 1, 2 or 3 alone
 //   lo, hi     the betas searched, lo < hi
-// Returned: the outcome: the frame, and the library's messages (the rows
-// left out, betas at an edge of the range; on failure the reason last).
+//   paths, names  the R code's temporary files (the frame, the station
+//              list) and its names of them ("frame", "stations")
+// Returned: the outcome: the frame, and the library's notes (the rows left
+// out, betas at an edge of the range); on failure its refusal last.
 // [[Rcpp::export]]
-Rcpp::List q_fit(std::string path, Rcpp::NumericVector site, std::string stations_path,
-                 std::string by, int shape, double lo, double hi) {
-  std::string messages;
-  support::MessagesCaught caught(messages);
+Rcpp::List q_fit(std::string path, Rcpp::NumericVector site, std::string site_text,
+                 std::string stations_path, std::string by, int shape, double lo, double hi,
+                 std::vector<std::string> paths, std::vector<std::string> names) {
+  std::vector<support::Refusal> caught;
+  support::RefusalsCaught catcher(caught);
+  const support::Naming naming = RNaming(paths, names);
   calibration::FitRequest request;
   request.input.need_beta = false;
   request.input.need_shape = false;
-  if (site.size() == 6) {
+  if (!site_text.empty()) {
+    if (!records::ParseSiteOption(site_text, request.input.site))
+      return Outcome(false, R_NilValue, caught, naming);
     request.input.has_site = true;
-    request.input.site = {site[0], site[1], site[2], site[3], site[4], site[5]};
+  } else if (site.size() == support::stations::kSiteFields) {
+    if (!SiteOfNumbers(site, request.input.site)) return Outcome(false, R_NilValue, caught, naming);
+    request.input.has_site = true;
   }
   request.input.stations = stations_path;
   request.shape = shape;
@@ -559,17 +611,18 @@ Rcpp::List q_fit(std::string path, Rcpp::NumericVector site, std::string station
                                 : calibration::By::kNone;
   std::string table;
   if (!calibration::FitTable(path, request, table, nullptr))
-    return Outcome(false, R_NilValue, messages);
-  return Outcome(true, FrameOfCsv(table, {"station", "period", "model", "flags"}), messages);
+    return Outcome(false, R_NilValue, caught, naming);
+  return Outcome(true, FrameOfCsv(table, {"station", "period", "model", "flags"}), caught, naming);
 }
 
 // q_csv_frame: the CSV file at `path` as q_read and q_fit make their frames
 // (for the tests, which read the commands' output so).
 // [[Rcpp::export]]
 Rcpp::List q_csv_frame(std::string path, std::vector<std::string> text_columns) {
-  std::string messages, text;
-  support::MessagesCaught caught(messages);
-  if (!support::stations::ReadRegularFile(path, text)) Refuse(messages);
+  std::string text;
+  std::vector<support::Refusal> caught;
+  support::RefusalsCaught catcher(caught);
+  if (!support::stations::ReadRegularFile(path, text)) Refuse(support::Words(caught.back()));
   return FrameOfCsv(text, text_columns);
 }
 
