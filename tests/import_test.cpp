@@ -444,6 +444,53 @@ TEST(ImportRefusals, CarriageReturnsAloneAndNulBytes) {
   }
 }
 
+// Every .dly line is 266 (the blank flags of day 31 cut off with the
+// trailing blanks) to 269 columns long: a line cut short anywhere in the
+// file, of an element read or not, is refused with its length, and so is
+// the last line of a file cut mid-line.
+TEST(ImportRefusals, GhcnLinesCutShortAnywhere) {
+  const std::string tsun = DlyLine("USW00012345", 2000, 1, "TSUN", {{31, Dly(123)}});
+  const std::string prcp = DlyLine("USW00012345", 2000, 1, "PRCP", {{3, Dly(52)}});
+  const std::string acmh = DlyLine("USW00012345", 2000, 2, "ACMH", {});
+  const auto cut = [](const std::string& line, std::size_t length) {
+    return line.substr(0, length) + "\n";
+  };
+  const std::string kCut =
+      " characters long, where a line of a GHCN-Daily .dly file has 266 to 269: the line is cut "
+      "short\n";
+  const struct {
+    const char* what;
+    std::string file;
+    std::string error;  // "" where the file is read
+  } cases[] = {
+      {"whole lines", tsun + prcp + acmh, ""},
+      {"a line not read without the blank flags of day 31", tsun + cut(prcp, 266) + acmh, ""},
+      {"a line not read of 90 columns between others", tsun + cut(prcp, 90) + acmh,
+       "quorvane: f1.txt: line 2: is 90" + kCut},
+      {"a line not read of the least a line holds", tsun + cut(prcp, 21) + acmh,
+       "quorvane: f1.txt: line 2: is 21" + kCut},
+      {"a file cut mid-line in an element not read", tsun + prcp + acmh.substr(0, 150),
+       "quorvane: f1.txt: line 3: is 150" + kCut},
+      {"a cloudiness element not chosen, cut", tsun + cut(acmh, 265),
+       "quorvane: f1.txt: line 2: is 265" + kCut},
+      // Cut inside VALUE31, "  123" would read as 1.
+      {"a line read, cut inside its last value", prcp + cut(tsun, 264),
+       "quorvane: f1.txt: line 2: is 264" + kCut},
+      // Cut before, a line read is refused by its first blank value.
+      {"a line read, cut earlier", cut(tsun, 100),
+       "quorvane: f1.txt: line 1: columns 102-106 (VALUE11): \"     \" is no whole number\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Imported r = Import(Format::kGhcn, {}, {c.file});
+    EXPECT_EQ(r.ok, c.error.empty());
+    EXPECT_EQ(r.error, c.error);
+    if (r.ok) {
+      EXPECT_EQ(LineOf(r.csv, "USW00012345", "2000-01-31"), "USW00012345,2000-01-31,2.05,,daytime");
+    }
+  }
+}
+
 TEST(ImportRefusals, AValueGivenTwiceNamesBothPlaces) {
   const Imported r = Import(Format::kEcad, {},
                             {EcadFile("SS", "123,1,20000101,5,0\n"),
@@ -895,6 +942,21 @@ TEST(ImportCommand, HelpAndTheEndOfOptions) {
   EXPECT_EQ(odd.error,
             "quorvane-import: station 260: 1 day; sunshine 1 value; cloud 0 values, not kept: 1 "
             "sky invisible\n");
+}
+
+// The command reads a .dly file as a stream, a station's stretches twice:
+// a file cut mid-line is refused all the same, and nothing is written.
+TEST(ImportCommand, AGhcnFileCutMidLineIsRefused) {
+  TempDir dir;
+  const std::string dly = DlyLine("USW00012345", 2000, 1, "TSUN", {{15, Dly(210)}}) +
+                          DlyLine("USW00012345", 2000, 1, "PRCP", {});
+  WriteFile(dir / "x.dly", dly.substr(0, dly.size() - 120));
+  const Command r = Importing(dir, "ghcn -o out.csv x.dly");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.error,
+            "quorvane-import: x.dly: line 2: is 150 characters long, where a line of a GHCN-Daily "
+            ".dly file has 266 to 269: the line is cut short\n");
+  EXPECT_FALSE(test_support::Exists(dir / "out.csv"));
 }
 
 TEST(ImportCommand, GhcnNamesTheCloudinessTheFilesHold) {

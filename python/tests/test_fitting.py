@@ -145,3 +145,67 @@ def test_refusals(change, message, capfd):
     with pytest.raises(ValueError, match=message):
         quorvane.fit(frame, **change)
     assert capfd.readouterr() == ("", "")
+
+
+FRAME = pd.DataFrame({"date": ["2014-06-21", "2014-06-22"], "cloud_cover": [0.5, 0.25],
+                      "sunshine_hours": [7.5, 11.0]})
+NO_LATITUDE = "is no latitude (-90 to 90 degrees)"
+NO_MINUTE = "is no arc minute (0 to below 60, or above -60 with degrees 0)"
+
+
+@pytest.mark.parametrize("change, parts", [
+    ({"frame": FRAME.assign(cloud_cover=["0.5", "half"]), "site": "46 3 0 14 30 0"},
+     {"rule": "no_number", "file": "frame", "line": 3, "row": 2, "column": 2,
+      "field": "cloud_cover", "value": "half", "argument": None,
+      "message": 'frame: line 3: column 2 (cloud_cover): "half" is no number (missing values: '
+                 'empty, NA, nan)'}),
+    ({}, {"rule": "no_site", "file": "frame", "line": 1, "row": None, "column": None,
+          "field": None, "value": None, "argument": None,
+          "message": "frame: line 1: no site: give --site, or --stations with a \"station\" "
+                     "column, or latitude and longitude columns"}),
+    ({"site": "95 0 0 9 0 0"},
+     {"rule": "out_of_range", "file": None, "line": None, "row": None, "column": 1,
+      "field": "lat_deg lat_min lat_sec", "value": "95 0 0", "argument": "site",
+      "message": f'--site: numbers 1-3 (lat_deg lat_min lat_sec): "95 0 0" {NO_LATITUDE}'}),
+    ({"site": (46, 70, 0, 14, 30, 0)},
+     {"rule": "out_of_range", "file": None, "line": None, "row": None, "column": 2,
+      "field": "lat_min", "value": "70.0", "argument": "site",
+      "message": f'--site: number 2 (lat_min): "70.0" {NO_MINUTE}'}),
+    ({"frame": FRAME.assign(station="b"),
+      "stations": STATIONS.assign(lat_deg=[46.0, 95.0, -33.0], name=["a", "b", "c"])},
+     {"rule": "out_of_range", "file": "stations", "line": 2, "row": 2, "column": 2,
+      "field": "lat_deg lat_min lat_sec", "value": "95.0 39.0 0.0", "argument": None,
+      "message": 'stations: line 2: fields 2-4 (lat_deg lat_min lat_sec): "95.0 39.0 0.0" '
+                 f"{NO_LATITUDE}"}),
+])
+def test_a_refusal_names_its_parts(change, parts, capfd):
+    frame = change.pop("frame", FRAME)
+    with pytest.raises(quorvane.RefusalError) as caught:
+        quorvane.fit(frame, **change)
+    error = caught.value
+    assert isinstance(error, ValueError)
+    assert str(error) == parts.pop("message")
+    assert {key: getattr(error, key) for key in parts} == parts
+    assert capfd.readouterr() == ("", "")
+
+
+def test_the_notes_name_their_rule():
+    frame = FRAME.assign(cloud_cover=[0.5, np.nan])
+    with pytest.warns(quorvane.QuorvaneWarning) as notes:
+        quorvane.fit(frame, site="46 3 0 14 30 0", shapes=1)
+    assert [(n.message.rule, n.message.file) for n in notes] == [("rows_left_out", "frame")]
+    assert str(notes[0].message) == "frame: 1 of 2 rows left out: 1 with a missing observation"
+
+
+def test_minus_zero_degrees_are_south():
+    """-0 30 0 is half a degree south, as 0 -30 0 is (the sign bit of the
+    degrees is the hemisphere's), and not 0 30 0."""
+    frame = FRAME.assign(cloud_cover=[0.5, 0.25])
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", quorvane.QuorvaneWarning)
+        south = quorvane.fit(frame, site="0 -30 0 14 30 0", shapes=1)
+        pd.testing.assert_frame_equal(quorvane.fit(frame, site=(-0.0, 30, 0, 14, 30, 0), shapes=1),
+                                      south)
+        pd.testing.assert_frame_equal(quorvane.fit(frame, site="-0 30 0 14 30 0", shapes=1), south)
+        north = quorvane.fit(frame, site="0 30 0 14 30 0", shapes=1)
+    assert north["beta"][0] != south["beta"][0]

@@ -107,3 +107,28 @@ def test_a_reader_s_message_becomes_the_error(tmp_path, capfd):
 def test_bad_arguments(call, message):
     with pytest.raises(ValueError, match=message):
         call()
+
+
+@pytest.mark.parametrize("name, text, parts", [
+    ("etmgeg_260.txt", "# STN,YYYYMMDD,   SQ,   NG\n  260,20140621,  1x3,    5\n",
+     {"rule": "no_number", "line": 2, "column": 3, "field": "SQ", "value": "1x3",
+      "message": "{path}: line 2: field 3 (SQ): \"1x3\" is no whole number or blank"}),
+    # A file cut mid-line, in an element the reader skips.
+    ("x.dly", dly_line("USW00012345", 2000, 1, "TSUN", {15: 210})
+     + dly_line("USW00012345", 2000, 1, "PRCP", {})[:150],
+     {"rule": "layout", "line": 2, "column": None, "field": None, "value": None,
+      "message": "{path}: line 2: is 150 characters long, where a line of a GHCN-Daily .dly file "
+                 "has 266 to 269: the line is cut short"}),
+])
+def test_a_refusal_names_its_parts(tmp_path, name, text, parts):
+    path = tmp_path / name
+    path.write_text(text)
+    with pytest.raises(quorvane.RefusalError) as caught:
+        quorvane.read("knmi" if name.startswith("etmgeg") else "ghcn", path)
+    error = caught.value
+    assert isinstance(error, ValueError)
+    assert str(error) == parts["message"].format(path=path)
+    assert error.file == str(path)
+    assert error.row is None and error.argument is None
+    for key in ("rule", "line", "column", "field", "value"):
+        assert getattr(error, key) == parts[key], key

@@ -25,10 +25,14 @@ fit(frame, site = NULL, stations = NULL, by = NULL, shapes = 1:3,
   \item{site}{the site of every row: six numbers, latitude degrees,
     minutes, seconds and longitude degrees, minutes, seconds, as a numeric
     vector or one text (\code{"54 0 0 9 0 0"}); the sign of the degrees is
-    the hemisphere's.}
+    the hemisphere's, \code{-0} south or west (\code{c(-0, 30, 0, ...)} is
+    half a degree south, as \code{c(0, -30, 0, ...)} is).  Minutes and
+    seconds lie from 0 to below 60 (negative only with degrees 0), the
+    latitude within 90 degrees, the longitude within 360.}
   \item{stations}{for a \code{station} column: a station list file (one
     station a line, its name and six numbers), or a data frame of the name
-    and the six numbers (or of the six numbers, named by its row names).}
+    and the six numbers (or of the six numbers, named by its row names);
+    each site as \code{site} takes it.}
   \item{by}{\code{NULL} for the whole record, \code{"month"} or
     \code{"season"} (DJF, MAM, JJA, SON) for a fit per period.}
   \item{shapes}{\code{1:3} for every shape, or one shape: 1 cuboidal, 2
@@ -66,14 +70,30 @@ fit(frame, site = NULL, stations = NULL, by = NULL, shapes = 1:3,
   for each column and flag.
 }
 \section{Errors}{
-  The frame's problems stop with \command{quorvane-fit}'s message, naming
-  the frame's row and column (\code{frame: row 2: column 2 (cloud_cover):
-  "half" is no number}): no \code{date} column, no site, a station not in
-  the list, a date that is no calendar day, and the like; and wrong
-  arguments, named with their value (\code{shapes: c(1, 3): give the three
-  shapes (1, 2, 3) or one of them}, \code{beta_range: c(2, 2): the minimum
-  must be below the maximum}, \code{site and stations: the site is given
-  twice: give one}).
+  What the library refuses stops with a condition of class
+  \code{c("quorvane_refusal", "quorvane_error", "error", "condition")}:
+  the frame's problems naming its row and column (\code{frame: row 2:
+  column 2 (cloud_cover): "half" is no number}): no \code{date} column, no
+  site, a station not in the list, a date that is no calendar day, and the
+  like; a site out of range (\code{site: numbers 1-3 (lat_deg lat_min
+  lat_sec): "95 0 0" is no latitude (-90 to 90 degrees)}); a station data
+  frame's row (\code{stations: row 2: ...}).  Its fields name the parts,
+  \code{NA} where it names none: \code{rule} (a stable code:
+  \code{"no_number"}, \code{"no_date"}, \code{"no_calendar_day"},
+  \code{"out_of_range"}, \code{"missing_value"}, \code{"no_column"},
+  \code{"no_site"}, \code{"not_in_station_list"}, ...), \code{file}
+  (\code{"frame"}, \code{"stations"} or a file's path), \code{row} (of
+  the frame or the station data frame), \code{line} (of a file),
+  \code{column}, \code{field} (its name), \code{value} (the text refused)
+  and \code{argument} (\code{"site"}).  The notes (rows left out, a beta
+  at an edge of the range, no finite RMSE) are warnings of class
+  \code{c("quorvane_note", "quorvane_warning", "warning", "condition")}
+  with the same fields.
+
+  Wrong arguments stop with a plain error, named with their value
+  (\code{shapes: c(1, 3): give the three shapes (1, 2, 3) or one of them},
+  \code{beta_range: c(2, 2): the minimum must be below the maximum},
+  \code{site and stations: the site is given twice: give one}).
 }
 \seealso{\code{\link{read}}, \code{\link{sunshine_percent}}}
 \examples{

@@ -40,10 +40,14 @@ read(format, files, keep_suspect = FALSE, keep_flagged = FALSE, cloud = "ACSH")
   quantity the values kept and not kept by reason.
 }
 \section{Errors}{
-  A file of another format, a line or field that breaks the format, a
-  value given twice for a station and day or a file named twice stops with
-  the message \command{quorvane-import} gives, naming the file, the line
-  and the field.  Where GHCN-Daily files hold no line of \code{cloud} but
+  A file of another format, a line or field that breaks the format (a
+  GHCN-Daily line cut short anywhere in the file, too), a value given twice
+  for a station and day or a file named twice stops with the message
+  \command{quorvane-import} gives, naming the file, the line and the
+  field, as a condition of class \code{c("quorvane_refusal",
+  "quorvane_error", "error", "condition")} whose fields name the parts as
+  \code{\link{fit}}'s do (\code{rule}, \code{file}, \code{line},
+  \code{column}, \code{field}, \code{value}).  Where GHCN-Daily files hold no line of \code{cloud} but
   lines of another cloudiness element, a warning says which.
 }
 \seealso{\code{\link{fit}}, \code{\link{sunshine_percent}}}

@@ -413,7 +413,8 @@ Rcpp::CharacterVector Lines(const std::string& text) {
 // A part of a refusal for R: NA where it names none.
 SEXP Part(long n) { return n > 0 ? Rcpp::wrap(static_cast<double>(n)) : Rcpp::wrap(NA_REAL); }
 SEXP Part(const std::string& text) {
-  return text.empty() ? Rcpp::wrap(NA_STRING) : Rcpp::wrap(text);
+  if (text.empty()) return Rcpp::CharacterVector::create(NA_STRING);
+  return Rcpp::wrap(text);
 }
 
 // The refusals and notes caught, each as the R code makes its condition of

@@ -208,3 +208,86 @@ test_that("fit refuses what quorvane-fit refuses, naming the frame's row", {
   frame$station <- "north"
   expect_error(fit(frame, stations = bad), "^stations: ")
 })
+
+test_that("a refusal is a classed condition naming the frame's row and R's arguments", {
+  frame <- data.frame(date = c("2014-06-21", "2014-06-22"), cloud_cover = c("0.5", "half"),
+                      sunshine_hours = 5)
+  good <- transform(frame, cloud_cover = c(0.5, 0.25))
+  south <- stations
+  south$lat_deg[2] <- 95
+  no_latitude <- "is no latitude (-90 to 90 degrees)"
+  no_minute <- "is no arc minute (0 to below 60, or above -60 with degrees 0)"
+  cases <- list(
+    list(quote(fit(frame, site = "46 3 0 14 30 0")),
+         "frame: row 2: column 2 (cloud_cover): \"half\" is no number (missing values: empty, NA, nan)",
+         list(rule = "no_number", file = "frame", row = 2, line = 3, column = 2,
+              field = "cloud_cover", value = "half", argument = NA_character_)),
+    list(quote(fit(good)),
+         paste("frame: no site: give site, or stations with a \"station\" column, or latitude",
+               "and longitude columns"),
+         list(rule = "no_site", file = "frame", row = NA_real_, line = 1)),
+    list(quote(fit(good[c("date", "sunshine_hours")], site = "46 3 0 14 30 0")),
+         "frame: no cloud column: give cloud_cover, cloud_oktas or cloud_percent",
+         list(rule = "no_cloud_column", file = "frame")),
+    list(quote(fit(cbind(good, latitude = 46, longitude = 14), site = "46 3 0 14 30 0")),
+         "frame: the site is given twice: by the latitude and longitude columns and by site",
+         list(rule = "site_twice", file = "frame")),
+    list(quote(fit(good, site = "95 0 0 9 0 0")),
+         paste("site: numbers 1-3 (lat_deg lat_min lat_sec): \"95 0 0\"", no_latitude),
+         list(rule = "out_of_range", file = NA_character_, row = NA_real_, column = 1,
+              field = "lat_deg lat_min lat_sec", value = "95 0 0", argument = "site")),
+    list(quote(fit(good, site = c(46, 70, 0, 14, 30, 0))),
+         paste("site: number 2 (lat_min): \"70\"", no_minute),
+         list(rule = "out_of_range", column = 2, field = "lat_min", value = "70",
+              argument = "site")),
+    list(quote(fit(transform(good, station = "south"), stations = south)),
+         paste("stations: row 2: fields 2-4 (lat_deg lat_min lat_sec): \"95 30 0\"", no_latitude),
+         list(rule = "out_of_range", file = "stations", row = 2, line = 2)),
+    list(quote(fit(transform(good, station = "east"), stations = stations)),
+         "frame: row 1: column 4 (station): \"east\" is not in the station list stations",
+         list(rule = "not_in_station_list", file = "frame", row = 1, value = "east")))
+  for (case in cases) {
+    err <- tryCatch(eval(case[[1]]), error = function(e) e)
+    info <- paste(deparse(case[[1]]), "gave:", conditionMessage(err))
+    expect_identical(class(err), c("quorvane_refusal", "quorvane_error", "error", "condition"),
+                     info = info)
+    expect_identical(conditionMessage(err), case[[2]], info = info)
+    expect_identical(conditionCall(err)[[1]], quote(fit), info = info)
+    for (name in names(case[[3]]))
+      expect_identical(err[[name]], case[[3]][[name]], info = paste(info, name))
+    expect_false(grepl("--", conditionMessage(err), fixed = TRUE), info = info)
+  }
+})
+
+test_that("a provider file's refusal names its file and line, and notes are classed", {
+  path <- tempfile(fileext = ".dly")
+  on.exit(unlink(path))
+  line <- paste0("USW00094728201406TSUN", strrep("-9999   ", 31))
+  writeLines(c(line, substr(sub("TSUN", "PRCP", line), 1, 90)), path)
+  err <- tryCatch(read("ghcn", path), error = function(e) e)
+  expect_s3_class(err, "quorvane_refusal")
+  expect_identical(conditionMessage(err),
+                   paste0(path, ": line 2: is 90 characters long, where a line of a GHCN-Daily ",
+                          ".dly file has 266 to 269: the line is cut short"))
+  expect_identical(err$file, path)
+  expect_identical(err$line, 2)
+  expect_identical(err$row, NA_real_)
+  expect_identical(err$rule, "layout")
+  frame <- data.frame(date = c("2014-06-21", "2014-06-22"), cloud_cover = c(0.5, NA),
+                      sunshine_hours = 5)
+  note <- tryCatch(fit(frame, site = "46 3 0 14 30 0", shapes = 1), warning = function(w) w)
+  expect_identical(class(note), c("quorvane_note", "quorvane_warning", "warning", "condition"))
+  expect_identical(conditionMessage(note),
+                   "frame: 1 of 2 rows left out: 1 with a missing observation")
+  expect_identical(note$rule, "rows_left_out")
+})
+
+test_that("-0 degrees are south and west, as 0 and negative minutes are", {
+  frame <- data.frame(date = c("2014-06-21", "2014-12-21"), cloud_cover = c(0.5, 0.25),
+                      sunshine_hours = c(7.5, 11))
+  fitted <- function(site) suppressWarnings(fit(frame, site = site, shapes = 1))
+  south <- fitted("0 -30 0 0 -30 0")
+  expect_identical(fitted(c(-0, 30, 0, -0, 30, 0)), south)
+  expect_identical(fitted("-0 30 0 -0 30 0"), south)
+  expect_false(identical(fitted(c(0, 30, 0, 0, 30, 0))$beta, south$beta))
+})
