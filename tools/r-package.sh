@@ -3,7 +3,7 @@
 # the R package of r/ as a self-contained source package: the sources of
 # the model's, support, records and calibration libraries copied into its
 # src/ beside the package's own, the project's version (CMakeLists.txt) in
-# its DESCRIPTION, Rcpp's glue made by
+# its DESCRIPTION (it refuses to build another), Rcpp's glue made by
 # Rcpp::compileAttributes, and the whole built by R CMD build.
 # Needs R (r-base-dev) and Rcpp (r-cran-rcpp).
 set -euo pipefail
@@ -29,7 +29,10 @@ for library in model support records calibration; do
     cp "$source" "$package/src/$name"
   done
 done
-sed -i "s/^Version: .*/Version: $version/" "$package/DESCRIPTION"
+grep -qx "Version: $version" "$package/DESCRIPTION" || {
+  echo "r-package.sh: r/DESCRIPTION's Version is not $version, CMakeLists.txt's project()" >&2
+  exit 1
+}
 Rscript -e 'Rcpp::compileAttributes(commandArgs(TRUE)[1])' "$package" >/dev/null
 (cd "$stage" && R CMD build --no-manual quorvane >"$stage/build.log" 2>&1) || {
   cat "$stage/build.log" >&2
