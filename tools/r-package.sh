@@ -4,8 +4,7 @@
 # the model's, support, records and calibration libraries copied into
 # folders of its src/ beside the package's own, the project's version
 # (CMakeLists.txt) in its DESCRIPTION (it refuses to build another), Rcpp's
-# glue made by
-# Rcpp::compileAttributes, and the whole built by R CMD build.
+# glue made by Rcpp::compileAttributes, and the whole built by R CMD build.
 # Needs R (r-base-dev) and Rcpp (r-cran-rcpp).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
