@@ -70,6 +70,20 @@ setup(
     version=project_version(),
     description="Sunshine duration under clouds of given cover and shape, for numpy, "
                 "pandas, xarray and Dask",
+    author="Quorvane developers",
+    author_email="quorvane@example.org",
+    # The licence as Debian's setuptools (65) writes it: the SPDX name in
+    # License, the text in the wheel's metadata, the trove classifier.
+    license="BSD-3-Clause",
+    license_files=["LICENSE"],
+    classifiers=[
+        "Intended Audience :: Science/Research",
+        "License :: OSI Approved :: BSD License",
+        "Operating System :: POSIX :: Linux",
+        "Programming Language :: C++",
+        "Programming Language :: Python :: 3",
+        "Topic :: Scientific/Engineering :: Atmospheric Science",
+    ],
     packages=["quorvane"],
     package_dir={"quorvane": "python/quorvane"},
     ext_modules=[CMakeExtension("quorvane._core")],

@@ -321,7 +321,8 @@ void DescribeFile(Writer& w, const Layout& layout) {
          "Sunshine duration under clouds of given cover and shape, and the cloud cover that "
          "explains a sunshine duration, per station and day");
   w.Text(NC_GLOBAL, "source",
-         "quorvane-cube (quorvane 1.0): per station and day, the values cover2sd and sd2cover "
+         "quorvane-cube (quorvane " QUORVANE_VERSION
+         "): per station and day, the values cover2sd and sd2cover "
          "compute for an input.txt made of the station's site, the date and the template");
   w.Text(NC_GLOBAL, "history", layout.history);
   const model::run_template::Programs& p = layout.programs;

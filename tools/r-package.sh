@@ -3,8 +3,8 @@
 # the R package of r/ as a self-contained source package: the sources of
 # the model's, support, records and calibration libraries copied into
 # folders of its src/ beside the package's own, the project's version
-# (CMakeLists.txt) in its DESCRIPTION, the copyright file as its LICENSE, Rcpp's glue made by
-# Rcpp::compileAttributes, and the whole built by R CMD build.
+# (CMakeLists.txt) in its DESCRIPTION (it refuses to build another), Rcpp's
+# glue made by Rcpp::compileAttributes, and the whole built by R CMD build.
 # Needs R (r-base-dev) and Rcpp (r-cran-rcpp).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,8 +23,10 @@ for library in model support records calibration; do
   mkdir -p "$package/src/$library"
   cp "$root/$library"/*.cpp "$root/$library"/*.hpp "$package/src/$library/"
 done
-cp "$root/packaging/copyright" "$package/LICENSE"
-sed -i "s/^Version: .*/Version: $version/" "$package/DESCRIPTION"
+grep -qx "Version: $version" "$package/DESCRIPTION" || {
+  echo "r-package.sh: r/DESCRIPTION's Version is not $version, CMakeLists.txt's project()" >&2
+  exit 1
+}
 Rscript -e 'Rcpp::compileAttributes(commandArgs(TRUE)[1])' "$package" >/dev/null
 (cd "$stage" && R CMD build --no-manual quorvane >"$stage/build.log" 2>&1) || {
   cat "$stage/build.log" >&2
