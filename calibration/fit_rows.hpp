@@ -120,7 +120,7 @@ struct Records {
 // observed relative sunshine is quorvane-series's
 // relative_sunshine_percent; a `cloud_window` column (quorvane-import's),
 // where there is one, tells a cover that is a 24-hour mean ("24h").  False
-// after one line on standard error.
+// after a refusal (support::Refuse) naming the file, line and column.
 bool ReadRecords(const std::string& path, const records::InputOptions& input, By by,
                  Records& records);
 

@@ -8,10 +8,12 @@
 // byte-order mark, and adds one `Value` per quantity and day that the file
 // holds a record for, kept or with the reason it is not kept.  On the first
 // line that breaks the format, or holds a NUL byte or a carriage return
-// without a line feed (a file whose lines end in CR alone), it writes one
-// line to standard error, "<path>: line L: field F (NAME): \"TEXT\" <what>"
-// (GHCN-Daily: "columns A-B (NAME)"), with control characters shown
-// visibly, and returns false.
+// without a line feed (a file whose lines end in CR alone), it refuses it
+// (support::Refuse: the file, line, field, its name and text and the rule,
+// printed by a command as "<path>: line L: field F (NAME): \"TEXT\" <what>",
+// GHCN-Daily "columns A-B (NAME)", with control characters shown visibly),
+// and returns false.  Every message of the readers here ("after a
+// message") is such a refusal.
 //
 // Each unit conversion is one IEEE double operation on the provider's
 // number: ECA&D sunshine 0.1 h / 10, cloud oktas / 8; GHCN-Daily minutes /

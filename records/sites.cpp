@@ -29,10 +29,21 @@ bool ReadListSites(const std::string& path, Format format, const Records& record
     const auto found = records.index.find(id);
     if (found == records.index.end()) continue;
     const std::uint32_t station = found->second;
-    if (line_of[station] != 0)
-      return FieldError(
-          support::Rule::kDuplicate, path, s.line, 1, "name", s.name,
-          ("is station " + id + ", as line " + std::to_string(line_of[station]) + " is").c_str());
+    if (line_of[station] != 0) {
+      // The name as the list holds it (a name of up to kMaxStationName
+      // safe characters), uncut.
+      support::Refusal r;
+      r.rule = support::Rule::kDuplicate;
+      r.file = path;
+      r.line = s.line;
+      r.column = 1;
+      r.field = "name";
+      r.at = support::PartAt("field", 1, 0, r.field);
+      r.value = s.name;
+      r.reason = "\"" + s.name + "\" is station " + id + ", as line " +
+                 std::to_string(line_of[station]) + " is";
+      return support::Refuse(r);
+    }
     line_of[station] = s.line;
     sites[station].known = true;
     for (int i = 0; i < support::stations::kSiteFields; ++i) sites[station].six[i] = s.site[i];
