@@ -9,9 +9,11 @@ PARAMETERS = {
         The model takes the day of the month and the month.  NaT gives
         NaN.""",
     "latitude": """latitude : numeric
-        Latitude, north positive, in decimal degrees.  [-90 to 90 °]""",
+        Latitude, north positive, in decimal degrees.  [-90 to 90 °]  A
+        DataArray whose ``units`` say radians is turned into degrees.""",
     "longitude": """longitude : numeric
-        Longitude, east positive, in decimal degrees.  [-360 to 360 °]""",
+        Longitude, east positive, in decimal degrees.  [-360 to 360 °]  A
+        DataArray whose ``units`` say radians is turned into degrees.""",
     "beta": """beta : numeric
         The cloud parameter beta, any finite number (the fits of
         :func:`quorvane.fit` search -2 to 10).  [-]""",
@@ -19,8 +21,12 @@ PARAMETERS = {
         Cloud shape: 1 or ``"cuboidal"``, 2 or ``"cylindrical"``, 3 or
         ``"semi-ellipsoidal"``.""",
     "cover": """cover : numeric
-        Cloud cover, fraction of the sky.  [0-1]  A cover outside 0 to 1
-        gives NaN.""",
+        Cloud cover, fraction of the sky.  [0-1]  A DataArray's ``units``
+        are read: ``"%"`` or ``"percent"`` is divided by 100; ``"1"``,
+        ``"(0 - 1)"``, ``"0-1"`` or ``"fraction"`` is taken as it is.  A
+        cover outside 0 to 1 gives NaN, and one ``QuorvaneWarning`` per
+        call counts them (not on a dask-backed array, whose values are not
+        at hand before computing).""",
     "sunshine_percent": """sunshine_percent : numeric
         Observed sunshine duration in percent of the model's day length
         (from hours: ``100 * hours / day_length(...)``, as quorvane-series
@@ -39,7 +45,9 @@ RAISES = """ValueError
         An argument out of its range, named with its value: a latitude
         beyond ±90 or a longitude beyond ±360 degrees, a shape other than
         1, 2, 3, a date text that is no calendar day, an infinite number,
-        Series on different indexes.
+        Series on different indexes, a cover whose ``units`` are neither a
+        fraction nor percent with values above 1 (on a dask-backed array,
+        when computed).
     TypeError
         A date of another type; a pandas object or a plain array beside a
         DataArray."""
