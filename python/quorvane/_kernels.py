@@ -247,11 +247,12 @@ def daytime_cover(cover, latitude, longitude, *, seconds, first_day, days, step,
     cells_shape = np.broadcast_shapes(cells_shape, site[0].shape, site[1].shape)
     cover = np.broadcast_to(cover, cells_shape + cover.shape[-1:])
     cells = int(np.prod(cells_shape, dtype=np.int64))
-    flat = np.ascontiguousarray(cover).reshape(cells, cover.shape[-1])
+    # Stamps x cells: a field stored time first is read in place.
+    by_stamp = np.moveaxis(cover, -1, 0).reshape(cover.shape[-1], cells)
     site = [a.reshape(1) if a.size == 1 else
             np.ascontiguousarray(np.broadcast_to(a, cells_shape)).reshape(-1) for a in site]
     if cells == 0:
         return np.empty(cells_shape + (days,), dtype=np.float64)
-    out = _core.daytime_cover(flat, np.asarray(seconds, dtype=np.int64), site[0], site[1],
+    out = _core.daytime_cover(by_stamp, np.asarray(seconds, dtype=np.int64), site[0], site[1],
                               int(first_day), int(days), int(step), stamp)
     return out.reshape(cells_shape + (days,))

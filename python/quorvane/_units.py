@@ -97,12 +97,16 @@ def _count_outside(cover):
         values = cover.to_numpy()
     else:
         values = cover
-    try:
-        values = np.asarray(values, dtype=np.float64)
-    except (TypeError, ValueError):
-        return 0, 0  # no numbers: the kernel refuses them by name
-    outside = np.isfinite(values) & ((values < 0) | (values > 1))
-    return int(np.count_nonzero(outside)), values.size
+    values = np.asarray(values)
+    if values.dtype.kind not in "biuf":
+        try:
+            values = values.astype(np.float64)
+        except (TypeError, ValueError):
+            return 0, 0  # no numbers: the kernel refuses them by name
+    outside = np.count_nonzero(values < 0) + np.count_nonzero(values > 1)
+    if values.dtype.kind == "f" and outside:
+        outside -= np.count_nonzero(np.isinf(values))
+    return int(outside), values.size
 
 
 def cover_fraction(cover):

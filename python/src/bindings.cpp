@@ -450,6 +450,7 @@ std::tuple<std::string, std::string> FitSeries(const std::string& path, const st
 namespace {
 
 using SecondsArray = py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>;
+using StridedArray = py::array_t<double, py::array::forcecast>;
 
 records::StampPlace StampPlaceOf(const std::string& stamp) {
   if (stamp == "centre") return records::StampPlace::kCentre;
@@ -459,19 +460,24 @@ records::StampPlace StampPlaceOf(const std::string& stamp) {
 }
 
 // The daytime cover of the local days first_day, first_day + 1, ... (days
-// since 1970-01-01) of each cell: `cover` holds a row of values per cell,
-// one per stamp of `seconds` (UTC, seconds since 1970-01-01, strictly
-// increasing), each standing for `step` seconds placed by `stamp`; latitude
-// and longitude hold a value per cell or one for all.  A row per cell, a
-// column per day.  The daylight of a latitude is formed once for a run of
-// cells of that latitude (a grid's row of longitudes).
-Array DaytimeCovers(const Array& cover, const SecondsArray& seconds, const Array& latitude,
+// since 1970-01-01) of each cell: `cover` holds a value per stamp and cell
+// (stamps x cells, any strides: a field as stored, time first, is read in
+// place), one per stamp of `seconds` (UTC, seconds since 1970-01-01,
+// strictly increasing), each standing for `step` seconds placed by
+// `stamp`; latitude and longitude hold a value per cell or one for all.  A
+// row per cell, a column per day.  The daylight of a latitude is formed
+// once for a run of cells of that latitude (a grid's row of longitudes).
+Array DaytimeCovers(const StridedArray& cover, const SecondsArray& seconds, const Array& latitude,
                     const Array& longitude, std::int64_t first_day, Index days, std::int64_t step,
                     const std::string& stamp) {
-  if (cover.ndim() != 2 || seconds.ndim() != 1 || cover.shape(1) != seconds.shape(0))
-    throw std::invalid_argument("quorvane._core: cover is cells x stamps, seconds one per stamp");
+  if (cover.ndim() != 2 || seconds.ndim() != 1 || cover.shape(0) != seconds.shape(0))
+    throw std::invalid_argument("quorvane._core: cover is stamps x cells, seconds one per stamp");
   if (step <= 0 || days < 0) throw std::invalid_argument("quorvane._core: step or days");
-  const Index cells = cover.shape(0), stamps = cover.shape(1);
+  constexpr Index kSize = static_cast<Index>(sizeof(double));
+  if (cover.strides(0) % kSize != 0 || cover.strides(1) % kSize != 0)
+    throw std::invalid_argument("quorvane._core: cover's strides are no whole doubles");
+  const Index stamps = cover.shape(0), cells = cover.shape(1);
+  const Index stamp_stride = cover.strides(0) / kSize, cell_stride = cover.strides(1) / kSize;
   const std::int64_t* s = seconds.data();
   for (Index t = 1; t < stamps; ++t)
     if (s[t] - s[t - 1] < step)
@@ -504,7 +510,7 @@ Array DaytimeCovers(const Array& cover, const SecondsArray& seconds, const Array
         daylight_latitude = lat;
       }
       const records::SubDailyRecord record{
-          s, c + cell * stamps, 1, static_cast<std::size_t>(stamps), step, place};
+          s, c + cell * cell_stride, stamp_stride, static_cast<std::size_t>(stamps), step, place};
       const double offset = records::SolarTimeOffset(lon);
       std::size_t first = 0;
       for (Index k = 0; k < days; ++k)
@@ -518,7 +524,7 @@ Array DaytimeCovers(const Array& cover, const SecondsArray& seconds, const Array
 
 void DefineDaytimeCover(py::module_& m) {
   m.def("daytime_cover", &DaytimeCovers,
-        "Daytime cover of each (cell, local day) of covers (cells x stamps) at UTC seconds.");
+        "Daytime cover of each (cell, local day) of covers (stamps x cells) at UTC seconds.");
 }
 
 }  // namespace
