@@ -310,8 +310,12 @@ def _lazy_daytime(cover, latitude, longitude, seconds, place, step, first_day, d
     cells_chunks = cover.chunks[:-1]
 
     def site_blocks(value):
-        value = da.broadcast_to(da.asarray(value), cells_shape).rechunk(cells_chunks)
-        return value[..., np.newaxis]
+        """The site in blocks beside the cover's, its dims of one value
+        (a grid's latitude along the longitudes) kept at one."""
+        value = da.asarray(value)
+        value = value.reshape((1,) * (len(cells_shape) - value.ndim) + value.shape)
+        chunks = tuple(c if n > 1 else (1,) for c, n in zip(cells_chunks, value.shape))
+        return value.rechunk(chunks)[..., np.newaxis]
 
     lat, lon = site_blocks(latitude), site_blocks(longitude)
     pieces = []
