@@ -38,6 +38,7 @@ NeedList() {
   Need python3-sphinx pyimport sphinx                         # the user guide: Sphinx,
   Need python3-myst-parser pyimport myst_parser               #   its Markdown pages,
   Need mandoc cmd mandoc                                      #   the man pages as HTML
+  Need python3-matplotlib pyimport matplotlib                 #   the pictures made when it is built
   Need python3-yaml pyimport yaml                             # the release metadata test: CITATION.cff
 }
 
