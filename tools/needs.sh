@@ -27,6 +27,7 @@ NeedList() {
   Need python3-dask pyimport dask                             #   Dask's schedulers,
   Need python3-distributed pyimport distributed               #   a LocalCluster,
   Need libncarg-data file /usr/share/ncarg/data/nug/atm_phy_mag0004_1985.nc  # an ICON field
+  Need python3-matplotlib pyimport matplotlib                 #   the guide's gridded example's plot
   Need python3-venv file /usr/lib/python3.11/ensurepip/__init__.py  # pip install in a venv
   Need python3-setuptools pyimport setuptools                 #   (its pip), with setuptools
   Need python3-wheel pyimport wheel                           #   and wheel
@@ -37,6 +38,7 @@ NeedList() {
   Need python3-sphinx pyimport sphinx                         # the user guide: Sphinx,
   Need python3-myst-parser pyimport myst_parser               #   its Markdown pages,
   Need mandoc cmd mandoc                                      #   the man pages as HTML
+  Need python3-matplotlib pyimport matplotlib                 #   the pictures made when it is built
   Need python3-yaml pyimport yaml                             # the release metadata test: CITATION.cff
 }
 

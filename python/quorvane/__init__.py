@@ -11,15 +11,20 @@ say more):
 - :func:`day_of_year`, :func:`sunrise`, :func:`sunset`, :func:`day_length`
 - :func:`shape_factor`, :func:`sunshine_percent`, :func:`sunshine_hours`
 - :func:`cloud_cover`, :func:`cloud_cover_continuous`
+- :func:`daytime_cover`: the daily cover of the daylight hours of local
+  solar days, from hourly (or other sub-daily) covers in UTC
 
 Their arguments broadcast as numpy's do; the result is a DataArray if any
 argument is one (lazy on dask), else a pandas Series if any is one, else a
-numpy array, and a float for scalars.
+numpy array, and a float for scalars.  A DataArray's ``units`` are read: a
+cover in percent is divided by 100, a latitude or longitude in radians
+turned into degrees.
 """
 
 from ._core import __version__
 from .cover import cloud_cover, cloud_cover_continuous
 from ._refusal import QuorvaneWarning, RefusalError
+from .daytime import daytime_cover
 from .fitting import fit
 from .io import read
 from .solar import day_length, day_of_year, sunrise, sunset
@@ -30,5 +35,6 @@ __all__ = [
     "day_of_year", "sunrise", "sunset", "day_length",
     "shape_factor", "sunshine_percent", "sunshine_hours",
     "cloud_cover", "cloud_cover_continuous",
+    "daytime_cover",
     "read", "fit", "RefusalError", "QuorvaneWarning",
 ]

@@ -11,6 +11,8 @@ import sys
 import numpy as np
 import pandas as pd
 
+from . import _units
+
 # name: (units, long_name, standard_name or None)
 ATTRIBUTES = {
     "day_of_year": ("1", "day of the model's common year (29 February and 1 March are day 60)",
@@ -25,6 +27,8 @@ ATTRIBUTES = {
                     "cloud_area_fraction"),
     "cloud_cover_continuous": ("1", "cloud cover of the exact inverse of the sunshine duration",
                                "cloud_area_fraction"),
+    "daytime_cover": ("1", "cloud cover of the daylight hours of the local solar day",
+                      "cloud_area_fraction"),
 }
 
 
@@ -49,7 +53,9 @@ def _is_scalar(value):
 
 def apply(kernel, name, arguments):
     """`kernel` on `arguments` (a dict of name: value, in the kernel's order),
-    as the type rule says."""
+    as the type rule says, after the units of a cover, latitude and
+    longitude (_units.py)."""
+    arguments = _units.in_model_units(arguments)
     names = list(arguments)
     values = list(arguments.values())
     if any(_is_dataarray(v) for v in values):

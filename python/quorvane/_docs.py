@@ -1,5 +1,8 @@
 """Paragraphs shared by the docstrings of the public functions."""
 
+import inspect
+import textwrap
+
 PARAMETERS = {
     "date": """date : date-like
         Date: numpy ``datetime64`` (any unit; the time of day is ignored),
@@ -9,9 +12,11 @@ PARAMETERS = {
         The model takes the day of the month and the month.  NaT gives
         NaN.""",
     "latitude": """latitude : numeric
-        Latitude, north positive, in decimal degrees.  [-90 to 90 °]""",
+        Latitude, north positive, in decimal degrees.  [-90 to 90 °]  A
+        DataArray whose ``units`` say radians is turned into degrees.""",
     "longitude": """longitude : numeric
-        Longitude, east positive, in decimal degrees.  [-360 to 360 °]""",
+        Longitude, east positive, in decimal degrees.  [-360 to 360 °]  A
+        DataArray whose ``units`` say radians is turned into degrees.""",
     "beta": """beta : numeric
         The cloud parameter beta, any finite number (the fits of
         :func:`quorvane.fit` search -2 to 10).  [-]""",
@@ -19,8 +24,12 @@ PARAMETERS = {
         Cloud shape: 1 or ``"cuboidal"``, 2 or ``"cylindrical"``, 3 or
         ``"semi-ellipsoidal"``.""",
     "cover": """cover : numeric
-        Cloud cover, fraction of the sky.  [0-1]  A cover outside 0 to 1
-        gives NaN.""",
+        Cloud cover, fraction of the sky.  [0-1]  A DataArray's ``units``
+        are read: ``"%"`` or ``"percent"`` is divided by 100; ``"1"``,
+        ``"(0 - 1)"``, ``"0-1"`` or ``"fraction"`` is taken as it is.  A
+        cover outside 0 to 1 gives NaN, and one ``QuorvaneWarning`` per
+        call counts them (not on a dask-backed array, whose values are not
+        at hand before computing).""",
     "sunshine_percent": """sunshine_percent : numeric
         Observed sunshine duration in percent of the model's day length
         (from hours: ``100 * hours / day_length(...)``, as quorvane-series
@@ -35,14 +44,48 @@ RETURNS_TYPE = """The type follows the arguments: an xarray ``DataArray`` if any
         array of the broadcast shape, and a float where every argument is
         a scalar."""
 
-RAISES = """ValueError
-        An argument out of its range, named with its value: a latitude
-        beyond ±90 or a longitude beyond ±360 degrees, a shape other than
-        1, 2, 3, a date text that is no calendar day, an infinite number,
-        Series on different indexes.
-    TypeError
-        A date of another type; a pandas object or a plain array beside a
-        DataArray."""
+# The arguments whose values are numbers, as the messages name them.
+NUMBERS = ("cover", "sunshine_percent", "latitude", "longitude", "beta")
+
+
+def raises(names):
+    """The Raises paragraph of a function of the arguments `names`: only
+    what the checks of those arguments can raise."""
+    values = []
+    if "date" in names:
+        values.append('a date text that is no day of the calendar ("2013-02-29") '
+                      "or in neither form")
+    numbers = [f"``{n}``" for n in names if n in NUMBERS]
+    if numbers:
+        listed = numbers[0] if len(numbers) == 1 else \
+            ", ".join(numbers[:-1]) + " or " + numbers[-1]
+        values.append(f"a value of {listed} that is no number or is infinite")
+    if "latitude" in names:
+        values.append("a latitude beyond ±90 degrees")
+    if "longitude" in names:
+        values.append("a longitude beyond ±360 degrees")
+    if "shape" in names:
+        values.append("a shape other than 1, 2, 3 and their names")
+    if "cover" in names:
+        values.append("a cover whose ``units`` are neither a fraction nor percent, with "
+                      "values above 1 (on a dask-backed array, when computed)")
+    several = len(names) > 1
+    if several:
+        values.append("Series on different indexes, or a Series that the other "
+                      "arguments broadcast to more than one value a row")
+    types = ["a date of another type (a number, a timedelta)"]
+    if several:
+        types.append("a pandas object or a plain array beside a DataArray")
+    value_text = "Named with the argument and its value: " + "; ".join(values) + "."
+    type_text = "; ".join(types)
+    return "\n".join(["ValueError", _indented(value_text),
+                      "    TypeError", _indented(type_text[0].upper() + type_text[1:] + ".")])
+
+
+def _indented(text):
+    """`text` wrapped as a numpydoc description under a Raises entry."""
+    return textwrap.fill(text, width=76, initial_indent=" " * 8, subsequent_indent=" " * 8)
+
 
 MODEL_NOTES = """The values are those of quorvane-series for a row of the same
     date, ``latitude`` and ``longitude`` columns, beta and shape: the same
@@ -63,7 +106,7 @@ def fill(function):
     for name, paragraph in PARAMETERS.items():
         text = text.replace("{" + name + "}", paragraph)
     text = text.replace("{returns_type}", RETURNS_TYPE)
-    text = text.replace("{raises}", RAISES)
+    text = text.replace("{raises}", raises(list(inspect.signature(function).parameters)))
     text = text.replace("{model_notes}", MODEL_NOTES)
     function.__doc__ = text
     return function

@@ -225,3 +225,34 @@ def cloud_cover(sunshine_percent, date, latitude, longitude, beta, shape):
 def cloud_cover_continuous(sunshine_percent, date, latitude, longitude, beta, shape):
     return _cell(_core.cloud_cover_continuous, "sunshine_percent", sunshine_percent, date,
                  latitude, longitude, beta, shape)
+
+
+# ---------------------------------------------------------------- daytime cover
+
+def daytime_cover(cover, latitude, longitude, *, seconds, first_day, days, step, stamp):
+    """The daytime cover of local days `first_day` ... (days since
+    1970-01-01) of each cell of `cover`, whose last axis holds the values
+    of the UTC stamps `seconds` (seconds since 1970-01-01): an array of the
+    cells' shape and one more axis of `days`.  The latitude and longitude
+    broadcast to the cells' shape (a trailing axis of 1, as a dask block
+    of them has, is dropped)."""
+    cover = _numbers(cover, "cover")
+    cells_shape = cover.shape[:-1]
+    site = []
+    for value, check in ((latitude, _latitude), (longitude, _longitude)):
+        array = check(value)
+        if array.ndim == cover.ndim and array.ndim > 0:
+            array = array[..., 0]
+        site.append(array)
+    cells_shape = np.broadcast_shapes(cells_shape, site[0].shape, site[1].shape)
+    cover = np.broadcast_to(cover, cells_shape + cover.shape[-1:])
+    cells = int(np.prod(cells_shape, dtype=np.int64))
+    # Stamps x cells: a field stored time first is read in place.
+    by_stamp = np.moveaxis(cover, -1, 0).reshape(cover.shape[-1], cells)
+    site = [a.reshape(1) if a.size == 1 else
+            np.ascontiguousarray(np.broadcast_to(a, cells_shape)).reshape(-1) for a in site]
+    if cells == 0:
+        return np.empty(cells_shape + (days,), dtype=np.float64)
+    out = _core.daytime_cover(by_stamp, np.asarray(seconds, dtype=np.int64), site[0], site[1],
+                              int(first_day), int(days), int(step), stamp)
+    return out.reshape(cells_shape + (days,))

@@ -18,6 +18,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,7 @@
 #include "calibration/fit_table.hpp"
 #include "model/model.hpp"
 #include "model/per_row.hpp"
+#include "records/daytime_cover.hpp"
 #include "records/importer.hpp"
 #include "records/row_rules.hpp"
 #include "records/series_input.hpp"
@@ -482,6 +484,93 @@ py::tuple FitSeries(const std::string& path, const std::string& site, const std:
 
 }  // namespace
 
+// ---------------------------------------------------------------- daytime cover
+//
+// The cover of the daylight hours of each local solar day of every cell of
+// a sub-daily field (records/daytime_cover.hpp).
+
+namespace {
+
+using SecondsArray = py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>;
+using StridedArray = py::array_t<double, py::array::forcecast>;
+
+records::StampPlace StampPlaceOf(const std::string& stamp) {
+  if (stamp == "centre") return records::StampPlace::kCentre;
+  if (stamp == "start") return records::StampPlace::kStart;
+  if (stamp == "end") return records::StampPlace::kEnd;
+  throw std::invalid_argument("stamp: \"" + stamp + "\" is none of centre, start, end");
+}
+
+// The daytime cover of the local days first_day, first_day + 1, ... (days
+// since 1970-01-01) of each cell: `cover` holds a value per stamp and cell
+// (stamps x cells, any strides: a field as stored, time first, is read in
+// place), one per stamp of `seconds` (UTC, seconds since 1970-01-01,
+// strictly increasing), each standing for `step` seconds placed by
+// `stamp`; latitude and longitude hold a value per cell or one for all.  A
+// row per cell, a column per day.  The daylight of a latitude is formed
+// once for a run of cells of that latitude (a grid's row of longitudes).
+Array DaytimeCovers(const StridedArray& cover, const SecondsArray& seconds, const Array& latitude,
+                    const Array& longitude, std::int64_t first_day, Index days, std::int64_t step,
+                    const std::string& stamp) {
+  if (cover.ndim() != 2 || seconds.ndim() != 1 || cover.shape(0) != seconds.shape(0))
+    throw std::invalid_argument("quorvane._core: cover is stamps x cells, seconds one per stamp");
+  if (step <= 0 || days < 0) throw std::invalid_argument("quorvane._core: step or days");
+  constexpr Index kSize = static_cast<Index>(sizeof(double));
+  if (cover.strides(0) % kSize != 0 || cover.strides(1) % kSize != 0)
+    throw std::invalid_argument("quorvane._core: cover's strides are no whole doubles");
+  const Index stamps = cover.shape(0), cells = cover.shape(1);
+  const Index stamp_stride = cover.strides(0) / kSize, cell_stride = cover.strides(1) / kSize;
+  const std::int64_t* s = seconds.data();
+  for (Index t = 1; t < stamps; ++t)
+    if (s[t] - s[t - 1] < step)
+      throw std::invalid_argument("quorvane._core: stamps closer than one step");
+  const Inputs site({&latitude, &longitude}, {"latitude", "longitude"});
+  if (site.length() != 1 && site.length() != cells)
+    throw std::invalid_argument("quorvane._core: a latitude and longitude per cell or one");
+  const records::StampPlace place = StampPlaceOf(stamp);
+  Array out({cells, days});
+  double* o = out.mutable_data();
+  const double* c = cover.data();
+  Refusal refusal;
+  {
+    py::gil_scoped_release nogil;
+    std::vector<records::Daylight> daylight(static_cast<std::size_t>(days));
+    double daylight_latitude = kNaN;
+    for (Index cell = 0; cell < cells; ++cell) {
+      double* row = o + cell * days;
+      const double lat = site[0][cell], lon = site[1][cell];
+      if (std::isnan(lat) || std::isnan(lon) || !records::IsLatitude(lat) ||
+          !records::IsLongitude(lon)) {
+        if (!std::isnan(lat) && !records::IsLatitude(lat)) refusal.Note("latitude", lat);
+        if (!std::isnan(lon) && !records::IsLongitude(lon)) refusal.Note("longitude", lon);
+        std::fill(row, row + days, kNaN);
+        continue;
+      }
+      if (!SameBits(&lat, &daylight_latitude, 1)) {
+        for (Index k = 0; k < days; ++k)
+          daylight[static_cast<std::size_t>(k)] = records::DaylightOf(lat, first_day + k);
+        daylight_latitude = lat;
+      }
+      const records::SubDailyRecord record{
+          s, c + cell * cell_stride, stamp_stride, static_cast<std::size_t>(stamps), step, place};
+      const double offset = records::SolarTimeOffset(lon);
+      std::size_t first = 0;
+      for (Index k = 0; k < days; ++k)
+        row[k] = records::DaytimeCoverOf(record, offset, first_day + k,
+                                         daylight[static_cast<std::size_t>(k)], first);
+    }
+  }
+  refusal.Raise();
+  return out;
+}
+
+void DefineDaytimeCover(py::module_& m) {
+  m.def("daytime_cover", &DaytimeCovers,
+        "Daytime cover of each (cell, local day) of covers (stamps x cells) at UTC seconds.");
+}
+
+}  // namespace
+
 PYBIND11_MODULE(_core, m) {
   m.doc() = "quorvane's model, readers and fit over 1-D float64 arrays (see the quorvane package)";
   m.attr("__version__") = QUORVANE_VERSION;
@@ -541,4 +630,5 @@ PYBIND11_MODULE(_core, m) {
         "(quorvane-import's CSV of the files, None) or (None, refusal).");
   m.def("fit_table", &FitSeries,
         "(quorvane-fit's table of the series at a path, notes, None) or (None, notes, refusal).");
+  DefineDaytimeCover(m);
 }

@@ -73,3 +73,41 @@ def site():
 def dates():
     return pd.to_datetime(["2014-01-15", "2014-03-21", "2014-06-21", "2014-09-23",
                            "2014-12-21"])
+
+
+def cds_era5_file(path, start, hours, latitude, longitude, seed=0):
+    """A NetCDF file in the layout of ERA5 downloads from today's Climate Data
+    Store: the time as `valid_time` (int64 seconds since 1970-01-01),
+    `latitude` from north to south, `longitude` 0 to 360, a scalar `number`
+    and an `expver` per time, and hourly `tcc` as float32 in "(0 - 1)"."""
+    import xarray as xr
+
+    times = pd.date_range(start, periods=hours, freq="h")
+    rng = np.random.default_rng(seed)
+    tcc = rng.uniform(0, 1, (hours, len(latitude), len(longitude))).astype(np.float32)
+    tcc[rng.uniform(size=tcc.shape) < 0.1] = 0  # clear hours
+    data = xr.Dataset(
+        {"tcc": (("valid_time", "latitude", "longitude"), tcc,
+                 {"GRIB_paramId": 164, "GRIB_shortName": "tcc", "GRIB_units": "(0 - 1)",
+                  "long_name": "Total cloud cover", "units": "(0 - 1)",
+                  "standard_name": "unknown", "coordinates": "number expver"})},
+        coords={
+            "number": ((), 0, {"long_name": "ensemble member numerical id", "units": "1",
+                               "standard_name": "realization"}),
+            "valid_time": ("valid_time", times.values,
+                           {"long_name": "time", "standard_name": "time"}),
+            "latitude": ("latitude", np.asarray(latitude, dtype=np.float64),
+                         {"units": "degrees_north", "standard_name": "latitude",
+                          "long_name": "latitude", "stored_direction": "decreasing"}),
+            "longitude": ("longitude", np.asarray(longitude, dtype=np.float64),
+                          {"units": "degrees_east", "standard_name": "longitude",
+                           "long_name": "longitude"}),
+            "expver": ("valid_time", np.full(hours, "0001", dtype=object),
+                       {"long_name": "Experiment version"}),
+        },
+        attrs={"Conventions": "CF-1.7"})
+    data["tcc"].attrs.pop("coordinates")
+    data.to_netcdf(path, engine="netcdf4", encoding={
+        "valid_time": {"units": "seconds since 1970-01-01", "calendar": "proleptic_gregorian",
+                       "dtype": "int64"},
+        "tcc": {"dtype": "float32", "zlib": True, "_FillValue": np.float32(np.nan)}})

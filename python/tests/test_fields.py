@@ -1,15 +1,18 @@
 """Gridded fields opened with xarray: a real ICON model cloud field
 (Debian's libncarg-data) and files in ERA5's layouts, computed and checked
-on sampled cells against quorvane-series rows of the same values."""
+on sampled cells against quorvane-series rows of the same values; hourly
+fields of both through daytime_cover and sunshine_hours on a LocalCluster
+of two worker processes."""
 
 import os
 
 import numpy as np
+import pandas as pd
 import pytest
 import xarray as xr
 
 import quorvane
-from conftest import assert_same_doubles, csv_columns, number
+from conftest import assert_same_doubles, cds_era5_file, csv_columns, number
 
 NUG = "/usr/share/ncarg/data/nug"
 ICON = os.path.join(NUG, "atm_phy_mag0004_1985.nc")
@@ -101,3 +104,74 @@ def test_an_era5_layout(run, tmp_path, time_name):
         expected = series_of_cells(run, tmp_path, day, lat2.ravel(), lon2.ravel(),
                                    tcc.values[t].ravel(), 0.5, 1)
         assert_same_doubles(percent.values[t].ravel(), expected["model_sunshine_percent"], day)
+
+
+def icon_hourly():
+    """Three days of hourly covers on ICON's grid: its clt field raised to a
+    power that swings with the hour and the longitude, on the cells' clat
+    and clon as the grid file gives them (radians)."""
+    if not (os.path.exists(ICON) and os.path.exists(ICON_GRID)):
+        pytest.fail(f"{ICON} and {ICON_GRID} are missing: install Debian's libncarg-data")
+    with xr.open_dataset(ICON, decode_times=False) as data, xr.open_dataset(ICON_GRID) as grid:
+        clt = data["clt"].isel(time=0).astype(np.float64).load()
+        clat, clon = grid["clat"].load(), grid["clon"].load()
+    times = pd.date_range("1985-12-30", periods=72, freq="h")
+    swing = 1 + 0.5 * np.sin(2 * np.pi * np.arange(72)[:, np.newaxis] / 24 + clon.values)
+    return xr.DataArray(clt.values ** swing, dims=("time", "ncells"), name="clt",
+                        coords={"time": times.values,
+                                "clat": ("ncells", clat.values, clat.attrs),
+                                "clon": ("ncells", clon.values, clon.attrs)},
+                        attrs=clt.attrs)
+
+
+def hourly_to_sunshine(cover):
+    """The daytime cover of each local day and its sunshine hours."""
+    daily = quorvane.daytime_cover(cover)
+    time = next(d for d in daily.dims if daily[d].dtype.kind == "M")
+    latitude = "clat" if "clat" in daily.coords else "latitude"
+    longitude = "clon" if "clon" in daily.coords else "longitude"
+    hours = quorvane.sunshine_hours(daily, daily[time], daily[latitude], daily[longitude],
+                                    1.0, "cylindrical")
+    return daily, hours
+
+
+def test_hourly_fields_on_a_local_cluster(tmp_path):
+    distributed = pytest.importorskip("distributed")
+    era5 = tmp_path / "era5_tcc_hourly.nc"
+    cds_era5_file(era5, "2021-06-19T00:00", 4 * 24, np.arange(90, -90.1, -10.0),
+                  np.arange(0, 360, 20.0), seed=5)
+    icon = icon_hourly()
+    assert icon.attrs["units"] == "m2 m-2" and icon["clat"].attrs["units"] == "radian"
+    with xr.open_dataset(era5) as data:
+        eager = {"icon": hourly_to_sunshine(icon), "era5": hourly_to_sunshine(data["tcc"].load())}
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  host="127.0.0.1", dashboard_address=None) as cluster, \
+            distributed.Client(cluster) as client, \
+            xr.open_dataset(era5, chunks={"valid_time": 30, "latitude": 7}) as data:
+        lazy = {"icon": hourly_to_sunshine(icon.chunk({"time": 24, "ncells": 5120})),
+                "era5": hourly_to_sunshine(data["tcc"])}
+        assert all(result.chunks is not None for pair in lazy.values() for result in pair)
+        computed = client.compute([result for pair in lazy.values() for result in pair],
+                                  sync=True)
+        assert len(client.run(lambda: __import__("os").getpid())) == 2
+    expected = [result for pair in eager.values() for result in pair]
+    for result, want in zip(computed, expected):
+        xr.testing.assert_identical(result, want)
+        assert_same_doubles(result.values, want.values, want.name)
+    # The southern summer: the polar day has a cover on the middle day (its
+    # local day wholly in the record at every longitude), the polar night none.
+    daily, hours = eager["icon"]
+    south, north = daily["clat"] < -1.3, daily["clat"] > 1.3
+    assert not np.isnan(daily.values[1, south.values]).any()
+    assert np.isnan(daily.values[:, north.values]).all()
+    assert 0 < float(hours.where(south).max()) <= 24
+    # ERA5's record of 4 days, 23:30 UTC to 23:30 UTC: the first local day's
+    # daylight at the equator (6 to 18 h local) lies in it west of 97.5 E,
+    # the last day's east of 82.5 W.
+    daily, _ = eager["era5"]
+    assert daily.sizes["valid_time"] == 4
+    equator = daily.sel(latitude=0)
+    assert np.isnan(equator.isel(valid_time=0).sel(longitude=[120, 160])).all()
+    assert not np.isnan(equator.isel(valid_time=0).sel(longitude=[200, 340, 20])).any()
+    assert not np.isnan(equator.isel(valid_time=-1).sel(longitude=[20, 160])).any()
+    assert np.isnan(equator.isel(valid_time=-1).sel(longitude=[200, 240])).all()

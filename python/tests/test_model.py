@@ -70,6 +70,8 @@ def compared(run, tmp_path_factory):
     return rows, columns
 
 
+# The rows' covers outside 0 to 1 are counted in a warning (test_units.py).
+@pytest.mark.filterwarnings("ignore:cover. .* outside 0 to 1:quorvane.QuorvaneWarning")
 @pytest.mark.parametrize("function, column, given", SERIES_COLUMNS)
 def test_every_value_is_the_double_quorvane_series_writes(compared, function, column, given):
     rows, columns = compared

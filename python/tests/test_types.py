@@ -2,6 +2,7 @@
 the argument's name and value; NaN in gives NaN out."""
 
 import datetime
+import inspect
 
 import numpy as np
 import pandas as pd
@@ -131,6 +132,35 @@ def test_bad_input_is_refused_by_name_and_value(what, change, error, message):
     args.update(change)
     with pytest.raises(error, match=message):
         quorvane.sunshine_percent(**args)
+
+
+# What each argument's refusal is called in a Raises paragraph.
+RAISES_PHRASE = {"cover": "``cover``", "sunshine_percent": "``sunshine_percent``",
+                 "latitude": "latitude beyond", "longitude": "longitude beyond",
+                 "beta": "``beta``", "shape": "shape other than"}
+DEFAULTS = dict(cover=0.5, sunshine_percent=50.0, date="2014-06-21", latitude=46.05,
+                longitude=14.5, beta=0.5, shape=1)
+
+
+@pytest.mark.parametrize("function", FUNCTIONS)
+def test_each_function_raises_what_its_docstring_says(function):
+    """Its Raises paragraph names the refusals of its own arguments and no
+    others, and each refusal of its arguments is raised."""
+    call = getattr(quorvane, function)
+    names = list(inspect.signature(call).parameters)
+    paragraph = call.__doc__.split("Raises\n    ------")[1].split("\n\n")[0]
+    paragraph = " ".join(paragraph.split())
+    for name, phrase in RAISES_PHRASE.items():
+        assert (phrase in paragraph) == (name in names), (name, paragraph)
+    assert ("beside a DataArray" in paragraph) == (len(names) > 1)
+    for what, change, error, message in REFUSED:
+        (name, value), = change.items()
+        if name not in names:
+            continue
+        args = {n: DEFAULTS[n] for n in names}
+        args[name] = value
+        with pytest.raises(error, match=message):
+            call(**args)
 
 
 def test_lazy_input_is_refused_when_computed():

@@ -1,0 +1,60 @@
+"""The guide's Python examples run as written: the code blocks of
+docs/python.md that read an ERA5 file run as a script, on a file in the
+layout the Climate Data Store gives today, and end."""
+
+import os
+import pathlib
+import re
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+import xarray as xr
+
+import quorvane
+from conftest import cds_era5_file
+
+GUIDE = pathlib.Path(__file__).resolve().parents[2] / "docs" / "python.md"
+
+
+def code_blocks(text):
+    """The ```python blocks of a Markdown page."""
+    return re.findall(r"^```python\n(.*?)^```$", text, re.S | re.M)
+
+
+def test_the_gridded_example_runs_on_todays_era5_layout(tmp_path):
+    blocks = [b for b in code_blocks(GUIDE.read_text()) if "era5_tcc_2021.nc" in b]
+    assert len(blocks) == 1, "the guide's ERA5 example"
+    path = tmp_path / "era5_tcc_2021.nc"
+    latitude, longitude = np.arange(90, -90.1, -30.0), np.arange(0, 360, 45.0)
+    cds_era5_file(path, "2021-01-01", 365 * 24, latitude, longitude)
+    # The example as the page has it, and then its monthly sums kept.
+    script = tmp_path / "example.py"
+    script.write_text(blocks[0] + '\nif __name__ == "__main__":\n'
+                      '    monthly.to_netcdf("monthly.nc")\n')
+    # The package under test, wherever the script runs.
+    package_dir = os.path.dirname(os.path.dirname(quorvane.__file__))
+    path_list = [package_dir] + [p for p in os.environ.get("PYTHONPATH", "").split(":") if p]
+    env = dict(os.environ, MPLBACKEND="Agg", PYTHONPATH=":".join(path_list))
+    done = subprocess.run([sys.executable, str(script)], cwd=tmp_path, capture_output=True,
+                          text=True, timeout=900, env=env)
+    if done.returncode != 0:
+        pytest.fail(f"the guide's example: status {done.returncode}: {done.stderr[-3000:]}")
+    assert (tmp_path / "sunshine_2021_06.png").stat().st_size > 0
+    # The sums, against the same steps computed eagerly here.
+    with xr.open_dataset(path) as data:
+        tcc = data["tcc"].load()
+    cover = quorvane.daytime_cover(tcc)
+    hours = quorvane.sunshine_hours(cover, cover["valid_time"], cover["latitude"],
+                                    cover["longitude"], 0.5, "cylindrical")
+    expected = hours.resample(valid_time="1MS").sum()
+    # (units "hours" would be read as a timedelta)
+    with xr.open_dataset(tmp_path / "monthly.nc", decode_timedelta=False) as monthly:
+        result = monthly["sunshine_hours"].load()
+    assert result.sizes["valid_time"] == 12 and result.attrs["units"] == "hours"
+    np.testing.assert_allclose(result.values, expected.values, rtol=1e-13)
+    # Sunshine in every month at the equator, none in the polar nights.
+    assert (result.sel(latitude=0).values > 50).all()
+    assert (result.sel(latitude=90).values[[0, 11]] == 0).all()
+    assert (result.sel(latitude=90).values[5] > 50).all()
