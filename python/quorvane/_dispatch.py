@@ -103,7 +103,7 @@ def _apply_dask(kernel, name, names, values):
         if _is_scalar(v):
             arguments += [v, None]
         else:
-            v = v if _is_dask_array(v) else dask.array.asarray(v)
+            v = v if _is_dask_array(v) else dask.array.asarray(_kernels.plain(v))
             arguments += [v, tuple(range(v.ndim))[::-1]]
     ndim = max(np.ndim(v) for v in values)
     return dask.array.blockwise(kernel, tuple(range(ndim))[::-1], *arguments, token=name,

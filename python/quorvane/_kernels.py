@@ -46,16 +46,19 @@ def _is_missing(item):
     return isinstance(item, np.datetime64) and bool(np.isnat(item))
 
 
-def _plain(value):
+def plain(value):
     """A pandas object as numpy (the kernels see numpy only): the missing
     values of pandas' nullable types (``Float64``, ``Int64``, ``boolean``,
-    ``string``) as NaN in numbers, as None in the rest."""
+    ``string``) as NaN in numbers, as None in the rest; times in a time
+    zone as the zone's own clock shows them (so their day is its own)."""
     to_numpy = getattr(value, "to_numpy", None)
     if to_numpy is None:
         return value
     dtype = getattr(value, "dtype", None)
-    if isinstance(dtype, pd.api.extensions.ExtensionDtype) \
-            and not isinstance(dtype, pd.DatetimeTZDtype):
+    if isinstance(dtype, pd.DatetimeTZDtype):
+        local = value.dt if isinstance(value, pd.Series) else value
+        return local.tz_localize(None).to_numpy()
+    if isinstance(dtype, pd.api.extensions.ExtensionDtype):
         if dtype.kind in "biuf":
             return to_numpy(dtype=np.float64, na_value=np.nan)
         return to_numpy(dtype=object, na_value=None)
@@ -71,15 +74,15 @@ def _unmasked(value):
     mask = np.ma.getmaskarray(value)
     data = np.ma.getdata(value)
     if data.dtype.kind == "M":
-        plain = data.copy()
-        plain[mask] = np.datetime64("NaT")
+        filled = data.copy()
+        filled[mask] = np.datetime64("NaT")
     elif data.dtype.kind in "iuf":
-        plain = data.astype(np.float64)
-        plain[mask] = np.nan
+        filled = data.astype(np.float64)
+        filled[mask] = np.nan
     else:  # texts, objects, booleans (a boolean shape stays refused)
-        plain = data.astype(object)
-        plain[mask] = None
-    return plain, mask
+        filled = data.astype(object)
+        filled[mask] = None
+    return filled, mask
 
 
 def _masks_missing(kernel):
@@ -105,7 +108,7 @@ def _masks_missing(kernel):
 
 def _numbers(value, name):
     """`value` as a float64 array: numbers, NaN allowed, no infinity."""
-    array = np.asarray(_plain(value))
+    array = np.asarray(plain(value))
     if array.dtype.kind == "O":
         missing = pd.isna(array)
         if missing.any():
@@ -170,7 +173,7 @@ def _shape(value):
         items = [item for item in np.asarray(value, dtype=object).flat if not _is_missing(item)]
         if items:
             raise _no_shape(items[0])
-    array = np.asarray(_plain(value))
+    array = np.asarray(plain(value))
     if array.dtype.kind in "OUS":
         codes = [_shape_code(item) for item in array.flat]
         array = np.array(codes, dtype=object).reshape(array.shape)
@@ -291,10 +294,7 @@ def _day_month(value):
     if isinstance(value, datetime.date):  # a Timestamp's to_numpy() would be in UTC
         day, month = _object_day_month(value)
         return np.array(day), np.array(month)
-    tz = getattr(getattr(value, "dtype", None), "tz", None)
-    if tz is not None:  # a time-zone aware pandas Series or DatetimeIndex
-        value = value.dt.tz_localize(None) if hasattr(value, "dt") else value.tz_localize(None)
-    array = np.asarray(_plain(value))
+    array = np.asarray(plain(value))
     if array.dtype.kind == "M":
         return _datetime64_day_month(array)
     if array.dtype.kind in "US":

@@ -99,7 +99,7 @@ def _count_outside(cover):
     if _is_dataarray(cover):
         values = cover.values
     else:  # pandas' missing values as NaN; a masked array's values under its mask unread
-        values = _kernels._plain(cover)
+        values = _kernels.plain(cover)
         if isinstance(values, np.ma.MaskedArray):
             values = values.compressed()
     values = np.asarray(values)

@@ -181,7 +181,11 @@ ZONED = [
 def test_a_date_in_a_time_zone_is_that_zones_day(what, date, day):
     result = quorvane.day_of_year(date)
     assert np.asarray(getattr(result, "compute", lambda: result)()).tolist() == day
-    assert quorvane.sunrise(date, 46.05, 14.5) is not None  # any function takes it
+    local = np.where(np.array(day) == 59, "2014-02-28", "2014-03-01")
+    if isinstance(date, pd.DatetimeIndex):  # beside a dask array, block by block
+        latitude = da.from_array(np.full(local.shape, 46.05), chunks=1)
+        assert quorvane.sunrise(date, latitude, 14.5).compute().tolist() == \
+            quorvane.sunrise(local, 46.05, 14.5).tolist()
 
 
 def calendar_date(ticks, unit, count):
