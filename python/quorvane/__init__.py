@@ -16,7 +16,8 @@ say more):
 
 Their arguments broadcast as numpy's do; the result is a DataArray if any
 argument is one (lazy on dask), else a pandas Series if any is one, else a
-numpy array, and a float for scalars.  A DataArray's ``units`` are read: a
+dask array (lazy) or a numpy masked array if any is one, else a numpy
+array, and a float for scalars.  A DataArray's ``units`` are read: a
 cover in percent is divided by 100, a latitude or longitude in radians
 turned into degrees.
 """

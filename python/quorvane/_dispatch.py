@@ -1,9 +1,10 @@
 """The type of a result follows the arguments.
 
 DataArray (through ``xarray.apply_ufunc``, lazy where an argument is
-dask-backed) > pandas Series (on the arguments' one index) > numpy array >
-Python float (every argument a scalar).  The names and CF attributes of the
-results are in one table here.
+dask-backed) > pandas Series (on the arguments' one index; a one-column
+DataFrame is its column) > dask array (lazy, block by block) > numpy
+masked array > numpy array > Python float (every argument a scalar).  The
+names and CF attributes of the results are in one table here.
 """
 
 import sys
@@ -11,7 +12,7 @@ import sys
 import numpy as np
 import pandas as pd
 
-from . import _units
+from . import _kernels, _units
 
 # name: (units, long_name, standard_name or None)
 ATTRIBUTES = {
@@ -46,15 +47,31 @@ def _is_dataarray(value):
     return xarray is not None and isinstance(value, xarray.DataArray)
 
 
+def _is_dask_array(value):
+    dask_array = sys.modules.get("dask.array")  # no dask array without dask.array imported
+    return dask_array is not None and isinstance(value, dask_array.Array)
+
+
 def _is_scalar(value):
     return np.ndim(value) == 0 and not isinstance(value, (pd.Series, pd.Index)) \
-        and not _is_dataarray(value)
+        and not _is_dataarray(value) and not _is_dask_array(value)
+
+
+def _column(name, value):
+    """A one-column DataFrame as its column (a Series on its index)."""
+    if not isinstance(value, pd.DataFrame):
+        return value
+    if value.shape[1] != 1:
+        raise TypeError(f"{name}: a DataFrame of {value.shape[1]} columns: give one column "
+                        f"(frame[\"column\"], a Series)")
+    return value.iloc[:, 0]
 
 
 def apply(kernel, name, arguments):
     """`kernel` on `arguments` (a dict of name: value, in the kernel's order),
     as the type rule says, after the units of a cover, latitude and
     longitude (_units.py)."""
+    arguments = {n: _column(n, v) for n, v in arguments.items()}
     arguments = _units.in_model_units(arguments)
     names = list(arguments)
     values = list(arguments.values())
@@ -62,15 +79,44 @@ def apply(kernel, name, arguments):
         return _apply_dataarray(kernel, name, names, values)
     series = [(n, v) for n, v in zip(names, values) if isinstance(v, pd.Series)]
     if series:
-        return _apply_series(kernel, name, series, values)
+        return _apply_series(kernel, name, names, series, values)
+    if any(_is_dask_array(v) for v in values):
+        return _apply_dask(kernel, name, names, values)
     result = kernel(*values)
     if all(_is_scalar(v) for v in values):
-        return float(result)
+        # numpy's masked constant gives masked, as in numpy's ufuncs
+        return np.ma.masked if np.ma.is_masked(result) else float(result)
     return result
 
 
-def _apply_series(kernel, name, series, values):
+def _apply_dask(kernel, name, names, values):
+    """`kernel` on each block of the dask arrays among `values`, the
+    arrays and numpy arrays broadcast as numpy broadcasts (the chunks
+    kept, unknown chunk sizes too), the scalars given whole to each block:
+    a dask array, computed when asked."""
+    import dask.array
+
+    _kernels.check_broadcast([(n, np.shape(v)) for n, v in zip(names, values)
+                              if not _is_scalar(v)])
+    arguments = []  # (array, its axes numbered from the last) or (scalar, None)
+    for v in values:
+        if _is_scalar(v):
+            arguments += [v, None]
+        else:
+            v = v if _is_dask_array(v) else dask.array.asarray(_kernels.plain(v))
+            arguments += [v, tuple(range(v.ndim))[::-1]]
+    ndim = max(np.ndim(v) for v in values)
+    return dask.array.blockwise(kernel, tuple(range(ndim))[::-1], *arguments, token=name,
+                                dtype=np.float64, meta=np.empty((0,) * ndim, dtype=np.float64))
+
+
+def _apply_series(kernel, name, names, series, values):
     first_name, first = series[0]
+    for other_name, value in zip(names, values):
+        if _is_dask_array(value):
+            raise TypeError(
+                f"{other_name}: a dask array beside a pandas Series, whose result would hold "
+                f"its values: give its .compute(), or DataArrays to stay lazy")
     for other_name, other in series[1:]:
         if not first.index.equals(other.index):
             raise ValueError(
@@ -96,11 +142,45 @@ def _apply_dataarray(kernel, name, names, values):
             raise TypeError(
                 f"{n}: an array beside a DataArray has no dims to align on: make it a "
                 f"DataArray (xarray.DataArray(values, dims=...))")
-    # The coordinates keep their attributes (units of latitude and
-    # longitude); the result's own are replaced whole by the table's, so
-    # that no argument's attributes (a cover's units "1") land on it.
-    result = xarray.apply_ufunc(kernel, *values, dask="parallelized",
-                                output_dtypes=[np.float64], keep_attrs="override")
+    unknown = {d for v in values if _is_dataarray(v) for d, n in v.sizes.items() if n != n}
+    if unknown:
+        result = _apply_unknown_sizes(kernel, name, names, values, unknown)
+    else:
+        # The coordinates keep their attributes (units of latitude and
+        # longitude); the result's own are replaced whole by the table's, so
+        # that no argument's attributes (a cover's units "1") land on it.
+        result = xarray.apply_ufunc(kernel, *values, dask="parallelized",
+                                    output_dtypes=[np.float64], keep_attrs="override")
     result.name = name
     result.attrs = attributes(name)
     return result
+
+
+def _apply_unknown_sizes(kernel, name, names, values, unknown):
+    """The DataArray of `kernel` on DataArrays of which some are dask-backed
+    with chunks of unknown sizes (after boolean indexing) along the
+    dimensions `unknown`, which ``apply_ufunc`` cannot compare: aligned as
+    it aligns them along the other dimensions, their data broadcast by
+    dimension name and computed lazily block by block; the coordinates of
+    the arguments (none can lie along an unknown dimension) kept."""
+    import xarray
+
+    arrays = iter(xarray.align(*(v for v in values if _is_dataarray(v)), join="exact",
+                               exclude=unknown))
+    values = [next(arrays) if _is_dataarray(v) else v for v in values]
+    dims = []  # in the order of first appearance, as apply_ufunc orders them
+    for v in values:
+        dims += [d for d in getattr(v, "dims", ()) if d not in dims]
+    data = []
+    for v in values:
+        if _is_dataarray(v):
+            own = v.transpose(*(d for d in dims if d in v.dims)).data
+            v = own[tuple(slice(None) if d in v.dims else np.newaxis for d in dims)]
+        data.append(v)
+    result = xarray.DataArray(_apply_dask(kernel, name, names, data), dims=dims)
+    coords = {}
+    for v in values:
+        if _is_dataarray(v):
+            for coord_name, coord in v.coords.items():
+                coords.setdefault(coord_name, coord.variable)
+    return result.assign_coords(coords)

@@ -5,11 +5,12 @@ import textwrap
 
 PARAMETERS = {
     "date": """date : date-like
-        Date: numpy ``datetime64`` (any unit; the time of day is ignored),
-        ``datetime.date``, ``datetime.datetime`` or pandas ``Timestamp``
-        (its own calendar day, in its own time zone), a
-        ``DatetimeIndex``, or a text ``"YYYY-MM-DD"`` (or ``"YYYYMMDD"``).
-        The model takes the day of the month and the month.  NaT gives
+        Date: numpy ``datetime64`` (any unit, ``Y`` to ``as``: its exact
+        calendar day; the time of day is ignored), ``datetime.date``,
+        ``datetime.datetime`` or pandas ``Timestamp`` (its own calendar
+        day, in its own time zone), a ``DatetimeIndex``, or a text
+        ``"YYYY-MM-DD"`` (or ``"YYYYMMDD"``).  The model takes the day of
+        the month and the month.  NaT, None and pandas' ``NA`` give
         NaN.""",
     "latitude": """latitude : numeric
         Latitude, north positive, in decimal degrees.  [-90 to 90 °]  A
@@ -22,7 +23,8 @@ PARAMETERS = {
         :func:`quorvane.fit` search -2 to 10).  [-]""",
     "shape": """shape : numeric or str
         Cloud shape: 1 or ``"cuboidal"``, 2 or ``"cylindrical"``, 3 or
-        ``"semi-ellipsoidal"``.""",
+        ``"semi-ellipsoidal"`` (or the code as a text, ``"2"``); no
+        boolean.""",
     "cover": """cover : numeric
         Cloud cover, fraction of the sky.  [0-1]  A DataArray's ``units``
         are read: ``"%"`` or ``"percent"`` is divided by 100; ``"1"``,
@@ -40,9 +42,12 @@ PARAMETERS = {
 RETURNS_TYPE = """The type follows the arguments: an xarray ``DataArray`` if any
         argument is one (its dims and coords, lazy if any argument is
         dask-backed, with CF ``units`` and ``long_name``), else a pandas
-        ``Series`` on the index of the Series arguments, else a numpy
-        array of the broadcast shape, and a float where every argument is
-        a scalar."""
+        ``Series`` on the index of the Series arguments (a one-column
+        ``DataFrame`` is its column), else a dask array (lazy, the
+        arguments' chunks) if any argument is one, else a numpy masked
+        array (masked where an argument is) if any argument is one, else a
+        numpy array of the broadcast shape, and a float where every
+        argument is a scalar.  Empty arguments give an empty result."""
 
 # The arguments whose values are numbers, as the messages name them.
 NUMBERS = ("cover", "sunshine_percent", "latitude", "longitude", "beta")
@@ -54,7 +59,7 @@ def raises(names):
     values = []
     if "date" in names:
         values.append('a date text that is no day of the calendar ("2013-02-29") '
-                      "or in neither form")
+                      "or in neither form; a datetime64 without a unit")
     numbers = [f"``{n}``" for n in names if n in NUMBERS]
     if numbers:
         listed = numbers[0] if len(numbers) == 1 else \
@@ -72,10 +77,13 @@ def raises(names):
     several = len(names) > 1
     if several:
         values.append("Series on different indexes, or a Series that the other "
-                      "arguments broadcast to more than one value a row")
+                      "arguments broadcast to more than one value a row; arguments whose "
+                      "shapes do not broadcast, named with their shapes")
     types = ["a date of another type (a number, a timedelta)"]
     if several:
-        types.append("a pandas object or a plain array beside a DataArray")
+        types.append("a pandas object or a plain array beside a DataArray; a dask array "
+                     "beside a Series")
+    types.append("a DataFrame of more than one column")
     value_text = "Named with the argument and its value: " + "; ".join(values) + "."
     type_text = "; ".join(types)
     return "\n".join(["ValueError", _indented(value_text),
@@ -97,7 +105,8 @@ MODEL_NOTES = """The values are those of quorvane-series for a row of the same
     and season (days 80 to 265 of the year are the northern summer), and a
     polar night has no day length to be a percentage of.  The sunshine
     integral is Simpson's sum over 10 000 panels.  NaN in any argument
-    gives NaN."""
+    gives NaN, and so do None and pandas' ``NA`` (of ``Float64``,
+    ``Int64``, ``string`` ...)."""
 
 
 def fill(function):

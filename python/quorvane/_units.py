@@ -14,6 +14,7 @@ import warnings
 
 import numpy as np
 
+from . import _kernels
 from .fitting import QuorvaneWarning
 
 # Spellings of the units, compared without blanks and outer parentheses and
@@ -35,7 +36,11 @@ def _is_dataarray(value):
 
 
 def _is_dask(value):
-    return _is_dataarray(value) and value.chunks is not None
+    """A dask array, bare or inside a DataArray."""
+    if _is_dataarray(value):
+        return value.chunks is not None
+    dask_array = sys.modules.get("dask.array")
+    return dask_array is not None and isinstance(value, dask_array.Array)
 
 
 def warn(message):
@@ -93,10 +98,10 @@ def _count_outside(cover):
         return 0, 0
     if _is_dataarray(cover):
         values = cover.values
-    elif hasattr(cover, "to_numpy"):
-        values = cover.to_numpy()
-    else:
-        values = cover
+    else:  # pandas' missing values as NaN; a masked array's values under its mask unread
+        values = _kernels.plain(cover)
+        if isinstance(values, np.ma.MaskedArray):
+            values = values.compressed()
     values = np.asarray(values)
     if values.dtype.kind not in "biuf":
         try:

@@ -63,6 +63,13 @@ def assert_same_doubles(actual, expected, what=""):
                     f"{i}: {actual.ravel()[i]!r} where {expected.ravel()[i]!r}")
 
 
+class NoComputeScheduler:
+    """A dask scheduler that fails: nothing may compute before .compute()."""
+
+    def __call__(self, dsk, keys, **kwargs):
+        raise AssertionError("a dask graph was computed before .compute()")
+
+
 @pytest.fixture
 def site():
     """Ljubljana: 46.05 N, 14.5 E."""

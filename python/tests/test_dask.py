@@ -8,7 +8,7 @@ import pytest
 import xarray as xr
 
 import quorvane
-from conftest import assert_same_doubles
+from conftest import NoComputeScheduler, assert_same_doubles
 
 
 def field():
@@ -34,13 +34,6 @@ def compute_all(cover):
         "cloud_cover": quorvane.cloud_cover(percent, date, lat, lon, 1.5, 3),
         "day_length": quorvane.day_length(date, lat, lon),
     }
-
-
-class NoComputeScheduler:
-    """A dask scheduler that fails: nothing may compute before .compute()."""
-
-    def __call__(self, dsk, keys, **kwargs):
-        raise AssertionError("a dask graph was computed before .compute()")
 
 
 @pytest.fixture(scope="module")
@@ -78,3 +71,67 @@ def test_a_local_cluster_of_two_worker_processes(eager):
         # The tasks ran on the workers, each a process of its own.
         assert len(client.run(lambda: __import__("os").getpid())) == 2
     assert_same_fields(results, eager)
+
+
+def test_a_bare_dask_array_stays_lazy_with_its_chunks(eager):
+    import dask.array as da
+
+    values = field()
+    cover = da.from_array(values.values, chunks=(2, 12, 20))
+    # numpy arrays and a dask array of dates beside it, broadcast as numpy broadcasts
+    date = da.from_array(values["time"].values[:, None, None], chunks=(3, 1, 1))
+    lat, lon = values["lat"].values[:, None], values["lon"].values
+    with dask.config.set(scheduler=NoComputeScheduler()):
+        percent = quorvane.sunshine_percent(cover, date, lat, lon, 1.5, "semi-ellipsoidal")
+        lazy = {"sunshine_percent": percent,
+                "sunshine_hours": quorvane.sunshine_hours(cover, date, lat, lon, 1.5, 3),
+                "cloud_cover": quorvane.cloud_cover(percent, date, lat, lon, 1.5, 3),
+                "day_length": quorvane.day_length(date, lat, lon)}
+    assert all(type(r) is da.Array for r in lazy.values())
+    assert percent.chunks == ((2, 1, 1, 2), (12, 12, 12), (20, 20))  # both arrays' chunks
+    assert lazy["day_length"].shape == (6, 36, 40)
+    with dask.config.set(scheduler="threads", num_workers=4):
+        results = dict(zip(lazy, dask.compute(*lazy.values())))
+    for name, expected in eager.items():
+        assert_same_doubles(results[name], expected.transpose("time", "lat", "lon").values,
+                            name)
+
+
+def unknown_sizes():
+    """A dask array of covers whose chunk sizes are unknown (its values
+    above 0.1, picked by a dask array of booleans), and the same values in
+    numpy."""
+    import dask.array as da
+
+    values = np.random.default_rng(3).uniform(0, 1, 50)
+    lazy = da.from_array(values, chunks=7)
+    return lazy[lazy > 0.1], values[values > 0.1]
+
+
+def test_unknown_chunk_sizes_stay_lazy():
+    import dask.array as da
+
+    cover, values = unknown_sizes()
+    assert np.isnan(cover.shape[0])
+    time = np.array(["2014-06-21", "2014-12-21", "2016-02-29"], dtype="datetime64[ns]")
+    date = xr.DataArray(time, dims="time", coords={"time": time})
+    latitude = xr.DataArray([46.05, -33.9], dims="site", coords={"site": ["a", "b"]},
+                            attrs={"units": "degrees_north"})
+    with dask.config.set(scheduler=NoComputeScheduler()):
+        field = quorvane.sunshine_hours(xr.DataArray(cover, dims="cell"), date, latitude, 14.5,
+                                        0.5, 2)
+        bare = quorvane.sunshine_hours(cover[:, None], time, 46.05, 14.5, 0.5, 2)
+    assert field.dims == ("cell", "time", "site") and field.chunks[1:] == ((3,), (2,))
+    assert field.name == "sunshine_hours" and field.attrs["units"] == "hours"
+    assert list(field.coords) == ["time", "site"]
+    assert field["site"].values.tolist() == ["a", "b"]
+    assert type(bare) is da.Array and np.isnan(bare.shape[0])
+    with dask.config.set(scheduler="threads", num_workers=4):
+        field, bare = dask.compute(field, bare)  # (xarray's .compute() needs known sizes)
+    expected = quorvane.sunshine_hours(
+        xr.DataArray(values, dims="cell"), date, latitude, 14.5, 0.5, 2)
+    assert_same_doubles(field.values, expected.values, "DataArray")
+    assert_same_doubles(bare, expected.values[:, :, 0], "dask array")
+    with pytest.raises(ValueError, match=r"cover of shape \(\?, 1\) and date of shape \(3, 1\) "
+                                         r"do not broadcast: .*\? is a length a dask array"):
+        quorvane.sunshine_hours(cover[:, None], time[:, None], 46.05, 14.5, 0.5, 2)

@@ -1,7 +1,10 @@
 """The guide's Python examples run as written: the code blocks of
 docs/python.md that read an ERA5 file run as a script, on a file in the
-layout the Climate Data Store gives today, and end."""
+layout the Climate Data Store gives today, and end; every example that
+starts a cluster of worker processes does so under the guard of a script's
+main module, which the workers import again."""
 
+import ast
 import os
 import pathlib
 import re
@@ -15,12 +18,53 @@ import xarray as xr
 import quorvane
 from conftest import cds_era5_file
 
-GUIDE = pathlib.Path(__file__).resolve().parents[2] / "docs" / "python.md"
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+GUIDE = ROOT / "docs" / "python.md"
 
 
 def code_blocks(text):
     """The ```python blocks of a Markdown page."""
     return re.findall(r"^```python\n(.*?)^```$", text, re.S | re.M)
+
+
+def is_main_guard(node):
+    """Whether `node` is ``if __name__ == "__main__":``."""
+    test = getattr(node, "test", None)
+    return isinstance(node, ast.If) and isinstance(test, ast.Compare) \
+        and isinstance(test.left, ast.Name) and test.left.id == "__name__" \
+        and len(test.comparators) == 1 \
+        and getattr(test.comparators[0], "value", None) == "__main__"
+
+
+def cluster_calls(tree, guarded=False):
+    """The calls of ...Cluster(...) in `tree`: (line, whether under the
+    main guard)."""
+    calls = []
+    for child in ast.iter_child_nodes(tree):
+        if isinstance(child, ast.Call):
+            name = getattr(child.func, "id", None) or getattr(child.func, "attr", "")
+            if name.endswith("Cluster"):
+                calls.append((child.lineno, guarded))
+        calls += cluster_calls(child, guarded or is_main_guard(child))
+    return calls
+
+
+def test_every_example_starting_a_cluster_guards_it():
+    pages = sorted((ROOT / "docs").glob("*.md")) + [ROOT / "README.md"]
+    calls = {}
+    for page in pages:
+        for i, block in enumerate(code_blocks(page.read_text())):
+            if re.search(r"Cluster\(", block):
+                calls[f"{page.name}, example {i + 1}"] = cluster_calls(ast.parse(block))
+    assert any(calls.values())  # the guide's gridded example starts one
+    for example, lines in calls.items():
+        assert all(guarded for _, guarded in lines), \
+            f"{example}: a cluster started outside 'if __name__ == \"__main__\":'"
+    # The check tells a guarded cluster from one that is not.
+    assert cluster_calls(ast.parse("import distributed\n"
+                                   "with distributed.LocalCluster() as c:\n    pass\n"
+                                   "if __name__ == '__main__':\n    LocalCluster()\n")) \
+        == [(2, False), (5, True)]
 
 
 def test_the_gridded_example_runs_on_todays_era5_layout(tmp_path):
