@@ -341,7 +341,9 @@ int Run(int argc, char** argv) {
   std::vector<cube::Block> blocks;
   if (!AllocateBlocks(layout, jobs, blocks)) return kBadInput;
 
-  support::Output output = {out.c_str(), nullptr, -1};
+  // NetCDF writes the file by its name: a file of its own where OUT.nc is
+  // a device or a FIFO, copied into it at the end.
+  support::Output output = {out.c_str(), nullptr, -1, true};
   if (!support::OpenOutputs(&output, 1)) return kBadInput;
   cube::CubeFile file;
   if (!cube::CreateCube(support::TempName(output), out, layout, file)) EndFailed(output);
