@@ -1,6 +1,9 @@
 // Outputs whose names lead to a device, a FIFO or an open stream: every
 // command writes into them and never replaces them (support::WrittenInPlace),
-// where a regular file at the name is replaced whole.
+// where a regular file at the name is replaced whole.  /dev/null itself is
+// checked once; elsewhere links lead to /dev/zero, which takes what is
+// written as /dev/null does (a program of the machine's that replaced
+// /dev/null would fail every test of this file otherwise).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -165,7 +168,7 @@ bool IsNetcdf4(const std::string& bytes) { return bytes.compare(0, 8, "\x89HDF\r
 // ---------------------------------------------------------------- tests
 
 TEST(InPlace, DevNullAFifoAndStandardOutputGetTheBytesAndStayWhatTheyWere) {
-  ASSERT_EQ(NodeOf("/dev/null"), kNullDevice);
+  ASSERT_EQ(NodeOf("/dev/null"), kNullDevice) << "/dev/null was no device before the runs";
   enum Kind { kDevNull, kFifo, kStandardOutput };
   // Standard output is a file the shell opened: /dev/stdout leads to it
   // through /proc, and the link there is not to be replaced.
@@ -239,13 +242,13 @@ TEST(InPlace, TheProgramsFilesLinkedToADeviceOrAFifo) {
   const auto complete = Snapshot(plain.path());
   for (const char* name : {"ncol", "calculations.txt", "Quorvane_output_percentage.txt"}) {
     for (const bool fifo : {false, true}) {
-      SCOPED_TRACE(std::string(name) + (fifo ? " a FIFO" : " a link to /dev/null"));
+      SCOPED_TRACE(std::string(name) + (fifo ? " a FIFO" : " a link to /dev/zero"));
       TempDir dir, tmp;
       WriteFile(dir / "input.txt", InputText());
       if (fifo)
         ASSERT_EQ(mkfifo((dir / name).c_str(), 0644), 0);
       else
-        ASSERT_EQ(symlink("/dev/null", (dir / name).c_str()), 0);
+        ASSERT_EQ(symlink("/dev/zero", (dir / name).c_str()), 0);
       const auto special = Snapshot(dir.path()).at(name);
       std::string through_fifo;
       for (const std::string& program : {std::string(COVER2SD), std::string(SD2COVER)}) {
@@ -283,11 +286,11 @@ TEST(InPlace, PicturesIntoADevice) {
     WriteFile(dir / "input.txt", InputText());
     ASSERT_EQ(test_support::RunIn(dir.path(), COVER2SD).status, 0);
     ASSERT_EQ(test_support::RunIn(dir.path(), SD2COVER).status, 0);
-    ASSERT_EQ(symlink("/dev/null", (dir / "Quorvane_output.png").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", (dir / "Quorvane_output.png").c_str()), 0);
     const test_support::Run run = RunWithTemp(dir, tmp, PLOT_COMMAND, ".");
     EXPECT_EQ(run.status, 0) << run.error;
     const auto after = Snapshot(dir.path());
-    EXPECT_EQ(after.at("Quorvane_output.png"), "<link to /dev/null>");
+    EXPECT_EQ(after.at("Quorvane_output.png"), "<link to /dev/zero>");
     EXPECT_EQ(after.at("Quorvane_output_percentage.png").compare(1, 3, "PNG"), 0);
     ExpectNoTemporaryFile(dir.path());
     EXPECT_TRUE(Snapshot(tmp.path()).empty()) << "left in $TMPDIR";
@@ -297,12 +300,12 @@ TEST(InPlace, PicturesIntoADevice) {
     TempDir dir, tmp;
     WriteInputs(dir);
     ASSERT_EQ(mkdir((dir / "plots").c_str(), 0755), 0);
-    ASSERT_EQ(symlink("/dev/null", (dir / "plots/fit_observed.png").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", (dir / "plots/fit_observed.png").c_str()), 0);
     const test_support::Run run =
         RunWithTemp(dir, tmp, FIT_COMMAND, "--site '46 3 0 14 30 0' -q --plot plots fit.csv");
     EXPECT_EQ(run.status, 0) << run.error;
     const auto plots = Snapshot(dir / "plots");
-    EXPECT_EQ(plots.at("fit_observed.png"), "<link to /dev/null>");
+    EXPECT_EQ(plots.at("fit_observed.png"), "<link to /dev/zero>");
     EXPECT_EQ(plots.at("fit_residuals.png").compare(1, 3, "PNG"), 0);
     EXPECT_EQ(plots.size(), 3U) << "the hidden folder left";  // observed, residuals, rmse
     EXPECT_TRUE(Snapshot(tmp.path()).empty()) << "left in $TMPDIR";
@@ -344,13 +347,13 @@ TEST(InPlace, AFullDeviceIsAFailedWrite) {
   }
 }
 
-// A device replaces nothing: two outputs may both be /dev/null.
+// A device replaces nothing: two outputs may both be one device.
 TEST(InPlace, TwoOutputsIntoOneDevice) {
   TempDir dir, tmp;
   WriteInputs(dir);
   const test_support::Run run =
       RunWithTemp(dir, tmp, IMPORT_COMMAND,
-                  "knmi -q --site '52 6 0 5 11 0' -o /dev/null --stations-out /dev/null knmi.txt");
+                  "knmi -q --site '52 6 0 5 11 0' -o /dev/zero --stations-out /dev/zero knmi.txt");
   EXPECT_EQ(run.status, 0) << run.error;
   // The same regular file twice is still refused.
   const test_support::Run twice =
