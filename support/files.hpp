@@ -107,14 +107,15 @@ int OpenInPlace(const char* path, bool append);
 // which the system cannot sync.  Returns 0, or the error of fsync.
 int SyncIfRegular(int fd);
 
-// An output file of a run.  Staged: written under a
-// temporary name beside its final name ("<name>.unfinished-XXXXXX.tmp",
-// created new, never through a link; the name cut short where the whole
-// would pass the folder's name limit) and renamed over the final name only
-// when the whole run has succeeded.  In place (a device, a FIFO, an open
-// stream): written into as the run goes, or, with whole_file, staged in
-// $TMPDIR (else /tmp) and copied into it when the run has succeeded; a
-// failed run may have written part of its bytes into it.
+// An output file of a run.  Staged: written under a temporary name beside
+// its final name ("<name>.unfinished-XXXXXX.tmp", created new, never
+// through a link; the name cut short where the whole would pass the
+// folder's name limit) and renamed over the final name only when the whole
+// run has succeeded.  In place (WrittenInPlace: a device, a FIFO, an open
+// stream): written into as the run goes, so that a failed run may have
+// written part of its bytes; or, with whole_file, written whole under a
+// temporary name in TemporaryFolder() and copied into it when the run has
+// succeeded.
 struct Output {
   const char* name;  // final name, in the working directory
   std::FILE* file;   // open for writing until closed
@@ -141,9 +142,9 @@ constexpr int kTempSuffixLength = 4;  // ".tmp", after the random part
 //   Prints, and returns false with nothing left behind: "<name>: cannot open
 //   for writing: <reason>", or "<name>: cannot create a temporary file in
 //   <TMPDIR>: <reason>" (whole_file in place).
-//   Notes: installs the handlers that remove the temporary files on SIGINT,
-//   SIGTERM, SIGHUP and SIGXFSZ and then end the process by that signal
-//   (signals ignored at the start stay ignored).
+//   Notes: makes the temporary files a layer of the cleanup signals
+//   (InstallCleanupHandlers): they are removed before a signal ends the
+//   process.  A FIFO in place waits for its reader.
 bool OpenOutputs(Output* outputs, int count);
 // TempName: the temporary name, to read back what this run wrote (an
 // output in place without whole_file has none: its own name).

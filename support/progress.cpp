@@ -53,8 +53,9 @@ Progress::~Progress() {
 void Progress::SetTotal(long total) { total_ = total; }
 
 // Doubles the stride while the calls between two looks take less than
-// half of kClockEvery; cuts it in proportion as soon as they take longer,
-// so that a slow phase after a quick one is seen within a few looks.
+// half of kClockEvery, up to kMostStride; cuts it in proportion when they
+// take longer than kClockEvery, down to every call.  A slow phase after a
+// quick one is seen at the next look, at most kMostStride calls away.
 void Progress::Adapt(Clock::duration took) {
   const Clock::duration every = kClockEvery;
   if (took < every / 2) {

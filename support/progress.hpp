@@ -40,7 +40,7 @@ class Progress {
 
   // The most calls between two looks at the clock.
   static constexpr long kMostStride = 4096;
-  // How often the clock is read at most, in time.
+  // The time aimed at between two looks at the clock.
   static constexpr std::chrono::milliseconds kClockEvery{10};
 
   // BeforeMessage: a message is about to go to standard error (Fail calls
