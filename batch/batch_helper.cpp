@@ -71,7 +71,6 @@ constexpr const char* kMessagesFolder = "messages";
 constexpr const char* kStationsCopy = "stations";
 constexpr const char* kTemplateCopy = "template.txt";
 constexpr const char* kJobList = "jobs";
-constexpr const char* kUnfinished = ".unfinished";
 
 // The longest path below OUTDIR that the batch makes with a station's name
 // in it, less the name: "quorvane-batch/done/NAME/MM-DD.cover2sd".
@@ -277,25 +276,17 @@ int Check(const Arguments& a, Batch& b) {
 
 // ---------------------------------------------------------------- prepare
 
-// Writes `text` to `path` whole: under a temporary name, then renamed.
+// Writes `text` to `path` whole, as the commands write their outputs
+// (support::OpenOutputs): under a temporary name, then renamed.
 bool WriteWhole(const std::string& path, const std::string& text) {
-  const std::string temp = path + kUnfinished;
-  std::FILE* out = std::fopen(temp.c_str(), "wb");
-  if (out == nullptr)
-    return Fail("%s: cannot write: %s", Shown(temp).c_str(), std::strerror(errno));
-  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  const int error = errno;
-  if (std::fclose(out) != 0 || !written) {
-    unlink(temp.c_str());
-    return Fail("%s: cannot write: %s", Shown(temp).c_str(),
-                std::strerror(written ? errno : error));
+  support::Output output = {path.c_str(), nullptr, -1};
+  if (!support::OpenOutputs(&output, 1)) return false;
+  if (std::fwrite(text.data(), 1, text.size(), output.file) != text.size()) {
+    Fail("%s: cannot write: %s", Shown(path).c_str(), std::strerror(errno));
+    support::DiscardOutputs(&output, 1);
+    return false;
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    const int rename_error = errno;
-    unlink(temp.c_str());
-    return Fail("%s: cannot write: %s", Shown(path).c_str(), std::strerror(rename_error));
-  }
-  return true;
+  return support::CommitOutputs(&output, 1);
 }
 
 bool ReadAll(const std::string& path, std::string& text) {

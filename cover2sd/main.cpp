@@ -40,8 +40,10 @@ int main() {
   if (!ReadParameters(P) || !CheckGrids(P, true, false)) return 1;
   ComputeSolarDay(P, S);
 
-  Output outputs[kOutputCount] = {
-      {kPercentageFile, nullptr, -1}, {kHoursFile, nullptr, -1}, {kColumnCountFile, nullptr, -1}};
+  // ncol is read back (WriteHeading): a file of its own where it is a device.
+  Output outputs[kOutputCount] = {{kPercentageFile, nullptr, -1},
+                                  {kHoursFile, nullptr, -1},
+                                  {kColumnCountFile, nullptr, -1, true}};
   if (!OpenOutputs(outputs, kOutputCount)) return 1;
   std::FILE* out = outputs[kPercentage].file;
   std::FILE* out1 = outputs[kHours].file;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -170,12 +171,23 @@ class Queue {
   cube::Block* Take() {
     std::unique_lock<std::mutex> lock(mutex_);
     ready_.wait(lock, [this] { return !blocks_.empty(); });
+    return Front();
+  }
+  // Take, giving up after `wait`: false with nothing taken.
+  bool TakeWithin(std::chrono::milliseconds wait, cube::Block*& block) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!ready_.wait_for(lock, wait, [this] { return !blocks_.empty(); })) return false;
+    block = Front();
+    return true;
+  }
+
+ private:
+  cube::Block* Front() {
     cube::Block* block = blocks_.front();
     blocks_.pop_front();
     return block;
   }
 
- private:
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<cube::Block*> blocks_;
@@ -228,6 +240,10 @@ void Worker(Work& work) {
   work.done.Put(nullptr);
 }
 
+// How long the writing thread waits for a block before it updates the
+// progress line anyway.
+constexpr std::chrono::milliseconds kProgressWait{100};
+
 // Computes every block on `jobs` threads while this one writes them.
 bool ComputeAndWrite(const cube::Layout& layout, int jobs, bool quiet,
                      std::vector<cube::Block>& blocks, const cube::CubeFile& file) {
@@ -253,7 +269,9 @@ bool ComputeAndWrite(const cube::Layout& layout, int jobs, bool quiet,
   long written = 0;
   for (std::size_t ended = 0; ended < threads.size();) {
     progress.Update(written);
-    cube::Block* block = work.done.Take();
+    // The line's clock goes on while a block takes long.
+    cube::Block* block = nullptr;
+    if (!work.done.TakeWithin(kProgressWait, block)) continue;
     if (block == nullptr) {
       ++ended;
       continue;
@@ -341,7 +359,9 @@ int Run(int argc, char** argv) {
   std::vector<cube::Block> blocks;
   if (!AllocateBlocks(layout, jobs, blocks)) return kBadInput;
 
-  support::Output output = {out.c_str(), nullptr, -1};
+  // NetCDF writes the file by its name: a file of its own where OUT.nc is
+  // a device or a FIFO, copied into it at the end.
+  support::Output output = {out.c_str(), nullptr, -1, true};
   if (!support::OpenOutputs(&output, 1)) return kBadInput;
   cube::CubeFile file;
   if (!cube::CreateCube(support::TempName(output), out, layout, file)) EndFailed(output);

@@ -14,6 +14,7 @@
 
 #include "model/inversion.hpp"
 #include "model/model.hpp"
+#include "support/captured_text.hpp"
 #include "support/number_text.hpp"
 #include "tables/table_reader.hpp"
 
@@ -31,18 +32,6 @@ model::Parameters Input() {
   return P;
 }
 
-template <typename Write>
-std::string Captured(Write write) {
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
-  write(out);
-  std::fclose(out);
-  std::string captured(text, size);
-  std::free(text);
-  return captured;
-}
-
 void BetaRow(std::FILE* out, const model::Parameters& P, bool hours, const char* separator) {
   model::beta = P.beta_min;
   do {
@@ -53,7 +42,7 @@ void BetaRow(std::FILE* out, const model::Parameters& P, bool hours, const char*
 }
 
 std::string FineTable(const model::Parameters& P) {
-  return Captured([&](std::FILE* calc) {
+  return support::CapturedText([&](std::FILE* calc) {
     model::CF = 0;
     do {
       support::PutFixed(calc, model::CF, 2, "\t");
@@ -76,7 +65,7 @@ std::string Expected(Kind kind, const model::Parameters& P) {
     if (!model::inversion::ReadFineTable(calc1, "calculations.txt", M.data(), width)) std::abort();
     std::fclose(calc1);
   }
-  return Captured([&](std::FILE* out) {
+  return support::CapturedText([&](std::FILE* out) {
     const auto variant = kind == Kind::kForwardPercentage ? model::ForwardPercentage
                          : kind == Kind::kForwardHours    ? model::ForwardHours
                                                           : model::InverseOutput;

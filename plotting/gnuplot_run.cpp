@@ -21,9 +21,8 @@ extern char** environ;
 namespace plotting {
 namespace {
 
+using support::CleanupLayer;
 using support::Fail;
-using support::kCleanupSignalCount;
-using support::kCleanupSignals;
 using support::SignalsHeld;
 
 constexpr const char* kMessages = "messages.txt";
@@ -39,11 +38,9 @@ char names[kMostNames][kNameSize];
 volatile sig_atomic_t name_count = 0;
 volatile sig_atomic_t live = 0;
 volatile sig_atomic_t child = 0;
-struct sigaction previous[kCleanupSignalCount];
-volatile sig_atomic_t installed[kCleanupSignalCount];
 
 // Ends gnuplot and removes its registered files and the folder; safe in a
-// signal handler.
+// signal handler: the child's layer of the cleanup signals.
 void EndGnuplotAndRemoveFolder() {
   const pid_t pid = child;
   if (pid > 0) {
@@ -56,47 +53,6 @@ void EndGnuplotAndRemoveFolder() {
   for (int i = 0; i < name_count; ++i) unlinkat(folder_fd, names[i], 0);
   rmdir(folder_path);
   live = 0;
-}
-
-// On a cleanup signal: gnuplot and its folder go, then the signal is
-// passed on to the handler before this one (the staged outputs' removes
-// their files and ends the program by it), where it arrives on return.
-extern "C" void EndGnuplotAndPassOn(int signal_number) {
-  const int saved = errno;
-  EndGnuplotAndRemoveFolder();
-  for (int i = 0; i < kCleanupSignalCount; ++i)
-    if (kCleanupSignals[i] == signal_number && installed[i]) {
-      sigaction(signal_number, &previous[i], nullptr);
-      installed[i] = 0;
-    }
-  raise(signal_number);
-  errno = saved;
-}
-
-// The staged outputs' handlers first, then these on top of them; a signal
-// ignored from the start stays ignored.  With the signals held.
-void InstallHandlers() {
-  support::InstallCleanupHandlers();
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = EndGnuplotAndPassOn;
-  action.sa_mask = support::CleanupSignalSet();
-  for (int i = 0; i < kCleanupSignalCount; ++i) {
-    installed[i] = 0;
-    if (sigaction(kCleanupSignals[i], nullptr, &previous[i]) != 0 ||
-        previous[i].sa_handler == SIG_IGN)
-      continue;
-    installed[i] = sigaction(kCleanupSignals[i], &action, nullptr) == 0;
-  }
-}
-
-// With the signals held.
-void RestoreHandlers() {
-  for (int i = 0; i < kCleanupSignalCount; ++i)
-    if (installed[i]) {
-      sigaction(kCleanupSignals[i], &previous[i], nullptr);
-      installed[i] = 0;
-    }
 }
 
 // Removes every file in the folder, registered or not (a file the script
@@ -187,8 +143,7 @@ std::string GnuplotText(const std::string& text) {
 
 bool GnuplotFolder::Create(const char* program) {
   if (live) return Fail("a folder for gnuplot is already in use");
-  const char* base = std::getenv("TMPDIR");
-  const std::string folder = base != nullptr && *base != '\0' ? base : "/tmp";
+  const std::string folder = support::TemporaryFolder();
   const std::string pattern = folder + "/" + program + "-XXXXXX";
   const std::string shown = support::stations::Visible(folder, std::string::npos);
   if (pattern.size() > PATH_MAX)
@@ -209,7 +164,7 @@ bool GnuplotFolder::Create(const char* program) {
   name_count = 0;
   live = 1;
   created_ = true;
-  InstallHandlers();
+  support::ActivateCleanup(CleanupLayer::kChild, EndGnuplotAndRemoveFolder);
   return true;
 }
 
@@ -340,7 +295,7 @@ void GnuplotFolder::Remove() {
     SignalsHeld held;
     RemoveEveryFile();
     EndGnuplotAndRemoveFolder();
-    RestoreHandlers();
+    support::DeactivateCleanup(CleanupLayer::kChild);
   }
   close(folder_fd);
   folder_fd = -1;

@@ -8,13 +8,11 @@
 // The caller reads the pictures back and writes them where they belong
 // with the staged outputs (support::OpenOutputs, support/files.hpp).
 //
-// On SIGINT, SIGTERM, SIGHUP or SIGXFSZ (support::kCleanupSignals) gnuplot is
-// ended, the folder and its files removed, and the signal passed on to the
-// handler installed before, which is always the staged outputs' (it removes
-// their unfinished files and ends the program by the signal): Create
-// installs theirs first.  Staged outputs may therefore be opened before
-// Create, while the folder exists, or after Remove.  Signals ignored when
-// the program started stay ignored, by gnuplot too.
+// On a cleanup signal (support/signals.hpp) gnuplot is ended and the folder
+// and its files removed first (the child's layer, active from Create to
+// Remove), then the staged folders and outputs go and the program ends by
+// the signal, whatever order they were made in.  Signals ignored when the
+// program started stay ignored, by gnuplot too.
 //
 // One folder at a time in a process.  Text for gnuplot's language:
 // GnuplotText.
@@ -38,7 +36,7 @@ class GnuplotFolder {
   ~GnuplotFolder() { Remove(); }
 
   // Create: makes the folder "<program>-XXXXXX" in $TMPDIR (else /tmp) and
-  // installs the signal handlers (after the staged outputs' own).
+  // makes it and gnuplot the top layer of the cleanup signals.
   //   Prints, and returns false with nothing made: "<TMPDIR>: cannot create
   //   a temporary folder: <reason>", or "<folder>: cannot open: <reason>";
   //   "a folder for gnuplot is already in use" when one exists.
@@ -82,8 +80,8 @@ class GnuplotFolder {
   // pictures of the drawing before), leaving the folder and the names.
   void Clear();
 
-  // Remove: removes every file of the folder and the folder, and restores
-  // the handlers the signals had before Create.  Nothing to do when the
+  // Remove: removes every file of the folder and the folder, and ends the
+  // layer (the signals' handlers are those from before Create again).  Nothing to do when the
   // folder is gone; the destructor calls it.
   void Remove();
 

@@ -117,8 +117,11 @@ int main() {
   }
   ComputeSolarDay(P, S);
 
-  Output outputs[kOutputCount] = {
-      {kInverseFile, nullptr, -1}, {kColumnCountFile, nullptr, -1}, {kFineTableFile, nullptr, -1}};
+  // ncol and calculations.txt are read back (ReadBack): files of their own
+  // where they are devices.
+  Output outputs[kOutputCount] = {{kInverseFile, nullptr, -1},
+                                  {kColumnCountFile, nullptr, -1, true},
+                                  {kFineTableFile, nullptr, -1, true}};
   bool ok = OpenOutputs(outputs, kOutputCount);
   if (ok && !Run(outputs, M, width)) {
     DiscardOutputs(outputs, kOutputCount);

@@ -3,13 +3,17 @@
 // Every output is written under a temporary name beside its final name,
 // created new, and renamed over the final name only when the whole run has
 // succeeded.  A failed run removes its temporary files; so does a run ended
-// by SIGINT, SIGTERM, SIGHUP or SIGXFSZ, which then ends by that signal.
+// by a cleanup signal (support/signals.hpp), which then ends by that signal.
 // Only SIGKILL or a power cut can leave a temporary file, whose name says
-// what it is; a final name always holds a complete file of one run.
+// what it is; a final name always holds a complete file of one run.  A
+// name that leads to a device, a FIFO or an open stream is never replaced:
+// the output is written into it (WrittenInPlace).
 #include "support/files.hpp"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,29 +41,19 @@ volatile std::sig_atomic_t temp_live[kMaxStagedOutputs];
 
 constexpr std::size_t kOutputBufferSize = std::size_t{1} << 16;
 
-extern "C" void RemoveTempFilesAndDie(int signal_number) {
+// The staged outputs' layer of the cleanup signals: the temporary files go.
+void RemoveTempFiles() {
   for (int i = 0; i < kMaxStagedOutputs; ++i)
     if (temp_live[i]) unlink(temp_paths[i]);
-  std::signal(signal_number, SIG_DFL);
-  raise(signal_number);  // delivered, with its default action, on return
 }
 
 }  // namespace
 
-// Signals that were ignored when the program started stay ignored.
 void InstallCleanupHandlers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = RemoveTempFilesAndDie;
-  action.sa_mask = CleanupSignalSet();
-  for (int s : kCleanupSignals) {
-    struct sigaction old;
-    if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
-      sigaction(s, &action, nullptr);
-  }
+  ActivateCleanup(CleanupLayer::kFiles, RemoveTempFiles);
 }
 
 namespace {
@@ -70,29 +64,27 @@ mode_t DefaultMode() {
   return 0666 & ~mask;
 }
 
-// What may stand at a final name: nothing, a regular file the user may
-// write (whose permission bits the new file keeps), or another kind of file
-// (a link, a FIFO), which is replaced and never opened.  A folder is refused.
-bool CheckFinalName(const char* name, mode_t& mode) {
-  mode = DefaultMode();
-  struct stat info;
-  if (lstat(name, &info) != 0) {
-    if (errno == ENOENT) return true;
-    return Fail("%s: cannot open for writing: %s", name, std::strerror(errno));
-  }
-  if (S_ISDIR(info.st_mode))
-    return Fail("%s: cannot open for writing: %s", name, std::strerror(EISDIR));
-  if (!S_ISREG(info.st_mode)) return true;
-  if (faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0)
-    return Fail("%s: cannot open for writing: %s", name, std::strerror(errno));
-  mode = info.st_mode & 07777;
-  return true;
-}
-
 // The folder that holds `path`'s last name.
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether `path`, or a link on its way, lies in /proc, where the names of
+// the files a process holds open are (/dev/stdout leads to /proc/self/fd/1).
+bool ThroughProc(const std::string& path) {
+  std::string at = path;
+  for (int hop = 0; hop < 40; ++hop) {  // the system follows no more
+    struct statfs system;
+    if (statfs(FolderOf(at).c_str(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC)
+      return true;
+    char target[PATH_MAX];
+    const ssize_t size = readlink(at.c_str(), target, sizeof target);
+    if (size <= 0 || static_cast<std::size_t>(size) == sizeof target) return false;
+    const std::string next(target, static_cast<std::size_t>(size));
+    at = next[0] == '/' ? next : FolderOf(at) + "/" + next;
+  }
+  return false;
 }
 
 // The longest file name the folder of `path` takes.
@@ -121,11 +113,23 @@ std::string TempPattern(const std::string& name) {
   return name.substr(0, start + keep) + kTempSuffixPattern;
 }
 
-bool CreateTemp(Output& output, int slot, mode_t mode) {
+// The stream of an output, on the descriptor `fd` (closed on failure).
+bool OpenStream(Output& output, int fd) {
+  if ((output.file = fdopen(fd, "w")) == nullptr) {
+    const int error = errno;
+    close(fd);
+    return Fail("%s: cannot open for writing: %s", output.name, std::strerror(error));
+  }
+  // Tables run to megabytes: hand them to the system in large pieces.
+  std::setvbuf(output.file, nullptr, _IOFBF, kOutputBufferSize);
+  return true;
+}
+
+// Creates the temporary file `pattern` (ending in kTempSuffixPattern) as
+// the output's, in `slot`; 0, or the error.
+int CreateTemp(Output& output, int slot, const std::string& pattern, mode_t mode) {
   char* path = temp_paths[slot];
-  const std::string pattern = TempPattern(output.name);
-  if (pattern.size() >= kPathSize)
-    return Fail("%s: cannot open for writing: %s", output.name, std::strerror(ENAMETOOLONG));
+  if (pattern.size() >= kPathSize) return ENAMETOOLONG;
   std::memcpy(path, pattern.c_str(), pattern.size() + 1);
   int fd;
   {
@@ -133,15 +137,36 @@ bool CreateTemp(Output& output, int slot, mode_t mode) {
     fd = mkstemps(path, kTempSuffixLength);
     if (fd >= 0) temp_live[slot] = 1;
   }
-  if (fd < 0) return Fail("%s: cannot open for writing: %s", output.name, std::strerror(errno));
+  if (fd < 0) return errno;
   output.slot = slot;
   if (fchmod(fd, mode) != 0 || (output.file = fdopen(fd, "w")) == nullptr) {
     const int error = errno;
     close(fd);
-    return Fail("%s: cannot open for writing: %s", output.name, std::strerror(error));
+    return error;
   }
-  // Tables run to megabytes: hand them to the system in large pieces.
   std::setvbuf(output.file, nullptr, _IOFBF, kOutputBufferSize);
+  return 0;
+}
+
+// Opens output `slot` as `found` says: a temporary file beside it; or what
+// the name leads to, written into, or with whole_file, a temporary file in
+// the temporary folder besides.
+bool OpenOutput(Output& output, int slot, const FinalName& found) {
+  int error;
+  if (!found.in_place) {
+    if ((error = CreateTemp(output, slot, TempPattern(output.name), found.mode)) != 0)
+      return Fail("%s: cannot open for writing: %s", output.name, std::strerror(error));
+    return true;
+  }
+  const int fd = OpenInPlace(output.name, found.append);
+  if (fd < 0) return Fail("%s: cannot open for writing: %s", output.name, std::strerror(errno));
+  if (!output.whole_file) return OpenStream(output, fd);
+  output.device = fd;
+  const std::string name = output.name, folder = TemporaryFolder();
+  if ((error = CreateTemp(output, slot,
+                          TempPattern(folder + "/" + name.substr(name.rfind('/') + 1)), 0600)) != 0)
+    return Fail("%s: cannot create a temporary file in %s: %s", output.name,
+                stations::Visible(folder, std::string::npos).c_str(), std::strerror(error));
   return true;
 }
 
@@ -153,13 +178,83 @@ void RemoveTemp(Output& output) {
   output.slot = -1;
 }
 
+// Copies a whole_file output's temporary file into what its name leads to,
+// then closes that and removes the temporary file.
+bool CopyIntoPlace(Output& output) {
+  int error = 0;
+  const int from = open(temp_paths[output.slot], O_RDONLY | O_CLOEXEC);
+  if (from < 0) error = errno;
+  char buffer[kOutputBufferSize];
+  while (error == 0) {
+    const ssize_t got = read(from, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      error = got < 0 ? errno : 0;
+      break;
+    }
+    for (ssize_t done = 0; error == 0 && done < got;) {
+      const ssize_t n = write(output.device, buffer + done, static_cast<std::size_t>(got - done));
+      if (n < 0 && errno != EINTR) error = errno;
+      if (n == 0) error = EIO;
+      if (n > 0) done += n;
+    }
+  }
+  if (from >= 0) close(from);
+  if (error == 0) error = SyncIfRegular(output.device);
+  if (close(output.device) != 0 && error == 0) error = errno;
+  output.device = -1;
+  RemoveTemp(output);
+  if (error != 0) return Fail("%s: cannot write: %s", output.name, std::strerror(error));
+  return true;
+}
+
 }  // namespace
 
-sigset_t CleanupSignalSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int s : kCleanupSignals) sigaddset(&set, s);
-  return set;
+std::string TemporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+bool WrittenInPlace(const char* path, bool& append) {
+  append = false;
+  struct stat info;
+  if (stat(path, &info) != 0 || S_ISDIR(info.st_mode)) return false;
+  if (!S_ISREG(info.st_mode)) return true;
+  append = ThroughProc(path);
+  return append;
+}
+
+int OpenInPlace(const char* path, bool append) {
+  int fd;
+  do {
+    fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0));
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int SyncIfRegular(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return errno;
+  if (S_ISREG(info.st_mode) && fsync(fd) != 0) return errno;
+  return 0;
+}
+
+bool CheckFinalName(const char* name, FinalName& found) {
+  found = FinalName();
+  found.mode = DefaultMode();
+  struct stat info;
+  if (lstat(name, &info) != 0) {
+    if (errno == ENOENT) return true;
+    return Fail("%s: cannot open for writing: %s", name, std::strerror(errno));
+  }
+  if (S_ISDIR(info.st_mode))
+    return Fail("%s: cannot open for writing: %s", name, std::strerror(EISDIR));
+  found.in_place = WrittenInPlace(name, found.append);
+  if (found.in_place || !S_ISREG(info.st_mode)) return true;
+  if (faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0)
+    return Fail("%s: cannot open for writing: %s", name, std::strerror(errno));
+  found.mode = info.st_mode & 07777;
+  return true;
 }
 
 void SetProgramName(const char* name) { program_name = name; }
@@ -184,15 +279,16 @@ bool Fail(const char* format, ...) {
 }
 
 bool OpenOutputs(Output* outputs, int count) {
-  mode_t modes[kMaxStagedOutputs];
+  FinalName found[kMaxStagedOutputs];
   for (int i = 0; i < count; ++i) {
     outputs[i].file = nullptr;
     outputs[i].slot = -1;
-    if (!CheckFinalName(outputs[i].name, modes[i])) return false;
+    outputs[i].device = -1;
+    if (!CheckFinalName(outputs[i].name, found[i])) return false;
   }
   InstallCleanupHandlers();
   for (int i = 0; i < count; ++i) {
-    if (!CreateTemp(outputs[i], i, modes[i])) {
+    if (!OpenOutput(outputs[i], i, found[i])) {
       DiscardOutputs(outputs, count);
       return false;
     }
@@ -200,7 +296,9 @@ bool OpenOutputs(Output* outputs, int count) {
   return true;
 }
 
-const char* TempName(const Output& output) { return temp_paths[output.slot]; }
+const char* TempName(const Output& output) {
+  return output.slot >= 0 ? temp_paths[output.slot] : output.name;
+}
 
 bool CheckOutput(const Output& output) {
   if (!std::ferror(output.file)) return true;
@@ -210,11 +308,13 @@ bool CheckOutput(const Output& output) {
 bool CloseOutput(Output& output) {
   if (output.file == nullptr) return true;
   // A full disk or a file-size limit may only show when the buffer is
-  // flushed; the data reach the disk before the file gets its final name.
+  // flushed; the data reach the disk before the file gets its final name
+  // (a temporary file that is only copied needs no sync).
   errno = 0;
   bool failed = std::fflush(output.file) != 0 || std::ferror(output.file) != 0;
   int error = errno;
-  if (!failed && fsync(fileno(output.file)) != 0) failed = true, error = errno;
+  if (!failed && output.device < 0 && (error = SyncIfRegular(fileno(output.file))) != 0)
+    failed = true;
   if (std::fclose(output.file) != 0 && !failed) failed = true, error = errno;
   output.file = nullptr;
   if (failed) return Fail("%s: cannot write: %s", output.name, std::strerror(error ? error : EIO));
@@ -227,10 +327,18 @@ bool CommitOutputs(Output* outputs, int count) {
       DiscardOutputs(outputs, count);
       return false;
     }
+  // The copies first, while a signal still comes through (a FIFO's reader
+  // may be slow): a failed one leaves every staged name as it was.
+  for (int i = 0; i < count; ++i)
+    if (outputs[i].device >= 0 && !CopyIntoPlace(outputs[i])) {
+      DiscardOutputs(outputs, count);
+      return false;
+    }
   // All or, should a rename fail, as many as went through: a signal waits
   // until the renames are done.
   SignalsHeld held;
   for (int i = 0; i < count; ++i) {
+    if (outputs[i].slot < 0) continue;  // written in place
     if (std::rename(TempName(outputs[i]), outputs[i].name) != 0) {
       Fail("%s: cannot replace: %s", outputs[i].name, std::strerror(errno));
       DiscardOutputs(outputs, count);
@@ -274,6 +382,13 @@ Identity IdentityOf(const std::string& path) {
 
 bool IsNamedFile(const std::string& path) { return !path.empty() && path != "-"; }
 
+// Whether `path` is a device, a FIFO or a socket, after links: an output
+// there is written into and replaces nothing.
+bool IsSpecialFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
 }  // namespace
 
 bool DistinctFiles(const std::vector<RunFile>& files) {
@@ -281,7 +396,7 @@ bool DistinctFiles(const std::vector<RunFile>& files) {
   for (const RunFile& f : files)
     ids.push_back(IsNamedFile(f.path) ? IdentityOf(f.path) : Identity());
   for (std::size_t o = 0; o < files.size(); ++o) {
-    if (!files[o].output()) continue;
+    if (!files[o].output() || IsSpecialFile(files[o].path)) continue;
     // The inputs first, then the outputs named before this one.
     for (int pass = 0; pass < 2; ++pass)
       for (std::size_t i = 0; i < (pass == 0 ? files.size() : o); ++i) {
@@ -304,6 +419,8 @@ void DiscardOutputs(Output* outputs, int count) {
     if (outputs[i].file != nullptr) std::fclose(outputs[i].file);
     outputs[i].file = nullptr;
     RemoveTemp(outputs[i]);
+    if (outputs[i].device >= 0) close(outputs[i].device);
+    outputs[i].device = -1;
   }
 }
 

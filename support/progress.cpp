@@ -11,7 +11,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kQuietSeconds = 1;                              // nothing before, by default
 constexpr auto kRedrawEvery = std::chrono::milliseconds(100);    // ten a second
-constexpr long kFineSteps = 100000;  // counts above this are per row: look at the clock less
 
 // The progress line of the process (one at a time), for BeforeMessage.
 Progress* current = nullptr;
@@ -39,9 +38,9 @@ Progress::Progress(const char* command, const char* unit, long total, bool shown
       unit_(unit),
       total_(total),
       shown_(shown && isatty(STDERR_FILENO) == 1),
-      fine_(total < 0 || total > kFineSteps),
       start_(Clock::now()),
       last_(start_),
+      looked_(start_),
       quiet_start_(QuietStart()) {
   if (shown_) current = this;
 }
@@ -51,13 +50,27 @@ Progress::~Progress() {
   if (current == this) current = nullptr;
 }
 
-void Progress::SetTotal(long total) {
-  total_ = total;
-  fine_ = total < 0 || total > kFineSteps;
+void Progress::SetTotal(long total) { total_ = total; }
+
+// Doubles the stride while the calls between two looks take less than
+// half of kClockEvery, up to kMostStride; cuts it in proportion when they
+// take longer than kClockEvery, down to every call.  A slow phase after a
+// quick one is seen at the next look, at most kMostStride calls away.
+void Progress::Adapt(Clock::duration took) {
+  const Clock::duration every = kClockEvery;
+  if (took < every / 2) {
+    stride_ = stride_ * 2 < kMostStride ? stride_ * 2 : kMostStride;
+  } else if (took > every) {
+    const long scaled = static_cast<long>(stride_ * (every / std::chrono::duration<double>(took)));
+    stride_ = scaled > 1 ? scaled : 1;
+  }
+  countdown_ = stride_;
 }
 
 void Progress::Tick(long done) {
   const Clock::time_point now = Clock::now();
+  Adapt(now - looked_);
+  looked_ = now;
   if (now - start_ < quiet_start_ || (drawn_ && now - last_ < kRedrawEvery)) return;
   last_ = now;
   const long seconds =

@@ -24,11 +24,13 @@ class Progress {
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 
-  // Update: `done` of the total are done.  Looks at the clock only every
-  // `kStride` calls for counts of rows (a cheap call per row), at every call
-  // for counts of fewer, larger steps.
+  // Update: `done` of the total are done.  Looks at the clock once every
+  // `stride_` calls, a number that follows the rate of the calls so that
+  // the clock is read about every kClockEvery: every call where they are
+  // rare (a block of a cube), one in thousands where they are many (a
+  // cheap call per row).
   void Update(long done) {
-    if (!shown_ || (fine_ && (++calls_ & (kStride - 1)) != 0)) return;
+    if (!shown_ || --countdown_ > 0) return;
     Tick(done);
   }
   // SetTotal: the total, once it is known (before the first Update).
@@ -36,7 +38,10 @@ class Progress {
   // Finish: clears the line, if one was drawn.
   void Finish();
 
-  static constexpr long kStride = 4096;
+  // The most calls between two looks at the clock.
+  static constexpr long kMostStride = 4096;
+  // The time aimed at between two looks at the clock.
+  static constexpr std::chrono::milliseconds kClockEvery{10};
 
   // BeforeMessage: a message is about to go to standard error (Fail calls
   // it): the line drawn, if any, is cleared first, and drawn again at the
@@ -45,12 +50,15 @@ class Progress {
 
  private:
   void Tick(long done);
+  // The calls until the next look at the clock, from the time the last
+  // `stride_` calls took.
+  void Adapt(std::chrono::steady_clock::duration took);
 
   std::string command_, unit_;
   long total_;
-  bool shown_, fine_, drawn_ = false;
-  unsigned long calls_ = 0;
-  std::chrono::steady_clock::time_point start_, last_;
+  bool shown_, drawn_ = false;
+  long stride_ = 1, countdown_ = 1;
+  std::chrono::steady_clock::time_point start_, last_, looked_;
   std::chrono::steady_clock::duration quiet_start_;
 };
 

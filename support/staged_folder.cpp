@@ -1,7 +1,6 @@
 #include "support/staged_folder.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,8 +28,6 @@ struct Slot {
   volatile sig_atomic_t live;
 };
 Slot slots[kMostStagedFolders];
-struct sigaction previous[kCleanupSignalCount];
-volatile sig_atomic_t installed[kCleanupSignalCount];
 
 // The staged name of file i ("17"), and its earlier version's ("b17"):
 // decimal digits, safe in a signal handler.
@@ -64,58 +61,33 @@ void RemoveSlot(Slot& slot) {
   slot.live = 0;
 }
 
-// On a cleanup signal: every open folder's staged files go, then the
-// signal is passed on to the handler before this one, where it arrives on
-// return.
-extern "C" void RemoveStagedAndPassOn(int signal_number) {
-  const int saved = errno;
+// The staged folders' layer of the cleanup signals: every open folder's
+// staged files go.
+void RemoveStagedFolders() {
   for (Slot& slot : slots) RemoveSlot(slot);
-  for (int i = 0; i < kCleanupSignalCount; ++i)
-    if (kCleanupSignals[i] == signal_number && installed[i]) {
-      sigaction(signal_number, &previous[i], nullptr);
-      installed[i] = 0;
-    }
-  raise(signal_number);
-  errno = saved;
 }
 
-// The staged outputs' handlers first, then these on top of them; a signal
-// ignored from the start stays ignored.  With the signals held.
-void InstallHandlers() {
-  InstallCleanupHandlers();
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = RemoveStagedAndPassOn;
-  action.sa_mask = CleanupSignalSet();
-  for (int i = 0; i < kCleanupSignalCount; ++i) {
-    if (installed[i]) continue;
-    if (sigaction(kCleanupSignals[i], nullptr, &previous[i]) != 0 ||
-        previous[i].sa_handler == SIG_IGN)
-      continue;
-    installed[i] = sigaction(kCleanupSignals[i], &action, nullptr) == 0;
+// Writes all of `bytes` to `fd`; 0, or the error.
+int WriteAll(int fd, const std::string& bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    done += static_cast<std::size_t>(n);
   }
+  return 0;
 }
 
-// When no folder is open, the handlers before these come back (where these
-// are still the ones installed).  With the signals held.
-void RestoreHandlers() {
-  for (const Slot& slot : slots)
-    if (slot.live) return;
-  for (int i = 0; i < kCleanupSignalCount; ++i) {
-    if (!installed[i]) continue;
-    struct sigaction current;
-    if (sigaction(kCleanupSignals[i], nullptr, &current) == 0 &&
-        current.sa_handler == RemoveStagedAndPassOn) {
-      sigaction(kCleanupSignals[i], &previous[i], nullptr);
-      installed[i] = 0;
-    }
-  }
-}
-
-mode_t DefaultMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+// Writes `bytes` into what `shown` leads to (WrittenInPlace), at once.
+bool WriteInPlace(const char* shown, bool append, const std::string& bytes) {
+  const int fd = OpenInPlace(shown, append);
+  if (fd < 0) return Fail("%s: cannot open for writing: %s", shown, std::strerror(errno));
+  int error = WriteAll(fd, bytes);
+  if (error == 0) error = SyncIfRegular(fd);
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) return Fail("%s: cannot write: %s", shown, std::strerror(error));
+  return true;
 }
 
 }  // namespace
@@ -156,7 +128,7 @@ bool StagedFolder::Open(const std::string& dir, const char* program) {
   }
   s.files = 0;
   s.made = made;
-  InstallHandlers();
+  ActivateCleanup(CleanupLayer::kFolders, RemoveStagedFolders);
   s.live = 1;
   slot_ = slot;
   dir_ = dir;
@@ -164,6 +136,7 @@ bool StagedFolder::Open(const std::string& dir, const char* program) {
   inode_ = info.st_ino;
   names_.clear();
   kept_.clear();
+  in_place_.clear();
   installed_ = 0;
   finished_ = false;
   return true;
@@ -177,21 +150,14 @@ bool StagedFolder::Add(const std::string& name, const std::string& bytes) {
     if (added == name) return Fail("%s: cannot open for writing: %s", shown, std::strerror(EEXIST));
   if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
     return Fail("%s: cannot open for writing: %s", shown, std::strerror(EINVAL));
-  // What may stand at the final name: nothing, a regular file the user may
-  // write (whose permission bits the new one keeps), or another kind of
-  // file (a link), which is replaced and never opened.  A folder is refused.
-  mode_t mode = DefaultMode();
-  struct stat info;
-  if (lstat(shown, &info) == 0) {
-    if (S_ISDIR(info.st_mode))
-      return Fail("%s: cannot open for writing: %s", shown, std::strerror(EISDIR));
-    if (S_ISREG(info.st_mode)) {
-      if (faccessat(AT_FDCWD, shown, W_OK, AT_EACCESS) != 0)
-        return Fail("%s: cannot open for writing: %s", shown, std::strerror(errno));
-      mode = info.st_mode & 07777;
-    }
-  } else if (errno != ENOENT) {
-    return Fail("%s: cannot open for writing: %s", shown, std::strerror(errno));
+  FinalName found;
+  if (!CheckFinalName(shown, found)) return false;
+  if (found.in_place) {
+    if (!WriteInPlace(shown, found.append, bytes)) return false;
+    names_.push_back(name);
+    kept_.push_back(false);
+    in_place_.push_back(true);
+    return true;
   }
   const long max_name = pathconf(dir_.c_str(), _PC_NAME_MAX);
   if (max_name > 0 && static_cast<long>(name.size()) > max_name)
@@ -200,18 +166,14 @@ bool StagedFolder::Add(const std::string& name, const std::string& bytes) {
   char staged[24];
   StagedName(static_cast<long>(names_.size()), false, staged);
   slot.files = static_cast<sig_atomic_t>(names_.size() + 1);
-  const int fd =
-      openat(slot.stage_fd, staged, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+  const int fd = openat(slot.stage_fd, staged, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                        found.mode);
   if (fd < 0) return Fail("%s: cannot open for writing: %s", shown, std::strerror(errno));
   names_.push_back(name);
   kept_.push_back(false);
-  int error = fchmod(fd, mode) != 0 ? errno : 0;
-  for (std::size_t done = 0; error == 0 && done < bytes.size();) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n > 0) done += static_cast<std::size_t>(n);
-  }
+  in_place_.push_back(false);
+  int error = fchmod(fd, found.mode) != 0 ? errno : 0;
+  if (error == 0) error = WriteAll(fd, bytes);
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {
@@ -225,6 +187,10 @@ bool StagedFolder::Install() {
   if (slot_ < 0) return false;
   const Slot& slot = slots[slot_];
   for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (in_place_[i]) {  // written already
+      installed_ = static_cast<int>(i) + 1;
+      continue;
+    }
     const std::string final_name = dir_ + "/" + names_[i];
     char staged[24], kept[24];
     StagedName(static_cast<long>(i), false, staged);
@@ -256,6 +222,7 @@ void StagedFolder::Restore() {
   if (slot_ < 0) return;
   const Slot& slot = slots[slot_];
   for (int i = installed_; i-- > 0;) {
+    if (in_place_[static_cast<std::size_t>(i)]) continue;  // what was written stays
     const std::string final_name = dir_ + "/" + names_[static_cast<std::size_t>(i)];
     char kept[24];
     StagedName(i, true, kept);
@@ -281,7 +248,9 @@ void StagedFolder::Discard() {
   // A folder with the run's files in it stays.
   if (finished_) slot.made = 0;
   RemoveSlot(slot);
-  RestoreHandlers();
+  bool any_live = false;
+  for (const Slot& other : slots) any_live = any_live || other.live;
+  if (!any_live) DeactivateCleanup(CleanupLayer::kFolders);
   slot_ = -1;
 }
 

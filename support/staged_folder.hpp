@@ -9,14 +9,14 @@
 // the earlier versions back (an output of the run that came later failed);
 // Finish lets them go.  A failed run leaves the folder as it was: Discard
 // (and the destructor) removes the private folder, and the folder itself
-// where Open made it.  So do SIGINT, SIGTERM, SIGHUP and SIGXFSZ, before
-// the staged outputs' handlers (support/files.hpp) end the program by the
-// signal.  Only SIGKILL or a power cut can leave the private folder.
+// where Open made it.  So do the cleanup signals (support/signals.hpp: the
+// folders' layer, active while one is open) before they end the program.
+// Only SIGKILL or a power cut can leave the private folder.  At most
+// kMostStagedFolders folders are open at a time.
 //
-// Handlers: Open installs them on top of the staged outputs' (at most
-// kMostStagedFolders folders at a time); a module that installs handlers
-// of its own later (plotting::GnuplotFolder) passes each signal on to
-// these, so open the folders first.
+// A name that leads to a device or a FIFO (support::WrittenInPlace) is
+// never replaced: Add writes its file into it at once, and neither Restore
+// nor Discard can take that back.
 #pragma once
 
 #include <sys/types.h>
@@ -43,7 +43,8 @@ class StagedFolder {
   bool Open(const std::string& dir, const char* program);
 
   // Add: `bytes` as the file `name` of the folder (no '/'), written whole
-  // and synced.  A regular file at the name keeps its permission bits.
+  // and synced.  A regular file at the name keeps its permission bits; a
+  // device or a FIFO there gets the bytes now.
   //   Prints, and returns false: "<dir>/<name>: cannot open for writing:
   //   <reason>" (a folder there, a file the user may not write, a name too
   //   long) or "<dir>/<name>: cannot write: <reason>" (a full disk).
@@ -75,7 +76,8 @@ class StagedFolder {
   dev_t device_ = 0;
   ino_t inode_ = 0;
   std::vector<std::string> names_;
-  std::vector<bool> kept_;  // Install kept an earlier version aside
+  std::vector<bool> kept_;      // Install kept an earlier version aside
+  std::vector<bool> in_place_;  // written into a device or FIFO by Add
   int installed_ = 0;       // names renamed into place
   bool finished_ = false;
 };

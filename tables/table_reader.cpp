@@ -15,6 +15,7 @@
 #include "model/accumulate.hpp"
 #include "model/grid_check.hpp"
 #include "model/inversion.hpp"
+#include "support/captured_text.hpp"
 #include "support/files.hpp"
 #include "support/number_text.hpp"
 
@@ -294,26 +295,6 @@ bool ReadInput(const std::string& folder, model::Parameters& P, Table& t) {
   return ok;
 }
 
-// What `write` writes into a stream, as text.
-template <typename Write>
-std::string Captured(Write write) {
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
-  if (out == nullptr) throw std::bad_alloc();
-  write(out);
-  // The stream grows by realloc; a failed one shows as a write error.
-  const bool failed = std::fflush(out) != 0 || std::ferror(out) != 0;
-  std::fclose(out);
-  if (failed || text == nullptr) {
-    std::free(text);
-    throw std::bad_alloc();
-  }
-  std::string captured(text, size);
-  std::free(text);
-  return captured;
-}
-
 // The value after `prefix` in the line of `text` that starts with it.
 std::string HeaderField(const std::string& text, const std::string& prefix) {
   for (std::size_t start = 0; start < text.size();) {
@@ -330,7 +311,7 @@ bool CheckHeader(Reader& r, Table& t, const model::Parameters& P, const model::S
                                        : t.kind == Kind::kForwardHours    ? model::ForwardHours
                                                                           : model::InverseOutput;
   const std::string expected =
-      Captured([&](std::FILE* out) { model::WriteReportHeader(out, variant, P, S); });
+      support::CapturedText([&](std::FILE* out) { model::WriteReportHeader(out, variant, P, S); });
   const char* path = t.shown.c_str();
   switch (r.Expect(expected.data(), expected.size())) {
     case Reader::kMatched:
@@ -432,7 +413,7 @@ struct FineColumns {
 // the beta loop, each percentage as written with one decimal) read back
 // into the matrix of `width` columns by sd2cover's own reader.
 std::vector<double> FineMatrix(const model::Parameters& P, const model::SolarDay& S, int width) {
-  std::string text = Captured([&](std::FILE* calc) {
+  std::string text = support::CapturedText([&](std::FILE* calc) {
     const model::ShapeTerms terms = model::ShapeTermsOf(S);
     model::CellValues cell{};
     RowGrid cover{Kind::kFineTable, P, 0};

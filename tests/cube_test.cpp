@@ -816,4 +816,23 @@ TEST(Cube, ProgressOnATerminalOnly) {
   EXPECT_NE(plain_dump.find("sunshine_percent"), std::string::npos);
 }
 
+// 300 stations of a whole year on the smallest grids: 109,500 station-days
+// in a few hundred blocks, one update of the line each, which a look at the
+// clock every few thousand updates never saw.
+TEST(Cube, ProgressOnATerminalWithFewBlocksOfManyDays) {
+  TempDir dir;
+  std::string stations;
+  for (int s = 0; s < 300; ++s)
+    stations += "s" + std::to_string(s) + " " + std::to_string(40 + s % 20) + " 0 0 " +
+                std::to_string(s % 30) + " 0 0\n";
+  WriteFile(dir / "stations.txt", stations);
+  WriteFile(dir / "template.txt", TemplateText({0, 1, 0.5, 0, 1, 0.5, 0, 100, 50, 2014, 1}));
+  const test_support::Run shown = test_support::RunOnTerminal(
+      dir.path(), "QUORVANE_PROGRESS_AFTER=0 '" + test_support::CommandPath(CUBE_COMMAND) +
+                      "' -j 2 --programs cover2sd stations.txt template.txt out.nc");
+  ASSERT_EQ(shown.status, 0) << shown.output;
+  EXPECT_NE(shown.output.find(" of 109500 station-days), 0:0"), std::string::npos) << shown.output;
+  EXPECT_EQ(shown.output.substr(shown.output.size() - 4), "\r\033[K") << shown.output;
+}
+
 }  // namespace

@@ -29,7 +29,9 @@
 
 namespace {
 
+using test_support::PngSize;
 using test_support::ReadFile;
+using test_support::Refusal;
 using test_support::Snapshot;
 using test_support::TempDir;
 using test_support::WriteFile;
@@ -364,14 +366,6 @@ TEST(Fit, NoFiniteRmseIsNoted) {
   EXPECT_EQ(ParseCsv(run.output)[0].at("rmse_percent"), "inf");
 }
 
-struct Refusal {
-  const char* what;
-  std::string args;  // before "-o out.csv in.csv"
-  std::string csv;
-  int status;
-  std::string message;  // the whole of standard error
-};
-
 const std::string kSite = "--site '46 3 0 14 30 0' ";
 const std::string kHead = "date,cloud_oktas,sunshine_hours\n";
 const std::string kP = "quorvane-fit: ";
@@ -430,19 +424,8 @@ const Refusal kRefusals[] = {
 };
 
 TEST(Fit, RefusalsLeaveTheOutputAlone) {
-  for (const Refusal& r : kRefusals) {
-    SCOPED_TRACE(r.what);
-    TempDir dir;
-    WriteFile(dir / "in.csv", r.csv);
-    WriteFile(dir / "out.csv", "earlier\n");
-    const auto before = Snapshot(dir.path());
-    const test_support::Run run =
-        test_support::RunIn(dir.path(), FIT_COMMAND, r.args + "-o out.csv in.csv");
-    EXPECT_EQ(run.status, r.status);
-    EXPECT_EQ(run.error, r.message);
-    EXPECT_EQ(run.output, "");
-    EXPECT_EQ(Snapshot(dir.path()), before);
-  }
+  for (const Refusal& r : kRefusals)
+    test_support::ExpectRefused(FIT_COMMAND, r.args + "-o out.csv in.csv", r);
 }
 
 TEST(Fit, OutputReplacedWholeHelpAndTheEndOfOptions) {
@@ -849,18 +832,6 @@ std::vector<std::string> Attributes(const std::string& html, const std::string& 
     values.push_back(html.substr(start, html.find('"', start) - start));
   }
   return values;
-}
-
-// Width and height of a PNG, from its IHDR chunk.
-std::pair<unsigned, unsigned> PngSize(const std::string& png) {
-  const auto word = [&](std::size_t at) {
-    unsigned value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-      value = value * 256 + static_cast<unsigned char>(png[at + i]);
-    return value;
-  };
-  if (png.size() < 24 || png.compare(12, 4, "IHDR") != 0) return {0, 0};
-  return {word(16), word(20)};
 }
 
 TEST(Fit, TheReportIsOnePageOfItsOwnThatChromiumRenders) {

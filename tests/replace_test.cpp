@@ -197,8 +197,9 @@ TEST_F(Unprivileged, ReadOnlyFileOrFolderIsRefusedBeforeAnythingIsWritten) {
   }
 }
 
-// What may stand at an output's name before the run.
-enum class Kind { kLink, kDanglingLink, kHardLink, kFifo, kFolder };
+// What may stand at an output's name before the run.  (A FIFO or a device
+// is written into: in_place_test.cpp.)
+enum class Kind { kLink, kDanglingLink, kHardLink, kFolder };
 
 // Makes `kind` at `path`, pointing into `other` where it points anywhere.
 void Make(Kind kind, const std::string& path, const TempDir& other) {
@@ -212,9 +213,6 @@ void Make(Kind kind, const std::string& path, const TempDir& other) {
     case Kind::kHardLink:
       ASSERT_EQ(link((other / "target").c_str(), path.c_str()), 0);
       break;
-    case Kind::kFifo:
-      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
-      break;
     case Kind::kFolder:
       ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
       break;
@@ -226,7 +224,7 @@ bool IsRegular(const std::string& path) {
   return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-TEST(Replaced, LinksAndFifosBecomeTheNewFileAndTheirTargetsStayAsTheyWere) {
+TEST(Replaced, LinksBecomeTheNewFileAndTheirTargetsStayAsTheyWere) {
   const struct {
     const char* what;
     Kind kind;
@@ -235,7 +233,6 @@ TEST(Replaced, LinksAndFifosBecomeTheNewFileAndTheirTargetsStayAsTheyWere) {
       {"symbolic link", Kind::kLink, 1},
       {"dangling symbolic link", Kind::kDanglingLink, 1},
       {"hard link", Kind::kHardLink, 1},
-      {"FIFO", Kind::kFifo, 1},
       {"two names linked to one file", Kind::kLink, 2},
       {"two names hard-linked to one file", Kind::kHardLink, 2},
   };
@@ -252,7 +249,7 @@ TEST(Replaced, LinksAndFifosBecomeTheNewFileAndTheirTargetsStayAsTheyWere) {
         TempDir io;
         const pid_t pid = test_support::Start(dir.path(), program.path, io);
         test_support::Run run{-1, "", ""};
-        for (int i = 0; i < 400; ++i) {  // a FIFO must never be opened
+        for (int i = 0; i < 400; ++i) {  // nothing at the names may hold the run up
           if (waitpid(pid, nullptr, WNOHANG) == pid) {
             run.status = 0;
             break;

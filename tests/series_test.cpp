@@ -16,6 +16,7 @@
 namespace {
 
 using test_support::ReadFile;
+using test_support::Refusal;
 using test_support::Snapshot;
 using test_support::TempDir;
 using test_support::WriteFile;
@@ -369,14 +370,6 @@ TEST(Series, WritesOutOnlyWhenTheRunSucceeds) {
   EXPECT_EQ(help.output.rfind("usage: quorvane-series [options] [FILE]\n", 0), 0U);
 }
 
-struct Refusal {
-  const char* what;
-  std::string args;  // after "-o out.csv in.csv"
-  std::string csv;
-  int status;
-  std::string message;  // the whole of standard error
-};
-
 const std::string kRun = "--site '46 3 0 14 30 0' --beta 0.5 --shape 1 ";
 const std::string kHead = "date,cloud_cover\n";
 const std::string kP = "quorvane-series: ";
@@ -459,20 +452,9 @@ const Refusal kRefusals[] = {
 };
 
 TEST(Series, RefusesBadInputWithOneLineAndWritesNothing) {
-  for (const Refusal& r : kRefusals) {
-    SCOPED_TRACE(r.what);
-    TempDir dir;
-    WriteFile(dir / "in.csv", r.csv);
-    WriteFile(dir / "st.txt", "lj 46 3 0 14 30 0\n");
-    WriteFile(dir / "out.csv", "earlier\n");
-    const auto before = Snapshot(dir.path());
-    const test_support::Run run =
-        test_support::RunIn(dir.path(), SERIES_COMMAND, "-o out.csv in.csv " + r.args);
-    EXPECT_EQ(run.status, r.status);
-    EXPECT_EQ(run.error, r.message);
-    EXPECT_EQ(run.output, "");
-    EXPECT_EQ(Snapshot(dir.path()), before);
-  }
+  for (const Refusal& r : kRefusals)
+    test_support::ExpectRefused(SERIES_COMMAND, "-o out.csv in.csv " + r.args, r,
+                                {{"st.txt", "lj 46 3 0 14 30 0\n"}});
 }
 
 // A day without length is noted on every row of it, whatever else the note

@@ -217,6 +217,45 @@ inline std::vector<std::string> RunQuietly(const std::string& program, const std
   return contents;
 }
 
+// A command line a command refuses, a case of a table of refusals.
+struct Refusal {
+  const char* what;
+  std::string args;  // the case's own words of the command line
+  std::string csv;   // the input, as in.csv
+  int status;
+  std::string message;  // the whole of standard error
+};
+
+// Runs `program` with `command_line` in a fresh folder holding `r.csv` as
+// in.csv, an earlier out.csv and `files` (name, text); expects the status
+// and message of `r`, nothing on standard output, and the folder as it was.
+inline void ExpectRefused(const std::string& program, const std::string& command_line,
+                          const Refusal& r, const std::map<std::string, std::string>& files = {}) {
+  SCOPED_TRACE(r.what);
+  TempDir dir;
+  WriteFile(dir / "in.csv", r.csv);
+  WriteFile(dir / "out.csv", "earlier\n");
+  for (const auto& file : files) WriteFile(dir / file.first, file.second);
+  const auto before = Snapshot(dir.path());
+  const Run run = RunIn(dir.path(), program, command_line);
+  EXPECT_EQ(run.status, r.status);
+  EXPECT_EQ(run.error, r.message);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(Snapshot(dir.path()), before);
+}
+
+// The width and height a PNG's header gives, or 0 x 0 when it is none.
+inline std::pair<unsigned, unsigned> PngSize(const std::string& png) {
+  const auto* b = reinterpret_cast<const unsigned char*>(png.data());
+  if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+      png.compare(12, 4, "IHDR") != 0)
+    return {0, 0};
+  const auto be = [&](std::size_t i) {
+    return unsigned(b[i]) << 24 | unsigned(b[i + 1]) << 16 | unsigned(b[i + 2]) << 8 | b[i + 3];
+  };
+  return {be(16), be(20)};
+}
+
 // The lines of an output file from its heading row ("beta/...") on.
 inline std::vector<std::string> TableLines(const std::string& file) {
   const auto lines = Lines(file);

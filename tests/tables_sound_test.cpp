@@ -29,6 +29,7 @@ namespace {
 
 using test_support::InputText;
 using test_support::Lines;
+using test_support::PngSize;
 using test_support::ReadFile;
 using test_support::Snapshot;
 using test_support::TempDir;
@@ -99,18 +100,6 @@ void RunBoth(const std::string& dir, const std::string& input) {
   WriteFile(dir + "/input.txt", input);
   RunProgram(dir, COVER2SD);
   RunProgram(dir, SD2COVER);
-}
-
-// The width and height a PNG's header gives, or 0 x 0 when it is none.
-std::pair<unsigned, unsigned> PngSize(const std::string& png) {
-  const auto* b = reinterpret_cast<const unsigned char*>(png.data());
-  if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
-      png.compare(12, 4, "IHDR") != 0)
-    return {0, 0};
-  const auto be = [&](size_t i) {
-    return unsigned(b[i]) << 24 | unsigned(b[i + 1]) << 16 | unsigned(b[i + 2]) << 8 | b[i + 3];
-  };
-  return {be(16), be(20)};
 }
 
 const char* const kResultTables[] = {"Quorvane_output_percentage", "Quorvane_output_absolute",

@@ -91,7 +91,8 @@ for command in quorvane-csv quorvane-plot quorvane-batch quorvane-import quorvan
 done
 # The tests of the command line, the refusals (the inputs left byte for byte
 # as they were, lines ending in CR alone, an output that is an input) and the
-# longest output names, run on the installed commands.
+# longest output names, and the outputs written into devices, run on the
+# installed commands.
 for tests in program_tests import_tests cube_tests; do
   [ -x "$build_bin/$tests" ] || fail "$build_bin/$tests is not built (QUORVANE_TESTS=ON)"
 done
@@ -99,7 +100,7 @@ run_tests() {  # PROGRAM FILTER
   QUORVANE_INSTALLED_BIN=$prefix/bin "$build_bin/$1" --gtest_filter="$2" --gtest_brief=1 \
     >"$work/tests.log" 2>&1 || { cat "$work/tests.log" >&2; fail "$1 on the installed commands"; }
 }
-run_tests program_tests 'CommandLine.*:Series.Refuses*:Series.WritesOut*:Series.PolarNight*:Fit.Refusals*'
+run_tests program_tests 'CommandLine.*:Series.Refuses*:Series.WritesOut*:Series.PolarNight*:Fit.Refusals*:InPlace.*'
 run_tests import_tests 'ImportCommand.*'
 run_tests cube_tests 'Cube.BadInput*:Cube.CommandLine*'
 # The Python package, where the build has it: its tests on the installed
