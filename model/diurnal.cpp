@@ -28,10 +28,11 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // negligible beside its value at the smallest E.  So the panels are graded
 // in the factor's own terms: starting from the hour where E is smallest,
 // the first panel spans a change of E worth kCoreEfolds e-folds at the
-// largest |L| and |beta| = kBetaBound, and each further panel twice the
-// change of all before it.  Against a layer exp(-k u) in the graded
-// variable u, such a mesh is the same at every scale k, and a panel [a, 2a]
-// with kNodesPerPanel = 12 nodes integrates it to about 4^-24 relative.
+// largest |L| and |beta| = kBetaBound, and each further panel as much
+// change as all before it (breaks at 1, 2, 4, 8 ... times the first).
+// Against a layer exp(-k u) in the graded variable u, such a mesh is the
+// same at every scale k, and a panel [a, 2a] with kNodesPerPanel = 12 nodes
+// integrates it to about 4^-24 relative.
 //   Shapes 1 and 2: E is linear in v = tan(z) with a slope of at most
 // kBetaBound (4/pi kBetaBound for shape 2); E is smallest at noon (where v
 // is greatest) for beta > 0 and at the day's ends for beta < 0, so the day
@@ -46,6 +47,12 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // panels [d/2, d], [d, 2d], ... towards noon keep it a fixed ratio away
 // from every panel.
 //   Every rule also has the panels [0, H/2] and [H/2, H] at least.
+//   The half day.  z(w) is symmetric about the true noon pi, and the rule
+// takes x from it (z = A + cos(x) B).  The day [T1, T2] of doubles is
+// centred on pi only up to rounding, e = pi - (T1 + T2) / 2 of about 1e-16:
+// the rule integrates over [T1 + e, T2 + e], whose integral differs from
+// the day's by about e (g(T2) - g(T1)), and g(T2) - g(T1) is itself about
+// 2 e g' by the symmetry: a relative change near 1e-32.
 // The error this leaves is measured in tests/diurnal_test.cpp against an
 // adaptive Gauss-Kronrod integral in extended precision: below 1e-13
 // relative, the rounding of the double integrand included, over every
@@ -55,14 +62,17 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kLargestLogClear = 36.75;
 // The change of |L| E over the first panel, in e-folds.
 constexpr double kCoreEfolds = 1;
-// Each panel spans this many times the change of all before it, plus one.
+// Each break lies at this multiple of the change of the one before.
 constexpr double kGrading = 2;
 // Grading levels a rule can need: 12 at most for the factor (a change of E
 // of at most 86 for shape 3, 40 for shapes 1 and 2, from 1 / 36.75), 6 for
 // the pole (from 0.036 to pi/2); room for more.
 constexpr int kMaxLevels = 16;
-// z where tan(z) z = pi/2: the pole of E3 (PoleZ).
+// The most steps of each Newton iteration (they converge in far fewer).
 constexpr int kNewtonSteps = 60;
+// Units in the last place of the terms of ln P(t) - ln p that the
+// continuous inverse counts as their rounding.
+constexpr double kExcessRounding = 8 * 0x1p-53;
 
 struct GaussLegendre {
   Extended node[kNodesPerPanel];    // on [0, 1], ascending
@@ -453,8 +463,9 @@ namespace {
 // W sum weight_i exp(E_i t): the sums scaled by exp(-m), m the largest E_i
 // t, so that no term overflows and the greatest is 1.
 struct LogPercent {
-  double excess;  // ln P(t) - ln(p / 100)
-  double slope;   // the weighted mean of E_i under weight_i exp(E_i t)
+  double excess;    // ln P(t) - ln(p / 100)
+  double slope;     // the weighted mean of E_i under weight_i exp(E_i t)
+  double rounding;  // a bound of the rounding of excess
 };
 
 LogPercent LogPercentAt(const Rule& rule, const double* factor, double least, double greatest,
@@ -466,7 +477,8 @@ LogPercent LogPercentAt(const Rule& rule, const double* factor, double least, do
     sum = sum + term;
     moment = moment + term * factor[i];
   }
-  return {std::log(sum / rule.weight_sum) + m - log_share, moment / sum};
+  return {std::log(sum / rule.weight_sum) + m - log_share, moment / sum,
+          kExcessRounding * (1 + std::fabs(m) + std::fabs(log_share))};
 }
 
 }  // namespace
@@ -505,8 +517,11 @@ Cover CoverOf(const Day& day, double beta, double percent) {
     const LogPercent at = LogPercentAt(rule, factor, least, greatest, t, log_share);
     const double next = t - at.excess / at.slope;
     // From above the root the steps fall; a step that does not is rounding.
+    // Once the excess is within the rounding of its terms, the steps would
+    // only follow that rounding (ulp by ulp): the last is taken.
     if (!(next < t)) break;
     t = next;
+    if (std::fabs(at.excess) <= at.rounding) break;
   }
   out.log_clear = t;
   out.cover = -std::expm1(t) + 0.0;  // + 0.0: no cover of -0

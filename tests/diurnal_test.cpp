@@ -273,8 +273,10 @@ TEST(Diurnal, DISABLED_ScanOfLatitudesAndDays) {
     const double delta = DeclinationDegrees(J, 1);
     for (double offset : {0.0, 0.01, 0.3}) days.push_back({"zenith", delta + offset, double(J), 1});
     for (double offset : {-0.3, -0.01, -0.001, 0.001, 0.01}) {
-      days.push_back({"polar circle", 90 - std::fabs(delta) + offset, double(J), 1});
-      days.push_back({"polar circle", -(90 - std::fabs(delta) + offset), double(J), 1});
+      const double latitude = 90 - std::fabs(delta) + offset;
+      if (latitude > 90) continue;
+      days.push_back({"polar circle", latitude, double(J), 1});
+      days.push_back({"polar circle", -latitude, double(J), 1});
     }
   }
   struct Worst {
