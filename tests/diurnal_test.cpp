@@ -144,6 +144,11 @@ std::vector<TestDay> Days() {
       {"zenith, 21 June", DeclinationDegrees(21, 6), 21, 6},
       {"zenith, 21 December", DeclinationDegrees(21, 12), 21, 12},
       {"zenith, day 300", DeclinationDegrees(300, 1), 300, 1},
+      // z at noon one step above 1; and the largest error of a scan of
+      // shape 3 on every day at the declination and 0.003 and 0.03 degrees
+      // off it (2.8e-15).
+      {"zenith, day 67: z at noon 1.0000000000000002", DeclinationDegrees(67, 1), 67, 1},
+      {"0.03 degrees off the zenith, day 236", DeclinationDegrees(236, 1) + 0.03, 236, 1},
       {"just off the zenith, 21 June", DeclinationDegrees(21, 6) + 0.05, 21, 6},
       {"polar day, 78 N, 21 June", 78, 21, 6},
       {"polar day, 80 S, 21 December", -80, 21, 12},
