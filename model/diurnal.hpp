@@ -2,9 +2,9 @@
 // hour angle from sunrise to sunset, beside the model of the two programs,
 // which evaluates it once per day at the hour angle C2 (model.hpp).
 //
-// The model.  On a day of the solar day S (ComputeSolarDay, SolarDayOf), at
+// The model.  On the day of a solar day (ComputeSolarDay, SolarDayOf), at
 // the hour angle w (radians from midnight, noon at w = pi) the sine of the
-// sun's elevation is z(w) = A - cos(w) B.  With U = +1 at every day length
+// sun's elevation is z(w) = A - cos(w) B (no unit).  With U = +1 at every day length
 // (no flip from 23.8 h on), shape s and the cloud parameter beta:
 //   E1(w) = 1 - tan(z) beta
 //   E2(w) = 1 - tan(z) ((4/pi) beta)

@@ -448,6 +448,19 @@ TEST(Diurnal, RefusalsOfTheDayTheBetaAndTheCover) {
   const model::SolarDay outside = SolarDay(100, 21, 6);
   EXPECT_EQ(DayOf(outside, 1).refusal, Refusal::kLatitudeOutside);
 
+  // At the pole z is the same double at many hours: at the largest beta E
+  // is 0 at those nodes, and no cover takes the percentage below their
+  // share of the day.
+  const diurnal::Day pole = DayOf(SolarDay(90, 21, 6), 1);
+  const double limit = diurnal::AdmissibleBetas(pole).highest;
+  double zero = 0;
+  for (int i = 0; i < pole.at_noon.nodes; ++i)
+    if (1 - pole.at_noon.term[i] * limit == 0) zero += pole.at_noon.weight[i];
+  ASSERT_GT(zero, 0);
+  const double floor = 100 * zero / pole.at_noon.weight_sum;
+  EXPECT_EQ(diurnal::CoverOf(pole, limit, 0.99 * floor).refusal, Refusal::kNoCoverGives);
+  EXPECT_EQ(diurnal::CoverOf(pole, limit, floor + 1).refusal, Refusal::kNone);
+
   const diurnal::Day day = DayOf(SolarDay(46.05, 21, 6), 2);
   for (double beta : {double(NAN), HUGE_VAL, -HUGE_VAL})
     EXPECT_EQ(diurnal::SunshineOf(day, beta, 0.5).refusal, Refusal::kBetaNotFinite);
