@@ -231,10 +231,8 @@ void FormRule(const SolarDay& solar, double shape, const Extended H, Breaks& bre
 }
 
 // The rule of a day graded towards noon or towards the day's ends.
-void FormGradedRule(const SolarDay& solar, double shape, bool towards_noon, Rule& rule,
-                    Day& day) {
-  const Extended H =
-      (static_cast<Extended>(solar.T2) - static_cast<Extended>(solar.T1)) / 2;
+void FormGradedRule(const SolarDay& solar, double shape, bool towards_noon, Rule& rule, Day& day) {
+  const Extended H = (static_cast<Extended>(solar.T2) - static_cast<Extended>(solar.T1)) / 2;
   Plan plan;
   plan.A = solar.A, plan.B = solar.B, plan.H = static_cast<double>(H);
   plan.z_noon = solar.A + solar.B;
@@ -305,8 +303,7 @@ Refusal FactorRefusal(const Day& day, double beta) {
   if (day.shape == kSemiEllipsoidal) return Refusal::kNone;
   const double c = Coefficient(day.shape, beta);
   if (!(FactorFrom(false, day.tan_z_highest, c) >= 0)) return Refusal::kFactorBelowZeroAtNoon;
-  if (!(FactorFrom(false, day.tan_z_lowest, c) >= 0))
-    return Refusal::kFactorBelowZeroAtLowestSun;
+  if (!(FactorFrom(false, day.tan_z_lowest, c) >= 0)) return Refusal::kFactorBelowZeroAtLowestSun;
   return Refusal::kNone;
 }
 
@@ -323,8 +320,7 @@ double ClearShare(const Rule& rule, const double* factor, double cover) {
   if (cover == 1) return 0;
   const double log_clear = std::log1p(-cover);
   double sum = 0;
-  for (int i = 0; i < rule.nodes; ++i)
-    sum = sum + rule.weight[i] * std::exp(factor[i] * log_clear);
+  for (int i = 0; i < rule.nodes; ++i) sum = sum + rule.weight[i] * std::exp(factor[i] * log_clear);
   return sum / rule.weight_sum;
 }
 

@@ -62,16 +62,16 @@ constexpr int kMaxNodes = kNodesPerPanel * kMaxPanels;
 
 // Why an operation gives no value (RefusalText names each).
 enum class Refusal {
-  kNone,                   // a value
-  kNoDay,                  // polar night: a day length of 0 (or not a number)
-  kLatitudeOutside,        // the solar day is not that of a latitude in -90..90
-  kUnknownShape,           // the shape is not 1, 2 or 3
-  kBetaNotFinite,          // beta is infinite or not a number
-  kFactorBelowZeroAtNoon,  // beta above AdmissibleBetas().highest
+  kNone,                        // a value
+  kNoDay,                       // polar night: a day length of 0 (or not a number)
+  kLatitudeOutside,             // the solar day is not that of a latitude in -90..90
+  kUnknownShape,                // the shape is not 1, 2 or 3
+  kBetaNotFinite,               // beta is infinite or not a number
+  kFactorBelowZeroAtNoon,       // beta above AdmissibleBetas().highest
   kFactorBelowZeroAtLowestSun,  // beta below AdmissibleBetas().lowest
-  kCoverOutside,           // the cover is not a number in 0..1
-  kPercentOutside,         // the sunshine percentage is negative or not finite
-  kNoCoverGives,           // no cover gives that percentage (see CoverOf)
+  kCoverOutside,                // the cover is not a number in 0..1
+  kPercentOutside,              // the sunshine percentage is negative or not finite
+  kNoCoverGives,                // no cover gives that percentage (see CoverOf)
 };
 
 // RefusalText: the refusal in words, for messages ("the shape factor falls
@@ -85,16 +85,16 @@ struct Rule {
   int nodes;                 // 0 where the rule is not formed
   double weight[kMaxNodes];  // radians
   double term[kMaxNodes];
-  double weight_sum;         // W: the weights added in node order
+  double weight_sum;  // W: the weights added in node order
 };
 
 // A day for one shape: everything the cells of that day share.
 struct Day {
-  Refusal refusal;   // kNone, kNoDay, kLatitudeOutside or kUnknownShape
-  double shape;      // 1, 2 or 3
-  double DAY;        // day length, radians (SolarDay::DAY)
-  double DAY1;       // day length, hours (SolarDay::DAY1)
-  ShapeTerms noon;   // tan(z), tan(tan(z) z) at noon, w = pi
+  Refusal refusal;  // kNone, kNoDay, kLatitudeOutside or kUnknownShape
+  double shape;     // 1, 2 or 3
+  double DAY;       // day length, radians (SolarDay::DAY)
+  double DAY1;      // day length, hours (SolarDay::DAY1)
+  ShapeTerms noon;  // tan(z), tan(tan(z) z) at noon, w = pi
   // The least and the greatest tan(z) of the day: at noon, at T1 and T2 and
   // at every node of both rules; they decide the admissible betas.
   double tan_z_lowest, tan_z_highest;
@@ -114,7 +114,8 @@ struct Day {
 //                              kLatitudeOutside (B not above 0 or not finite)
 //   Notes: the nodes depend on the day and the shape alone; z at each node
 //   is formed in extended precision from its exact hour angle and rounded to
-//   double, then its term in double.  About 10 to 40 microseconds.
+//   double, then its term in double.  About 35 to 45 microseconds
+//   (bench/diurnal_bench.cpp); a Day is about 15 kB.
 void DayOf(const SolarDay& solar, double shape, Day& day);
 
 // NoonFactor: the shape factor at noon (w = pi), as the per-row shape_factor

@@ -203,8 +203,8 @@ TEST(Diurnal, MatchesTheIndependentIntegralOnEveryKindOfDay) {
           char text[200];
           std::snprintf(text, sizeof text, "%s, shape %g, beta %.17g, cover %.17g: %.3e",
                         d.what.c_str(), shape, beta, cover, error);
-          EXPECT_LE(error, kTolerance) << text << " (" << cell.X_per << " against "
-                                       << static_cast<double>(reference) << ")";
+          EXPECT_LE(error, kTolerance)
+              << text << " (" << cell.X_per << " against " << static_cast<double>(reference) << ")";
           if (error > worst) worst = error, worst_case = text;
           // The hours are the same share of the day length.
           EXPECT_NEAR(cell.X2, cell.X_per / 100 * solar.DAY1, 1e-13 * solar.DAY1) << text;
@@ -259,8 +259,8 @@ TEST(Diurnal, MatchesTheIndependentIntegralOnRandomRows) {
         Error(cell.X_per, ReferencePercent(row.solar, row.shape, row.beta, row.cover));
     worst = std::max(worst, error);
     EXPECT_LE(error, kTolerance) << "theta " << row.solar.theta << ", J " << row.solar.J
-                                 << ", shape " << row.shape << ", beta " << row.beta
-                                 << ", cover " << row.cover;
+                                 << ", shape " << row.shape << ", beta " << row.beta << ", cover "
+                                 << row.cover;
   }
   std::printf("worst relative error of 3000 random rows: %.3e\n", worst);
 }
@@ -468,10 +468,10 @@ TEST(Diurnal, RefusalsOfTheDayTheBetaAndTheCover) {
     EXPECT_EQ(diurnal::SunshineOf(day, 0.5, cover).refusal, Refusal::kCoverOutside) << cover;
   for (double percent : {-1e-300, double(NAN), HUGE_VAL})
     EXPECT_EQ(diurnal::CoverOf(day, 0.5, percent).refusal, Refusal::kPercentOutside) << percent;
-  for (Refusal r : {Refusal::kNoDay, Refusal::kLatitudeOutside, Refusal::kUnknownShape,
-                    Refusal::kBetaNotFinite, Refusal::kFactorBelowZeroAtNoon,
-                    Refusal::kFactorBelowZeroAtLowestSun, Refusal::kCoverOutside,
-                    Refusal::kPercentOutside, Refusal::kNoCoverGives})
+  for (Refusal r :
+       {Refusal::kNoDay, Refusal::kLatitudeOutside, Refusal::kUnknownShape, Refusal::kBetaNotFinite,
+        Refusal::kFactorBelowZeroAtNoon, Refusal::kFactorBelowZeroAtLowestSun,
+        Refusal::kCoverOutside, Refusal::kPercentOutside, Refusal::kNoCoverGives})
     EXPECT_GT(std::string(diurnal::RefusalText(r)).size(), 10u);
   EXPECT_STREQ(diurnal::RefusalText(Refusal::kNone), "");
 }
@@ -541,8 +541,7 @@ TEST(Diurnal, ContinuousCoverWhereTheCoverRoundsToOne) {
   EXPECT_LT(found.log_clear, std::log1p(-kLargestCover));
   const diurnal::Cover twenty = diurnal::CoverOf(day, beta, 20);
   ASSERT_LT(twenty.cover, 1);
-  EXPECT_NEAR(static_cast<double>(ReferencePercentAt(solar, 1, beta, twenty.log_clear)), 20,
-              1e-8);
+  EXPECT_NEAR(static_cast<double>(ReferencePercentAt(solar, 1, beta, twenty.log_clear)), 20, 1e-8);
 }
 
 // The nearest cover of the fine grid, by the inverse program's rule, against
@@ -553,7 +552,7 @@ TEST(Diurnal, ContinuousCoverWhereTheCoverRoundsToOne) {
 TEST(Diurnal, NearestFineCoverAgainstABruteForceSearch) {
   const struct {
     double latitude, day, month, shape, beta;
-  } columns[] = {{46.05, 21, 6, 1, 0.3},  {0, 21, 3, 3, 10},    {-33.87, 5, 2, 2, -1},
+  } columns[] = {{46.05, 21, 6, 1, 0.3}, {0, 21, 3, 3, 10},      {-33.87, 5, 2, 2, -1},
                  {78, 21, 6, 3, 0.5},    {66.559, 21, 12, 2, 5}, {23.44, 172, 1, 3, 1}};
   for (const auto& c : columns) {
     const model::SolarDay solar = SolarDay(c.latitude, c.day, c.month);
