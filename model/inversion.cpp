@@ -325,4 +325,10 @@ int FineColumnFast(const model::SolarDay& solar, const model::ShapeTerms& terms,
   return whole;
 }
 
+double FineCover(int row) { return TheFineGrid().cover[row]; }
+
+double FineLabel(int row) { return TheFineGrid().label[row]; }
+
+double FinePercent(double X_per) { return ReadBack(X_per, 1); }
+
 }  // namespace model::inversion

@@ -109,4 +109,17 @@ void FineColumn(const model::SolarDay& solar, const model::ShapeTerms& terms, do
 int FineColumnFast(const model::SolarDay& solar, const model::ShapeTerms& terms, double shape,
                    double cloud_beta, model::CellValues& cell, double* M);
 
+// FineCover, FineLabel: the cover of fine-table line `row` (0 .. kFineRows -
+// 1) as the fine grid's rule accumulates it (kFineCoverFirst, NextFineCover),
+// and its label as the inversion reads it back ("%1.2f" written, "%lf"
+// read): the values FineColumn gives its rows.  From the table that
+// FineColumnFast keeps.
+double FineCover(int row);
+double FineLabel(int row);
+
+// FinePercent: a percentage as the fine table holds it for the inversion:
+// written with "%1.1f" and read back as "%lf" reads it (a NaN as NaN), as
+// FineColumn gives it.
+double FinePercent(double X_per);
+
 }  // namespace model::inversion

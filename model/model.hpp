@@ -24,7 +24,8 @@
 // variables.  The fine table of the inverse program and its nearest-cover
 // rule are in inversion.hpp (FineColumn, NearestRow); per_row.hpp has the
 // model of one row on a caller's own values (RowDayOf, CellOf,
-// BuildFineColumn, NearestCover).
+// BuildFineColumn, NearestCover); diurnal.hpp evaluates the model with the
+// shape factor at every hour angle of the day instead of once at C2.
 //
 // Units.  Angles inside the model are radians, except the longitude lambda and
 // the printed latitude (degrees); times of day and durations are hours, at 15
