@@ -122,18 +122,18 @@ TEST(BatchInput, RefusesWhatIsNoTemplate) {
   }
 }
 
-TEST(BatchInput, Programs) {
-  model::run_template::Programs p{};
-  ASSERT_TRUE(model::run_template::ParsePrograms("both", p));
+TEST(BatchInput, ProgramsOption) {
+  support::Programs p{};
+  ASSERT_TRUE(support::ParseProgramsOption("both", p));
   EXPECT_TRUE(p.cover2sd && p.sd2cover);
-  ASSERT_TRUE(model::run_template::ParsePrograms("sd2cover", p));
+  ASSERT_TRUE(support::ParseProgramsOption("sd2cover", p));
   EXPECT_TRUE(!p.cover2sd && p.sd2cover);
-  ASSERT_TRUE(model::run_template::ParsePrograms("cover2sd", p));
+  ASSERT_TRUE(support::ParseProgramsOption("cover2sd", p));
   EXPECT_TRUE(p.cover2sd && !p.sd2cover);
   for (const char* wrong : {"", "Both", "both ", "cover2sd,sd2cover"}) {
     bool ok = true;
     const std::string error =
-        StandardErrorOf([&] { ok = model::run_template::ParsePrograms(wrong, p); });
+        StandardErrorOf([&] { ok = support::ParseProgramsOption(wrong, p); });
     EXPECT_FALSE(ok) << wrong;
     EXPECT_NE(error.find("--programs: \"" + std::string(wrong) +
                          "\" is none of cover2sd, sd2cover, both"),
