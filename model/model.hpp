@@ -410,6 +410,22 @@ struct CellValues {
   double X2;          // X in hours
 };
 
+// EvaluateShapeFactors: the shape factors of a cell, which depend on the day,
+// the shape and beta but not on the cover.
+//   Given:    solar  SolarDay    DAY1 (hours)
+//             terms  ShapeTerms  ShapeTermsOf(solar)
+//             shape  double      1, 2, 3 (compared exactly)
+//             cloud_beta  double  the cloud parameter beta
+//   Given and returned:
+//             cell   CellValues  E as EvaluateCell takes it; returned are U,
+//                                E1, E2, E3 and E (the one of the shape; kept
+//                                for any other shape); nothing else
+//   Notes: the first half of EvaluateCell (its note 1), the same doubles; a
+//   pure computation.  model::ShapeFactor (per_row.hpp) is the shape factor
+//   of a row through it.
+void EvaluateShapeFactors(const SolarDay& solar, const ShapeTerms& terms, double shape,
+                          double cloud_beta, CellValues& cell);
+
 // EvaluateCell: one cell of the model, from its arguments alone.
 //   Given:    solar  SolarDay    DAY1 (hours), T1, T2, DAY (radians)
 //             terms  ShapeTerms  ShapeTermsOf(solar)
