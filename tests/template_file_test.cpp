@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support.hpp"
+#include "support/bits.hpp"
 #include "support/files.hpp"
 #include "unit_support.hpp"
 
@@ -29,7 +30,7 @@ bool ReadBack(const std::string& text, model::Parameters& P) {
   return ok;
 }
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using support::SameBits;
 
 struct Read {
   bool ok;

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,12 +16,13 @@
 #include "calibration/period.hpp"
 #include "model/per_row.hpp"
 #include "model/row_values.hpp"
+#include "support/bits.hpp"
 
 namespace {
 
 constexpr int kThreads = 4;
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using support::SameBits;
 
 struct Row {
   model::Site site;
