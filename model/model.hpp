@@ -23,8 +23,9 @@
 // doubles as ComputeCell; it walks the grids with the grid rules on its own
 // variables.  The fine table of the inverse program and its nearest-cover
 // rule are in inversion.hpp (FineColumn, NearestRow); per_row.hpp has the
-// model of one row on a caller's own values (RowDayOf, CellOf,
-// BuildFineColumn, NearestCover).
+// pieces of the model of one row on a caller's own values (RowDayOf,
+// CellOf, ShapeFactor, BuildFineColumn, NearestCover), and row_values.hpp
+// the one entry for a row's values (RowValuesOf) built on them.
 //
 // Units.  Angles inside the model are radians, except the longitude lambda and
 // the printed latitude (degrees); times of day and durations are hours, at 15
