@@ -30,32 +30,6 @@ double RelativeSunshinePercent(double value, SunshineUnit unit, double DAY1) {
   return percent + 0.0;
 }
 
-double RowValues::Value(RowQuantity quantity) const {
-  switch (quantity) {
-    case kDayOfYear:
-      return day_of_year;
-    case kSunrise:
-      return sunrise;
-    case kSunset:
-      return sunset;
-    case kDayLength:
-      return day_length;
-    case kShapeFactor:
-      return shape_factor;
-    case kSunshinePercent:
-      return sunshine_percent;
-    case kSunshineHours:
-      return sunshine_hours;
-    case kRelativeSunshine:
-      return relative_sunshine;
-    case kNearestCover:
-      return nearest_cover;
-    case kContinuousCover:
-      return continuous_cover;
-  }
-  return 0;
-}
-
 namespace {
 
 // ---------------------------------------------------------------- the memo of a day
@@ -208,7 +182,7 @@ struct RowMemo::Days {
       return static_cast<std::size_t>(h ^ (h >> 31));
     }
   };
-  static constexpr int kContextWords = 6;  // latitude, beta, shape, evaluation
+  static constexpr int kContextWords = 6;  // latitude, beta, shape, evaluation: Key's first
 
   // The day of the request, found or made.
   Day& Of(const RowRequest& request);
@@ -226,6 +200,7 @@ struct RowMemo::Days {
   std::uint64_t stamp = 0;
   Day* by_date[13][32] = {};
   std::uint64_t by_date_stamp[13][32] = {};
+  Day* last = nullptr;  // the day of the last row
   LabelTexts labels{};
 };
 
@@ -249,21 +224,25 @@ void FormDay(Day& day) {
 
 Day& RowMemo::Days::Of(const RowRequest& r) {
   const Site& site = r.site;
-  const std::uint64_t now[kContextWords] = {
-      Bits(site.lat_deg), Bits(site.lat_min), Bits(site.lat_sec),
-      Bits(r.beta),       Bits(r.shape),      static_cast<std::uint64_t>(r.evaluation)};
+  const Key key = {{Bits(site.lat_deg), Bits(site.lat_min), Bits(site.lat_sec), Bits(r.beta),
+                    Bits(r.shape), static_cast<std::uint64_t>(r.evaluation), Bits(r.day),
+                    Bits(r.month)}};
+  // The last row's day: elements of an array often share their site and
+  // date.  The date first: a station's rows change it from one to the next.
+  if (last != nullptr && key.bits[6] == last->key[6] && key.bits[7] == last->key[7]) {
+    std::uint64_t differ = 0;
+    for (int i = 0; i < kContextWords; ++i) differ |= key.bits[i] ^ last->key[i];
+    if (differ == 0) return *last;
+  }
   std::uint64_t differ = 0;
-  for (int i = 0; i < kContextWords; ++i) differ |= now[i] ^ context[i];
+  for (int i = 0; i < kContextWords; ++i) differ |= key.bits[i] ^ context[i];
   if (differ != 0 || stamp == 0) {
-    std::memcpy(context, now, sizeof now);
+    std::memcpy(context, key.bits, sizeof context);
     ++stamp;
   }
   int d = 0, m = 0;
   const bool dated = DatePlace(r.day, r.month, d, m);
-  if (dated && by_date_stamp[m][d] == stamp) return *by_date[m][d];
-  Key key;
-  std::memcpy(key.bits, now, sizeof now);
-  key.bits[6] = Bits(r.day), key.bits[7] = Bits(r.month);
+  if (dated && by_date_stamp[m][d] == stamp) return *(last = by_date[m][d]);
   Day* day;
   const auto kept = found.find(key);
   if (kept != found.end()) {
@@ -288,6 +267,7 @@ Day& RowMemo::Days::Of(const RowRequest& r) {
     found.emplace(key, day);
   }
   if (dated) by_date[m][d] = day, by_date_stamp[m][d] = stamp;
+  last = day;
   return *day;
 }
 

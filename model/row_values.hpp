@@ -141,6 +141,32 @@ struct RowValues {
   double Value(RowQuantity quantity) const;
 };
 
+inline double RowValues::Value(RowQuantity quantity) const {
+  switch (quantity) {
+    case kDayOfYear:
+      return day_of_year;
+    case kSunrise:
+      return sunrise;
+    case kSunset:
+      return sunset;
+    case kDayLength:
+      return day_length;
+    case kShapeFactor:
+      return shape_factor;
+    case kSunshinePercent:
+      return sunshine_percent;
+    case kSunshineHours:
+      return sunshine_hours;
+    case kRelativeSunshine:
+      return relative_sunshine;
+    case kNearestCover:
+      return nearest_cover;
+    case kContinuousCover:
+      return continuous_cover;
+  }
+  return 0;
+}
+
 // ---------------------------------------------------------------- the memo
 
 // The days a caller met, with their values: the solar day, the shape terms
