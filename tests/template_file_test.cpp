@@ -133,8 +133,7 @@ TEST(BatchInput, ProgramsOption) {
   EXPECT_TRUE(p.cover2sd && !p.sd2cover);
   for (const char* wrong : {"", "Both", "both ", "cover2sd,sd2cover"}) {
     bool ok = true;
-    const std::string error =
-        StandardErrorOf([&] { ok = support::ParseProgramsOption(wrong, p); });
+    const std::string error = StandardErrorOf([&] { ok = support::ParseProgramsOption(wrong, p); });
     EXPECT_FALSE(ok) << wrong;
     EXPECT_NE(error.find("--programs: \"" + std::string(wrong) +
                          "\" is none of cover2sd, sd2cover, both"),

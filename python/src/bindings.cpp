@@ -104,10 +104,13 @@ constexpr double kAbsent = 0;  // the value of an input the function takes none 
 // that many values or one.
 struct RowInputs {
   explicit RowInputs(const RowArrays& a) {
-    const std::pair<const Array*, const char*> given[] = {
-        {a.observation, a.observation_name}, {a.day, "day"},   {a.month, "month"},
-        {a.latitude, "latitude"},           {a.longitude, "longitude"},
-        {a.beta, "beta"},                   {a.shape, "shape"}};
+    const std::pair<const Array*, const char*> given[] = {{a.observation, a.observation_name},
+                                                          {a.day, "day"},
+                                                          {a.month, "month"},
+                                                          {a.latitude, "latitude"},
+                                                          {a.longitude, "longitude"},
+                                                          {a.beta, "beta"},
+                                                          {a.shape, "shape"}};
     length = 1;
     for (const auto& g : given) {
       if (g.first == nullptr) continue;

@@ -211,8 +211,7 @@ bool RowCloud(const Argument& b, const Argument& s, R_xlen_t i, double& beta, do
 // the element and the value) an infinite number, a latitude outside -90 to
 // 90, a longitude outside -360 to 360, and a shape other than 1, 2, 3,
 // whatever else of its row is NA.
-Rcpp::NumericVector ModelValues(const RowArguments& a, model::RowQuantity quantity,
-                                double n_rows) {
+Rcpp::NumericVector ModelValues(const RowArguments& a, model::RowQuantity quantity, double n_rows) {
   const R_xlen_t n = static_cast<R_xlen_t>(n_rows);
   Rcpp::NumericVector out(n);
   const bool forward = (quantity & model::kForwardQuantities) != 0;
