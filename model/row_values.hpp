@@ -191,9 +191,8 @@ class RowMemo {
   // Changes whenever the memo drops its days (day slots are then reused).
   std::uint64_t generation() const;
 
-  struct Days;  // row_values.cpp
-
  private:
+  struct Days;  // row_values.cpp
   std::unique_ptr<Days> days_;
   friend void RowValuesOf(const RowRequest& request, unsigned wanted, RowMemo& memo,
                           RowValues& values);
