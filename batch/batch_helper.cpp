@@ -253,7 +253,7 @@ struct Arguments {
 // Every check of the command line and the input files; the status to end
 // with, 0 when all pass.
 int Check(const Arguments& a, Batch& b) {
-  if (!model::run_template::ParsePrograms(a.programs, b.programs)) return kBadCommandLine;
+  if (!support::ParseProgramsOption(a.programs, b.programs)) return kBadCommandLine;
   if (!(a.which == "dates" ? model::calendar::ParseDates(a.spec, b.dates)
                            : model::calendar::ParseDays(a.spec, b.dates)))
     return kBadCommandLine;
@@ -422,7 +422,7 @@ bool IsProgramMessage(const std::string& line) {
 
 int Summary(char** argv) {
   model::run_template::Programs chosen;
-  if (!model::run_template::ParsePrograms(argv[0], chosen)) return kBadCommandLine;
+  if (!support::ParseProgramsOption(argv[0], chosen)) return kBadCommandLine;
   const std::vector<const char*> programs = ProgramNames(chosen);
   const bool interrupted = std::strcmp(argv[1], "yes") == 0;
   const long total = std::atol(argv[2]), skipped = std::atol(argv[3]);

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "model/per_row.hpp"
-#include "records/row_rules.hpp"
 #include "records/series_input.hpp"
 
 extern "C" {

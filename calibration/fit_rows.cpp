@@ -4,6 +4,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "model/row_values.hpp"
+#include "support/files.hpp"
 #include "support/refusal.hpp"
 
 namespace calibration {
@@ -201,22 +203,22 @@ bool ReadRecords(const std::string& path, const records::InputOptions& input, By
       continue;
     }
     const int day = days.Of(row.site, row.day, row.month);
-    const model::SolarDay& solar = records.days[static_cast<std::size_t>(day)].solar;
-    if (solar.DAY == 0) {
+    const model::RowDay& row_day = records.days[static_cast<std::size_t>(day)];
+    if (!model::HasDayLength(row_day)) {
       ++records.left_out[kPolarNight];
       continue;
     }
     const double N = records::CoverFraction(row.cloud.value, layout.cloud_unit);
-    if (!(N >= 0 && N <= 1)) {
+    if (!model::CoverInRange(N)) {
       ++records.left_out[kCoverOutside];
       continue;
     }
-    if (row.sunshine.value < 0) {
+    if (model::IsNegativeSunshine(row.sunshine.value)) {
       ++records.left_out[kNegativeSunshine];
       continue;
     }
-    const double observed =
-        records::RelativeSunshinePercent(row.sunshine.value, layout.sunshine_unit, solar.DAY1);
+    const double observed = model::RelativeSunshinePercent(row.sunshine.value, layout.sunshine_unit,
+                                                           row_day.solar.DAY1);
     PeriodRows& period = records.Of(static_cast<std::size_t>(station), PeriodOf(by, row.month));
     KeepRow(records, period, day, N, row.year, observed);
     if (window != records::kNoColumn && !period.cover_24h &&

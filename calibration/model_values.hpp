@@ -14,10 +14,9 @@
 
 namespace calibration {
 
-// Reads the solar day `day` (the model's, of model::SolarDayOf), the
-// shape code `shape` (1, 2 or 3) and `beta`.  Returns the model's shape
-// factor E for them (it does not depend on the cover).  Prints nothing.
-double ShapeFactor(const model::RowDay& day, int shape, double beta);
+// The model's shape factor E of a day, shape and beta (it does not depend
+// on the cover): the model's own, model::ShapeFactor (per_row.hpp).
+using model::ShapeFactor;
 
 // log(1 - N) for the cover N (fraction 0 to 1, as the model forms 1 - N):
 // 0 for N = 0, -inf for N = 1.
@@ -31,7 +30,9 @@ double ApproxPercent(double log_clear, double E);
 
 // The model's X_per (percent of the day length) for the day, shape, beta
 // and cover N (fraction): the double quorvane-series writes as
-// model_sunshine_percent.  Prints nothing.
-double ExactPercent(const model::RowDay& day, int shape, double beta, double N);
+// model_sunshine_percent, the cell of model::CellOf.  Prints nothing.
+inline double ExactPercent(const model::RowDay& day, int shape, double beta, double N) {
+  return model::CellOf(day, shape, beta, N).X_per;
+}
 
 }  // namespace calibration

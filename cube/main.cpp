@@ -324,7 +324,7 @@ int Run(int argc, char** argv) {
   if (status >= 0) return status;
   cube::Layout layout;
   int jobs;
-  if (!model::run_template::ParsePrograms(o.programs, layout.programs) || !ParseJobs(o, jobs))
+  if (!support::ParseProgramsOption(o.programs, layout.programs) || !ParseJobs(o, jobs))
     return kBadCommandLine;
   if (o.have_days && o.have_dates) {
     Fail("--days and --dates exclude each other");

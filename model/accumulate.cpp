@@ -17,7 +17,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
+
+#include "support/bits.hpp"
 
 namespace model {
 namespace {
@@ -27,17 +28,8 @@ constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << 52;
 constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
 constexpr std::int64_t kBinade = std::int64_t{1} << 53;  // whole numbers m below the next binade
 
-std::uint64_t Bits(double x) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return bits;
-}
-
-double FromBits(std::uint64_t bits) {
-  double x;
-  std::memcpy(&x, &bits, sizeof x);
-  return x;
-}
+using support::Bits;
+using support::FromBits;
 
 // The uniform stretch holding |v| > 0: |v| = m 2^shift with m whole, its bit
 // pattern is base + m, and a sum stays in the stretch while its exact value

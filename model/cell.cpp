@@ -1,8 +1,8 @@
 // Cloud shape factor and sunshine fraction of one table cell.
 #include <cmath>
-#include <cstring>
 
 #include "model/model.hpp"
+#include "support/bits.hpp"
 
 namespace model {
 
@@ -16,8 +16,8 @@ ShapeTerms ShapeTermsOf(const SolarDay& solar) {
   return {std::tan(z), std::tan(std::tan(z) * z)};
 }
 
-void EvaluateCell(const SolarDay& solar, const ShapeTerms& terms, double shape, double cover,
-                  double cloud_beta, CellValues& cell) {
+void EvaluateShapeFactors(const SolarDay& solar, const ShapeTerms& terms, double shape,
+                          double cloud_beta, CellValues& cell) {
   // A day of 23.8 h or more (polar day) flips the sign of the tangent term
   // of the cuboidal and cylindrical factors.
   cell.U = solar.DAY1 >= kPolarDayLength ? -1 : 1;
@@ -27,6 +27,11 @@ void EvaluateCell(const SolarDay& solar, const ShapeTerms& terms, double shape, 
   if (shape == kSemiEllipsoidal) cell.E = cell.E3;
   if (shape == kCylindrical) cell.E = cell.E2;
   if (shape == kCuboidal) cell.E = cell.E1;
+}
+
+void EvaluateCell(const SolarDay& solar, const ShapeTerms& terms, double shape, double cover,
+                  double cloud_beta, CellValues& cell) {
+  EvaluateShapeFactors(solar, terms, shape, cloud_beta, cell);
   cell.X = IntegrateCell(cover, cell.E, solar.T1, solar.T2, cell.F);
   cell.X_per = kPercent - ((solar.DAY - cell.X) * kPercent) / solar.DAY;
   cell.X2 = ((cell.X * kDegreesPerHalfTurn) / kPi) / kDegreesPerHour;
@@ -44,7 +49,7 @@ struct DayTerms {
 };
 DayTerms day_terms;
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using support::SameBits;
 
 const ShapeTerms& TermsOfTheDay() {
   DayTerms& d = day_terms;

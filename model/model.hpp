@@ -23,9 +23,11 @@
 // doubles as ComputeCell; it walks the grids with the grid rules on its own
 // variables.  The fine table of the inverse program and its nearest-cover
 // rule are in inversion.hpp (FineColumn, NearestRow); per_row.hpp has the
-// model of one row on a caller's own values (RowDayOf, CellOf,
-// BuildFineColumn, NearestCover); diurnal.hpp evaluates the model with the
-// shape factor at every hour angle of the day instead of once at C2.
+// pieces of the model of one row on a caller's own values (RowDayOf,
+// CellOf, ShapeFactor, BuildFineColumn, NearestCover), row_values.hpp the
+// one entry for a row's values (RowValuesOf) built on them, and diurnal.hpp
+// the model with the shape factor at every hour angle of the day instead of
+// once at C2.
 //
 // Units.  Angles inside the model are radians, except the longitude lambda and
 // the printed latitude (degrees); times of day and durations are hours, at 15
@@ -412,6 +414,22 @@ struct CellValues {
   double X_per;       // X in percent of the day length
   double X2;          // X in hours
 };
+
+// EvaluateShapeFactors: the shape factors of a cell, which depend on the day,
+// the shape and beta but not on the cover.
+//   Given:    solar  SolarDay    DAY1 (hours)
+//             terms  ShapeTerms  ShapeTermsOf(solar)
+//             shape  double      1, 2, 3 (compared exactly)
+//             cloud_beta  double  the cloud parameter beta
+//   Given and returned:
+//             cell   CellValues  E as EvaluateCell takes it; returned are U,
+//                                E1, E2, E3 and E (the one of the shape; kept
+//                                for any other shape); nothing else
+//   Notes: the first half of EvaluateCell (its note 1), the same doubles; a
+//   pure computation.  model::ShapeFactor (per_row.hpp) is the shape factor
+//   of a row through it.
+void EvaluateShapeFactors(const SolarDay& solar, const ShapeTerms& terms, double shape,
+                          double cloud_beta, CellValues& cell);
 
 // EvaluateCell: one cell of the model, from its arguments alone.
 //   Given:    solar  SolarDay    DAY1 (hours), T1, T2, DAY (radians)

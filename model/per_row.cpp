@@ -34,6 +34,12 @@ Cell CellOf(const RowDay& day, double shape, double cloud_beta, double cover) {
   return {cell.E, cell.X_per, cell.X2};
 }
 
+double ShapeFactor(const RowDay& day, double shape, double cloud_beta) {
+  CellValues cell{};
+  EvaluateShapeFactors(day.solar, day.terms, shape, cloud_beta, cell);
+  return cell.E;
+}
+
 void BuildFineColumn(const RowDay& day, double shape, double cloud_beta, FineColumn& fine) {
   CellValues cell{};
   model::inversion::FineColumnFast(day.solar, day.terms, shape, cloud_beta, cell, fine.M);

@@ -1,6 +1,9 @@
-// The model for one row of a series, a cell of a cube or an element of an
-// array: the very doubles the programs compute for an "input.txt" holding
-// the row's site, day, month, beta and shape and a one-value grid.
+// The pieces of the model for one row of a series, a cell of a cube or an
+// element of an array: the very doubles the programs compute for an
+// "input.txt" holding the row's site, day, month, beta and shape and a
+// one-value grid.  A row's values as the series and the packages give them
+// are row_values.hpp's, built on these; the fit takes its days and cells
+// from here.
 //
 // Every operation here reads only its arguments and writes only its result:
 // no working value, no memo of its own, no file, no message.  A caller that
@@ -62,9 +65,18 @@ struct Cell {
 //   Returned: Cell   E, X_per (percent), X2 (hours)
 Cell CellOf(const RowDay& day, double shape, double cloud_beta, double cover);
 
+// ShapeFactor: the shape factor E of a day for `shape` and `cloud_beta`,
+// the factor CellOf gives every cover of that day.
+//   Given:    day    RowDay  RowDayOf of the site and date
+//             shape  double  1, 2 or 3 (compared exactly; any other gives 0)
+//             cloud_beta  double  the cloud parameter beta
+//   Returned: E (EvaluateShapeFactors, without the integral of a cell)
+double ShapeFactor(const RowDay& day, double shape, double cloud_beta);
+
 // sd2cover's fine table for one beta column as its inversion reads it
-// back: M[2 i] the cover label of line i, M[2 i + 1] its percentage written
-// with one decimal and read again.
+// back: M[2 i] the cover label of line i written with two decimals and read
+// again (the double of "0.53", not the accumulated cover), M[2 i + 1] its
+// percentage written with one decimal and read again.
 struct FineColumn {
   static constexpr int kWidth = 2;
   double M[kWidth * model::inversion::kFineRows];

@@ -48,20 +48,6 @@ std::FILE* OpenTemplate(const std::string& path, const std::string& shown) {
 
 }  // namespace
 
-bool ParsePrograms(const std::string& text, Programs& programs) {
-  if (text == "cover2sd") {
-    programs = {true, false};
-  } else if (text == "sd2cover") {
-    programs = {false, true};
-  } else if (text == "both") {
-    programs = {true, true};
-  } else {
-    return Fail("--programs: \"%s\" is none of cover2sd, sd2cover, both",
-                support::stations::Visible(text).c_str());
-  }
-  return true;
-}
-
 bool ReadTemplate(const char* command, const std::string& path, const Programs& programs,
                   model::Parameters& P) {
   const std::string shown = support::stations::Visible(path, std::string::npos);

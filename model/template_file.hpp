@@ -1,14 +1,16 @@
 // What the commands that run the programs for many stations and days take
-// besides the station list and the days (station_list.hpp, calendar.hpp): which
-// programs run, and the template whose grids, year and shape serve every
-// run.  quorvane-batch checks them here; a command computing the same runs
-// in one process takes them with the same checks and messages.
+// besides the station list and the days (station_list.hpp, calendar.hpp): the
+// template whose grids, year and shape serve every run, checked for the
+// programs that run (--programs, read by support/options.hpp).
+// quorvane-batch checks it here; a command computing the same runs in one
+// process takes it with the same checks and messages.
 #pragma once
 
 #include <string>
 
 #include "model/calendar.hpp"
 #include "model/model.hpp"
+#include "support/options.hpp"
 #include "support/station_list.hpp"
 
 namespace model::run_template {
@@ -18,14 +20,7 @@ namespace model::run_template {
 constexpr int kFirstTemplatePosition = 8;
 
 // The programs a batch runs in every folder.
-struct Programs {
-  bool cover2sd;
-  bool sd2cover;
-};
-
-// "cover2sd", "sd2cover" or "both".  False after one message starting
-// "--programs: ".
-bool ParsePrograms(const std::string& text, Programs& programs);
+using support::Programs;
 
 // Reads the template at `path` as the programs read "input.txt" (19 numbers
 // as "%lf" reads them; white space of any kind between them, CR LF line ends

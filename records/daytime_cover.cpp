@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "model/per_row.hpp"
-#include "records/row_rules.hpp"
+#include "model/row_values.hpp"
 #include "records/series_input.hpp"
 
 namespace records {
@@ -94,7 +94,7 @@ double DaytimeCoverOf(const SubDailyRecord& record, double offset, std::int64_t 
     const bool gap = i == first ? start(i) > daylight.sunrise
                                 : record.seconds[i] - record.seconds[i - 1] != record.step;
     const double N = record.cover[static_cast<std::ptrdiff_t>(i) * record.stride];
-    if (gap || !CoverInRange(N)) return kNaN;
+    if (gap || !model::CoverInRange(N)) return kNaN;
     const double weight = std::min(end(i), daylight.sunset) - std::max(start(i), daylight.sunrise);
     weights = weights + weight;
     weighted = weighted + weight * N;

@@ -41,9 +41,10 @@ struct Unit {
 const Unit kCloudColumns[] = {{"cloud_cover", static_cast<int>(CloudUnit::kFraction)},
                               {"cloud_oktas", static_cast<int>(CloudUnit::kOktas)},
                               {"cloud_percent", static_cast<int>(CloudUnit::kPercent)}};
-const Unit kSunshineColumns[] = {{"sunshine_hours", static_cast<int>(SunshineUnit::kHours)},
-                                 {"sunshine_minutes", static_cast<int>(SunshineUnit::kMinutes)},
-                                 {"sunshine_percent", static_cast<int>(SunshineUnit::kPercent)}};
+const Unit kSunshineColumns[] = {
+    {"sunshine_hours", static_cast<int>(SunshineUnit::kHours)},
+    {"sunshine_minutes", static_cast<int>(SunshineUnit::kMinutes)},
+    {"sunshine_percent", static_cast<int>(SunshineUnit::kPercentOfDay)}};
 
 // The refusal of an option's text: "<option>: <reason>".
 Refusal OptionRefusal(Rule rule, const char* option, const std::string& value,
@@ -184,23 +185,6 @@ double CoverFraction(double value, CloudUnit unit) {
       break;
   }
   return value;
-}
-
-double RelativeSunshinePercent(double value, SunshineUnit unit, double DAY1) {
-  double percent = value;
-  switch (unit) {
-    case SunshineUnit::kHours:
-      percent = 100 * value / DAY1;
-      break;
-    case SunshineUnit::kMinutes:
-      percent = 100 * (value / 60) / DAY1;
-      break;
-    case SunshineUnit::kPercent:
-      break;
-  }
-  // A sunshine of -0 ("-0", "-0.0") is no sunshine: adding +0 makes its
-  // percentage +0 and leaves every other value as it is.
-  return percent + 0.0;
 }
 
 // ---------------------------------------------------------------- one value

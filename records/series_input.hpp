@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/per_row.hpp"
+#include "model/row_values.hpp"
 #include "support/csv_reader.hpp"
 #include "support/options.hpp"
 #include "support/refusal.hpp"
@@ -34,7 +34,7 @@ using support::CsvError;
 using support::Record;
 
 enum class CloudUnit { kFraction, kOktas, kPercent };
-enum class SunshineUnit { kHours, kMinutes, kPercent };
+using model::SunshineUnit;  // hours, minutes, percent of the day length
 
 // The choices of the command line that say how to read a series.
 struct InputOptions {
@@ -221,8 +221,5 @@ DateText ReadDateText(const char* data, std::size_t size, int& year, int& month,
 
 // Cloud cover as a fraction: the fraction itself, oktas / 8, percent / 100.
 double CoverFraction(double value, CloudUnit unit);
-// Sunshine as percent of the day length DAY1 (hours): 100 * hours / DAY1,
-// 100 * (minutes / 60) / DAY1, or the percentage itself; 0 for -0.
-double RelativeSunshinePercent(double value, SunshineUnit unit, double DAY1);
 
 }  // namespace records

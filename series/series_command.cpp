@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "model/row_values.hpp"
 #include "records/series_input.hpp"
-#include "series/row_model.hpp"
+#include "series/row_text.hpp"
 #include "support/files.hpp"
 #include "support/number_text.hpp"
 #include "support/options.hpp"
@@ -30,7 +31,6 @@ using support::CsvReader;
 using support::Record;
 
 using support::AppendCsvField;
-using support::AppendCsvNumber;
 namespace {
 
 using support::Fail;
@@ -199,78 +199,36 @@ void AppendNotes(unsigned notes, const Layout& layout, std::string& out) {
     first = false;
   };
   const auto name = [&](int column) { return layout.names[static_cast<std::size_t>(column)]; };
-  if (layout.cloud != kNoColumn) note(kCloudMissing, name(layout.cloud) + " missing");
-  note(kCoverOutside, "cover outside 0 to 1");
-  note(kPolarNight, "polar night");
-  if (layout.sunshine != kNoColumn) note(kSunshineMissing, name(layout.sunshine) + " missing");
-  note(kNegativeSunshine, "negative sunshine");
-  note(kAboveDayLength, "sunshine above the day length");
-  note(kShapeFactorZero, "shape factor 0");
+  if (layout.cloud != kNoColumn) note(model::kCloudMissing, name(layout.cloud) + " missing");
+  note(model::kCoverOutside, "cover outside 0 to 1");
+  note(model::kPolarNight, "polar night");
+  if (layout.sunshine != kNoColumn)
+    note(model::kSunshineMissing, name(layout.sunshine) + " missing");
+  note(model::kNegativeSunshine, "negative sunshine");
+  note(model::kAboveDayLength, "sunshine above the day length");
+  note(model::kShapeFactorZero, "shape factor 0");
 }
 
-// The forward columns of a row.
-void AppendForward(const RowValues& v, std::string& out) {
-  if (v.has_X_per)
-    AppendCsvNumber(out, v.X_per);
-  else
-    out += ',';
-  if (v.has_X2)
-    AppendCsvNumber(out, v.X2);
-  else
-    out += ',';
+// The model's request for a row: its site, date, beta and shape, and the
+// observations of the columns there are, in their units.
+void RequestOf(const RowInput& row, const Layout& layout, model::RowRequest& request) {
+  request.site = row.site;
+  request.day = row.day, request.month = row.month;
+  request.beta = row.beta, request.shape = row.shape;
+  request.has_cover = row.cloud.presence == records::Presence::kValue;
+  request.cover =
+      request.has_cover ? records::CoverFraction(row.cloud.value, layout.cloud_unit) : 0;
+  request.has_sunshine = row.sunshine.presence == records::Presence::kValue;
+  request.sunshine = row.sunshine.value;
+  request.sunshine_unit = layout.sunshine_unit;
 }
 
-// The inverse columns of a row.
-void AppendInverse(const RowValues& v, std::string& out) {
-  if (v.has_relative)
-    AppendCsvNumber(out, v.relative);
-  else
-    out += ',';
-  out += ',';
-  if (v.has_cover) out.append(v.cover_text, v.cover_size);
-  if (v.has_continuous)
-    AppendCsvNumber(out, v.continuous);
-  else
-    out += ',';
-}
-
-// Appends the columns `append` writes for `v`, taken from the text kept in
-// the memo's slot when there is one (the same values give the same text).
-void AppendKept(Memo& memo, int slot, const RowValues& v,
-                void (*append)(const RowValues&, std::string&), std::string& out) {
-  static std::string text;  // kept, so that its room is reused
-  if (slot < 0) {
-    append(v, out);
-    return;
-  }
-  if (memo.text_size[slot] == 0) {
-    text.clear();
-    append(v, text);
-    if (text.size() >= Memo::kTextSize) {
-      out += text;
-      return;
-    }
-    std::memcpy(memo.text[slot], text.data(), text.size());
-    memo.text_size[slot] = static_cast<unsigned char>(text.size());
-  }
-  out.append(memo.text[slot], memo.text_size[slot]);
-}
-
-void AppendRow(const Record& record, const Layout& layout, RowValues& v, std::string& out) {
-  out.append(record.raw, record.raw_size);
-  DayModel& d = *v.day;
-  if (d.text.empty()) {
-    AppendCsvNumber(d.text, d.day.solar.J);
-    AppendCsvNumber(d.text, d.day.solar.T_sr);
-    AppendCsvNumber(d.text, d.day.solar.T_ss);
-    AppendCsvNumber(d.text, d.day.solar.DAY1);
-    AppendCsvNumber(d.text, d.E);
-  }
-  out += d.text;
-  if (layout.cloud != kNoColumn) AppendKept(d.forward, v.forward_slot, v, AppendForward, out);
-  if (layout.sunshine != kNoColumn) AppendKept(d.inverse, v.inverse_slot, v, AppendInverse, out);
-  AppendNotes(v.notes, layout, out);
-  out += '\n';
+// The quantities of the columns this command appends for `layout`.
+unsigned WantedOf(const Layout& layout) {
+  unsigned wanted = model::kDayQuantities;
+  if (layout.cloud != kNoColumn) wanted |= model::kForwardQuantities;
+  if (layout.sunshine != kNoColumn) wanted |= model::kInverseQuantities;
+  return wanted;
 }
 
 bool Run(const CommandLine& line) {
@@ -286,10 +244,13 @@ bool Run(const CommandLine& line) {
   Sink sink;
   if (!sink.Open(line.output)) return false;
   AppendHeader(input.header_text(), layout, sink.text());
-  RowModel model;
+  const unsigned wanted = WantedOf(layout);
+  model::RowMemo memo;
+  RowText text;
   Record record;
   RowInput row;
-  RowValues values;
+  model::RowRequest request;
+  model::RowValues values;
   support::Progress progress("quorvane-series", "rows", -1, !line.quiet);
   for (long rows = 1;; ++rows) {
     const CsvReader::Result result = input.NextRow(record, row);
@@ -299,8 +260,14 @@ bool Run(const CommandLine& line) {
       sink.Discard();
       return false;
     }
-    model.Evaluate(row, layout.cloud_unit, layout.sunshine_unit, values);
-    AppendRow(record, layout, values, sink.text());
+    RequestOf(row, layout, request);
+    model::RowValuesOf(request, wanted, memo, values);
+    std::string& out = sink.text();
+    out.append(record.raw, record.raw_size);
+    text.Append(values, request, memo, layout.cloud != kNoColumn, layout.sunshine != kNoColumn,
+                out);
+    AppendNotes(values.notes, layout, out);
+    out += '\n';
   }
   if (!sink.Commit()) {
     sink.Discard();

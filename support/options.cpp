@@ -156,4 +156,18 @@ int ReadCommandLine(int argc, char** argv, const char* usage, const OptionSpec* 
   return -1;
 }
 
+bool ParseProgramsOption(const std::string& text, Programs& programs) {
+  if (text == "cover2sd") {
+    programs = {true, false};
+  } else if (text == "sd2cover") {
+    programs = {false, true};
+  } else if (text == "both") {
+    programs = {true, true};
+  } else {
+    return Fail("--programs: \"%s\" is none of cover2sd, sd2cover, both",
+                stations::Visible(text).c_str());
+  }
+  return true;
+}
+
 }  // namespace support

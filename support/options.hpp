@@ -68,4 +68,19 @@ int WrongCommandLine(const char* format, ...) __attribute__((format(printf, 1, 2
 // standard output for an output.
 inline bool IsStandardStream(const std::string& path) { return path == "-"; }
 
+// The programs that the commands running many stations and days run in
+// every folder or compute for every station and day (quorvane-batch's
+// helper and quorvane-cube).
+struct Programs {
+  bool cover2sd;
+  bool sd2cover;
+};
+
+// ParseProgramsOption: the value of --programs.
+//   Given:    text  "cover2sd", "sd2cover" or "both", exactly
+//   Returned: programs  the programs it names; true
+//   Prints, and returns false (a wrong command line): "--programs: \"<text>\"
+//   is none of cover2sd, sd2cover, both" (control characters shown visibly)
+bool ParseProgramsOption(const std::string& text, Programs& programs);
+
 }  // namespace support

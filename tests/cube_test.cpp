@@ -18,6 +18,7 @@
 
 #include "model/model.hpp"
 #include "support.hpp"
+#include "support/bits.hpp"
 
 namespace {
 
@@ -26,7 +27,7 @@ using test_support::Snapshot;
 using test_support::TempDir;
 using test_support::WriteFile;
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using support::SameBits;
 
 std::string Fixed(const char* format, double value) {
   char text[400];

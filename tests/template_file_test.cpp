@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support.hpp"
+#include "support/bits.hpp"
 #include "support/files.hpp"
 #include "unit_support.hpp"
 
@@ -29,7 +30,7 @@ bool ReadBack(const std::string& text, model::Parameters& P) {
   return ok;
 }
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using support::SameBits;
 
 struct Read {
   bool ok;
@@ -122,18 +123,17 @@ TEST(BatchInput, RefusesWhatIsNoTemplate) {
   }
 }
 
-TEST(BatchInput, Programs) {
-  model::run_template::Programs p{};
-  ASSERT_TRUE(model::run_template::ParsePrograms("both", p));
+TEST(BatchInput, ProgramsOption) {
+  support::Programs p{};
+  ASSERT_TRUE(support::ParseProgramsOption("both", p));
   EXPECT_TRUE(p.cover2sd && p.sd2cover);
-  ASSERT_TRUE(model::run_template::ParsePrograms("sd2cover", p));
+  ASSERT_TRUE(support::ParseProgramsOption("sd2cover", p));
   EXPECT_TRUE(!p.cover2sd && p.sd2cover);
-  ASSERT_TRUE(model::run_template::ParsePrograms("cover2sd", p));
+  ASSERT_TRUE(support::ParseProgramsOption("cover2sd", p));
   EXPECT_TRUE(p.cover2sd && !p.sd2cover);
   for (const char* wrong : {"", "Both", "both ", "cover2sd,sd2cover"}) {
     bool ok = true;
-    const std::string error =
-        StandardErrorOf([&] { ok = model::run_template::ParsePrograms(wrong, p); });
+    const std::string error = StandardErrorOf([&] { ok = support::ParseProgramsOption(wrong, p); });
     EXPECT_FALSE(ok) << wrong;
     EXPECT_NE(error.find("--programs: \"" + std::string(wrong) +
                          "\" is none of cover2sd, sd2cover, both"),

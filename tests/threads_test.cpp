@@ -1,12 +1,12 @@
-// The model's per-row operations and a fit from several threads at once:
-// each thread computes interleaved rows of several sites, days, shapes and
-// betas (rows i, i + 4, ... on thread i), and every double must be the one
-// a single thread computes.  Built with ThreadSanitizer in the test command,
-// which reports any write that two threads could make to shared memory.
+// The model's entry for a row's values and a fit from several threads at
+// once: each thread computes interleaved rows of several sites, days, shapes
+// and betas (rows i, i + 4, ... on thread i) through a memo of its own, and
+// every double must be the one a single thread computes.  Built with
+// ThreadSanitizer in the test command, which reports any write that two
+// threads could make to shared memory.
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,13 +15,14 @@
 #include "calibration/fitting.hpp"
 #include "calibration/period.hpp"
 #include "model/per_row.hpp"
-#include "support/number_text.hpp"
+#include "model/row_values.hpp"
+#include "support/bits.hpp"
 
 namespace {
 
 constexpr int kThreads = 4;
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using support::SameBits;
 
 struct Row {
   model::Site site;
@@ -30,12 +31,11 @@ struct Row {
 
 // Everything the row gives, as the series and the packages take it.
 struct RowResult {
+  unsigned has, notes;
   double J, T_sr, T_ss, DAY1;
   double E, X_per, X2;
-  int nearest;
+  double relative, nearest, continuous;
   std::string cover_text;
-  double continuous;
-  double scanned;  // the cover text read back as "%lf" reads it
 };
 
 std::vector<Row> Rows() {
@@ -58,19 +58,29 @@ std::vector<Row> Rows() {
   return rows;
 }
 
-RowResult Evaluate(const Row& row) {
+RowResult Evaluate(const Row& row, model::RowMemo& memo) {
+  model::RowRequest request;
+  request.site = row.site;
+  request.day = row.day, request.month = row.month;
+  request.beta = row.beta, request.shape = row.shape;
+  request.has_cover = true, request.cover = row.cover;
+  request.has_sunshine = true, request.sunshine = row.SD;
+  request.sunshine_unit = model::SunshineUnit::kPercentOfDay;
+  model::RowValues v;
+  model::RowValuesOf(request,
+                     model::kDayQuantities | model::kForwardQuantities | model::kInverseQuantities,
+                     memo, v);
   RowResult r{};
-  const model::RowDay day = model::RowDayOf(row.site, row.day, row.month);
-  r.J = day.solar.J, r.T_sr = day.solar.T_sr, r.T_ss = day.solar.T_ss, r.DAY1 = day.solar.DAY1;
-  const model::Cell cell = model::CellOf(day, row.shape, row.beta, row.cover);
-  r.E = cell.E, r.X_per = cell.X_per, r.X2 = cell.X2;
-  model::FineColumn fine;
-  model::BuildFineColumn(day, row.shape, row.beta, fine);
-  r.nearest = model::NearestCover(fine, row.SD);
-  char text[model::kCoverTextSize];
-  r.cover_text.assign(text, model::CoverText(fine, r.nearest, text));
-  r.continuous = model::ContinuousCover(row.SD, cell.E);
-  support::ReadNumber(r.cover_text.data(), r.cover_text.size(), r.scanned);
+  r.has = v.has, r.notes = v.notes;
+  r.J = v.day_of_year, r.T_sr = v.sunrise, r.T_ss = v.sunset, r.DAY1 = v.day_length;
+  r.E = v.shape_factor;
+  if (v.has & model::kSunshinePercent) r.X_per = v.sunshine_percent;
+  r.X2 = v.sunshine_hours;
+  if (v.has & model::kNearestCover) {
+    r.relative = v.relative_sunshine, r.nearest = v.nearest_cover;
+    r.cover_text.assign(v.nearest_cover_text, v.nearest_cover_size);
+  }
+  if (v.has & model::kContinuousCover) r.continuous = v.continuous_cover;
   return r;
 }
 
@@ -82,22 +92,26 @@ void ExpectSame(const RowResult& a, const RowResult& b, std::size_t i) {
                              {a.E, b.E},
                              {a.X_per, b.X_per},
                              {a.X2, b.X2},
-                             {a.continuous, b.continuous},
-                             {a.scanned, b.scanned}};
+                             {a.relative, b.relative},
+                             {a.nearest, b.nearest},
+                             {a.continuous, b.continuous}};
   for (const auto& p : pairs) EXPECT_TRUE(SameBits(p[0], p[1])) << "row " << i;
-  EXPECT_EQ(a.nearest, b.nearest) << "row " << i;
+  EXPECT_EQ(a.has, b.has) << "row " << i;
+  EXPECT_EQ(a.notes, b.notes) << "row " << i;
   EXPECT_EQ(a.cover_text, b.cover_text) << "row " << i;
 }
 
 TEST(Threads, PerRowModelGivesTheSameDoublesOnFourThreads) {
   const std::vector<Row> rows = Rows();
   std::vector<RowResult> one(rows.size()), four(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) one[i] = Evaluate(rows[i]);
+  model::RowMemo memo;
+  for (std::size_t i = 0; i < rows.size(); ++i) one[i] = Evaluate(rows[i], memo);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
+      model::RowMemo own;
       for (std::size_t i = static_cast<std::size_t>(t); i < rows.size(); i += kThreads)
-        four[i] = Evaluate(rows[i]);
+        four[i] = Evaluate(rows[i], own);
     });
   for (std::thread& thread : threads) thread.join();
   for (std::size_t i = 0; i < rows.size(); ++i) ExpectSame(one[i], four[i], i);

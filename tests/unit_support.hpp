@@ -12,22 +12,15 @@
 #include <cstring>
 #include <string>
 
+#include "support/bits.hpp"
+
 namespace test_support {
 
-inline std::uint64_t Bits(double x) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return bits;
-}
-
-inline double FromBits(std::uint64_t bits) {
-  double x;
-  std::memcpy(&x, &bits, sizeof x);
-  return x;
-}
-
-// The same double to the bit (a NaN's sign and payload, a zero's sign).
-inline bool SameBits(double a, double b) { return Bits(a) == Bits(b); }
+// The bits of a double; the same double to the bit (a NaN's sign and
+// payload, a zero's sign).
+using support::Bits;
+using support::FromBits;
+using support::SameBits;
 
 // Runs `call` with descriptor 2 pointing at `fd` (dup2), and restores it
 // afterwards; false, after running `call` as it is, where it cannot.

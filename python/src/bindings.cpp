@@ -1,12 +1,15 @@
-// The extension module quorvane._core: the model of one row (per_row.hpp)
-// over 1-D float64 arrays, the providers' readers and the fit table.
+// The extension module quorvane._core: the model's values of a row
+// (model/row_values.hpp) over 1-D float64 arrays, the providers' readers
+// and the fit table.
 //
-// Every array loop takes its inputs as 1-D float64 arrays, each holding one
-// value per element or a single value for all (the Python side broadcasts,
-// flattens and passes a single value as it stands), allocates its output
-// while it holds the GIL and then runs without it on raw pointers: no
-// Python object is made, copied or dropped inside the loop, and no state is
-// shared between calls, so threads run the loops side by side.
+// Every function of the model runs one loop (RowLoop), which takes its
+// inputs as 1-D float64 arrays, each holding one value per element or a
+// single value for all (the Python side broadcasts, flattens and passes a
+// single value as it stands), allocates its output while it holds the GIL
+// and then runs without it on raw pointers: no Python object is made,
+// copied or dropped inside the loop, and no state is shared between calls
+// (each call owns its memo of the days), so threads run the loops side by
+// side.
 //
 // Each element gets the value quorvane-series writes for a row of the same
 // site (latitude and longitude in decimal degrees), date (day of the month
@@ -27,15 +30,16 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "calibration/fit_table.hpp"
 #include "model/model.hpp"
-#include "model/per_row.hpp"
+#include "model/row_values.hpp"
 #include "records/daytime_cover.hpp"
 #include "records/importer.hpp"
-#include "records/row_rules.hpp"
 #include "records/series_input.hpp"
+#include "support/bits.hpp"
 #include "support/refusal.hpp"
 #include "support/station_list.hpp"
 
@@ -48,6 +52,48 @@ using Index = std::ptrdiff_t;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// The arrays of one of the model's functions, by name: null where the
+// function takes none (its value is then 0 for every element: the day of the
+// year takes no site, the day's quantities take no beta and shape).
+struct RowArrays {
+  const Array* observation = nullptr;      // cover (fraction) or sunshine (percent of the day)
+  const char* observation_name = nullptr;  // its argument's name, for messages
+  const Array* day = nullptr;
+  const Array* month = nullptr;
+  const Array* latitude = nullptr;
+  const Array* longitude = nullptr;
+  const Array* beta = nullptr;
+  const Array* shape = nullptr;
+};
+
+RowArrays DateArrays(const Array& day, const Array& month) {
+  RowArrays a;
+  a.day = &day, a.month = &month;
+  return a;
+}
+
+RowArrays SiteArrays(const Array& day, const Array& month, const Array& latitude,
+                     const Array& longitude) {
+  RowArrays a = DateArrays(day, month);
+  a.latitude = &latitude, a.longitude = &longitude;
+  return a;
+}
+
+RowArrays CloudArrays(const Array& day, const Array& month, const Array& latitude,
+                      const Array& longitude, const Array& beta, const Array& shape) {
+  RowArrays a = SiteArrays(day, month, latitude, longitude);
+  a.beta = &beta, a.shape = &shape;
+  return a;
+}
+
+RowArrays ObservedArrays(const char* name, const Array& observation, const Array& day,
+                         const Array& month, const Array& latitude, const Array& longitude,
+                         const Array& beta, const Array& shape) {
+  RowArrays a = CloudArrays(day, month, latitude, longitude, beta, shape);
+  a.observation = &observation, a.observation_name = name;
+  return a;
+}
+
 // One input of a loop: a value per element, or one value for every element.
 struct Input {
   const double* data;
@@ -55,32 +101,45 @@ struct Input {
   double operator[](Index i) const { return data[varies ? i : 0]; }
 };
 
+constexpr double kAbsent = 0;  // the value of an input the function takes none of
+
 // The inputs of a loop and the length of its output: every input holds
 // that many values or one.
-class Inputs {
- public:
-  Inputs(std::initializer_list<const Array*> arrays, std::initializer_list<const char*> names) {
-    length_ = 1;
-    for (const Array* a : arrays) {
-      if (a->ndim() != 1) throw std::invalid_argument("quorvane._core: the inputs are 1-D arrays");
-      if (a->size() != 1) length_ = a->size();
+struct RowInputs {
+  explicit RowInputs(const RowArrays& a) {
+    const std::pair<const Array*, const char*> given[] = {{a.observation, a.observation_name},
+                                                          {a.day, "day"},
+                                                          {a.month, "month"},
+                                                          {a.latitude, "latitude"},
+                                                          {a.longitude, "longitude"},
+                                                          {a.beta, "beta"},
+                                                          {a.shape, "shape"}};
+    length = 1;
+    for (const auto& g : given) {
+      if (g.first == nullptr) continue;
+      if (g.first->ndim() != 1)
+        throw std::invalid_argument("quorvane._core: the inputs are 1-D arrays");
+      if (g.first->size() != 1) length = g.first->size();
     }
-    auto name = names.begin();
-    for (const Array* a : arrays) {
-      if (a->size() != 1 && a->size() != length_)
-        throw std::invalid_argument(std::string("quorvane._core: ") + *name + " holds " +
-                                    std::to_string(a->size()) + " values where the others hold " +
-                                    std::to_string(length_));
-      inputs_.push_back({a->data(), a->size() != 1});
-      ++name;
-    }
+    for (const auto& g : given)
+      if (g.first != nullptr && g.first->size() != 1 && g.first->size() != length)
+        throw std::invalid_argument(std::string("quorvane._core: ") + g.second + " holds " +
+                                    std::to_string(g.first->size()) +
+                                    " values where the others hold " + std::to_string(length));
+    observation = Of(a.observation), day = Of(a.day), month = Of(a.month);
+    latitude = Of(a.latitude), longitude = Of(a.longitude);
+    beta = Of(a.beta), shape = Of(a.shape);
+    has_observation = a.observation != nullptr;
+    has_cloud = a.beta != nullptr;
   }
-  Index length() const { return length_; }
-  const Input& operator[](std::size_t i) const { return inputs_[i]; }
+  static Input Of(const Array* array) {
+    if (array == nullptr) return {&kAbsent, false};
+    return {array->data(), array->size() != 1};
+  }
 
- private:
-  Index length_;
-  std::vector<Input> inputs_;
+  Index length;
+  Input observation, day, month, latitude, longitude, beta, shape;
+  bool has_observation, has_cloud;
 };
 
 // What a loop met that the Python side should have refused: the first bad
@@ -119,227 +178,71 @@ bool BetaShape(double beta, double shape, Refusal& refusal) {
   return true;
 }
 
-bool SameBits(const double* a, const double* b, std::size_t n) {
-  return std::memcmp(a, b, n * sizeof(double)) == 0;
-}
-
-// The day of the last site and date met (Context tells when it changes):
-// elements that share them (one site and date broadcast over many covers,
-// a station's rows) share its solar day and shape terms, and for one beta
-// and shape its shape factor and fine column, each formed once.
-class DayCache {
+// The site, date, beta and shape of the elements met, checked only where
+// they change from one element to the next (a scalar site, date, beta and
+// shape over a field of covers is checked once), and the request they make.
+class RowContext {
  public:
-  // Forms the day of a site and date other than the last one's.
-  void Set(double latitude, double longitude, double day, double month) {
-    day_ = model::RowDayOf(records::SiteOfDegrees(latitude, longitude), day, month);
-    has_factor_ = has_fine_ = false;
-  }
-  const model::RowDay& day() const { return day_; }
-  // The shape factor of that day for beta and shape, formed once.
-  double Factor(double beta, double shape) {
-    const double key[2] = {beta, shape};
-    if (!has_factor_ || !SameBits(key, factor_key_, 2)) {
-      std::memcpy(factor_key_, key, sizeof key);
-      factor_ = records::ShapeFactorOf(day_, shape, beta);
-      has_factor_ = true;
-    }
-    return factor_;
-  }
-  // sd2cover's fine column of that day for beta and shape, formed once.
-  const model::FineColumn& Fine(double beta, double shape) {
-    const double key[2] = {beta, shape};
-    if (!has_fine_ || !SameBits(key, fine_key_, 2)) {
-      std::memcpy(fine_key_, key, sizeof key);
-      model::BuildFineColumn(day_, shape, beta, fine_);
-      has_fine_ = true;
-    }
-    return fine_;
-  }
-
- private:
-  bool has_factor_ = false, has_fine_ = false;
-  double factor_key_[2] = {}, fine_key_[2] = {};
-  model::RowDay day_{};
-  double factor_ = 0;
-  model::FineColumn fine_{};
-};
-
-// The site, date, beta and shape of the elements met: checked, and their
-// day formed, only where they change from one element to the next (a scalar
-// site, date, beta and shape over a field of covers is checked once).
-class Context {
- public:
-  // The inputs at positions lat, lon, day, month, beta, shape of `in`
-  // (beta and shape -1 where the loop has none).
-  Context(const Inputs& in, int lat, int lon, int day, int month, int beta, int shape)
-      : in_(in), at_{lat, lon, day, month, beta, shape} {
-    varies_ = false;
-    for (int position : at_)
-      if (position >= 0) varies_ = varies_ || in[static_cast<std::size_t>(position)].varies;
+  explicit RowContext(const RowInputs& in) : in_(in) {
+    varies_ = in.day.varies || in.month.varies || in.latitude.varies || in.longitude.varies ||
+              in.beta.varies || in.shape.varies;
   }
   // Whether element i has a site, date (and beta and shape) to compute
-  // with: false for a NaN (its output is NaN) or a refused value.
-  bool At(Index i, Refusal& refusal) {
+  // with, set in `request`: false for a NaN (its output is NaN) or a
+  // refused value.
+  bool At(Index i, Refusal& refusal, model::RowRequest& request) {
     if (have_ && !varies_) return valid_;
-    double key[6] = {0, 0, 0, 0, 0, 0};
-    for (int k = 0; k < 6; ++k)
-      if (at_[k] >= 0) key[k] = in_[static_cast<std::size_t>(at_[k])][i];
-    if (have_ && SameBits(key, key_, 6)) return valid_;
+    const double key[6] = {in_.latitude[i], in_.longitude[i], in_.day[i],
+                           in_.month[i],    in_.beta[i],      in_.shape[i]};
+    if (have_ && std::memcmp(key, key_, sizeof key) == 0) return valid_;
     std::memcpy(key_, key, sizeof key);
     have_ = true;
     valid_ = SiteDate(key[0], key[1], key[2], key[3], refusal) &&
-             (at_[4] < 0 || BetaShape(key[4], key[5], refusal));
-    if (valid_) cache_.Set(key[0], key[1], key[2], key[3]);
+             (!in_.has_cloud || BetaShape(key[4], key[5], refusal));
+    request.site = records::SiteOfDegrees(key[0], key[1]);
+    request.day = key[2], request.month = key[3];
+    request.beta = key[4], request.shape = key[5];
     return valid_;
   }
-  const model::RowDay& day() const { return cache_.day(); }
-  double beta() const { return key_[4]; }
-  double shape() const { return key_[5]; }
-  double Factor() { return cache_.Factor(key_[4], key_[5]); }
-  const model::FineColumn& Fine() { return cache_.Fine(key_[4], key_[5]); }
 
  private:
-  const Inputs& in_;
-  int at_[6];
+  const RowInputs& in_;
   bool varies_, have_ = false, valid_ = false;
   double key_[6] = {};
-  DayCache cache_;
 };
 
-// The quantities of the day of a site and date.
-enum class DayQuantity { kSunrise, kSunset, kDayLength };
-
-Array DayValues(DayQuantity quantity, const Array& day, const Array& month, const Array& latitude,
-                const Array& longitude) {
-  const Inputs in({&day, &month, &latitude, &longitude}, {"day", "month", "latitude", "longitude"});
-  Array out(in.length());
+// The loop of every function of the model: `quantity` (one bit of
+// model::RowQuantity) of model::RowValuesOf for each element, NaN where it
+// is absent or an input is NaN.  The cover or sunshine is the observation
+// of the forward or inverse quantities.
+Array RowLoop(const RowArrays& arrays, model::RowQuantity quantity) {
+  const RowInputs in(arrays);
+  Array out(in.length);
   double* o = out.mutable_data();
-  const Index n = in.length();
+  const Index n = in.length;
+  const bool forward = (quantity & model::kForwardQuantities) != 0;
   Refusal refusal;
   {
     py::gil_scoped_release nogil;
-    Context context(in, 2, 3, 0, 1, -1, -1);
+    RowContext context(in);
+    model::RowMemo memo;
+    model::RowRequest request{};
+    request.sunshine_unit = model::SunshineUnit::kPercentOfDay;
+    model::RowValues values;
     for (Index i = 0; i < n; ++i) {
-      if (!context.At(i, refusal)) {
+      if (!context.At(i, refusal, request)) {
         o[i] = kNaN;
         continue;
       }
-      const model::SolarDay& s = context.day().solar;
-      o[i] = quantity == DayQuantity::kSunrise  ? s.T_sr
-             : quantity == DayQuantity::kSunset ? s.T_ss
-                                                : s.DAY1;
-    }
-  }
-  refusal.Raise();
-  return out;
-}
-
-// The day of the model's common year (29 February and 1 March are both day
-// 60), as the solar day forms J.
-Array DayOfYear(const Array& day, const Array& month) {
-  const Inputs in({&day, &month}, {"day", "month"});
-  Array out(in.length());
-  double* o = out.mutable_data();
-  const Index n = in.length();
-  Refusal refusal;
-  {
-    py::gil_scoped_release nogil;
-    for (Index i = 0; i < n; ++i) {
-      const double d = in[0][i], m = in[1][i];
-      if (!SiteDate(0, 0, d, m, refusal)) {
-        o[i] = kNaN;
-        continue;
+      if (in.has_observation) {
+        const double x = in.observation[i];
+        if (forward)
+          request.has_cover = !std::isnan(x), request.cover = x;
+        else
+          request.has_sunshine = !std::isnan(x), request.sunshine = x;
       }
-      o[i] = model::SolarDayOf(records::SiteOfDegrees(0, 0), d, m).J;
-    }
-  }
-  refusal.Raise();
-  return out;
-}
-
-Array ShapeFactor(const Array& day, const Array& month, const Array& latitude,
-                  const Array& longitude, const Array& beta, const Array& shape) {
-  const Inputs in({&day, &month, &latitude, &longitude, &beta, &shape},
-                  {"day", "month", "latitude", "longitude", "beta", "shape"});
-  Array out(in.length());
-  double* o = out.mutable_data();
-  const Index n = in.length();
-  Refusal refusal;
-  {
-    py::gil_scoped_release nogil;
-    Context context(in, 2, 3, 0, 1, 4, 5);
-    for (Index i = 0; i < n; ++i) o[i] = context.At(i, refusal) ? context.Factor() : kNaN;
-  }
-  refusal.Raise();
-  return out;
-}
-
-// The forward cell of an observed cover: percent of the day length (NaN in
-// a polar night) or hours; NaN for a cover outside 0 to 1.
-enum class Forward { kPercent, kHours };
-
-Array ForwardValues(Forward quantity, const Array& cover, const Array& day, const Array& month,
-                    const Array& latitude, const Array& longitude, const Array& beta,
-                    const Array& shape) {
-  const Inputs in({&cover, &day, &month, &latitude, &longitude, &beta, &shape},
-                  {"cover", "day", "month", "latitude", "longitude", "beta", "shape"});
-  Array out(in.length());
-  double* o = out.mutable_data();
-  const Index n = in.length();
-  Refusal refusal;
-  {
-    py::gil_scoped_release nogil;
-    Context context(in, 3, 4, 1, 2, 5, 6);
-    const Input& covers = in[0];
-    for (Index i = 0; i < n; ++i) {
-      const double N = covers[i];
-      if (!context.At(i, refusal) || !records::CoverInRange(N)) {
-        o[i] = kNaN;
-        continue;
-      }
-      const model::Cell cell = model::CellOf(context.day(), context.shape(), context.beta(), N);
-      if (quantity == Forward::kHours)
-        o[i] = cell.X2;
-      else
-        o[i] = records::HasDayLength(context.day()) ? cell.X_per : kNaN;
-    }
-  }
-  refusal.Raise();
-  return out;
-}
-
-// The cover that explains an observed sunshine percentage: sd2cover's
-// nearest cover, or the continuous inverse; NaN for a negative percentage,
-// in a polar night, and (continuous) for a shape factor 0.
-enum class Inverse { kNearest, kContinuous };
-
-Array InverseValues(Inverse quantity, const Array& percent, const Array& day, const Array& month,
-                    const Array& latitude, const Array& longitude, const Array& beta,
-                    const Array& shape) {
-  const Inputs in({&percent, &day, &month, &latitude, &longitude, &beta, &shape},
-                  {"sunshine_percent", "day", "month", "latitude", "longitude", "beta", "shape"});
-  Array out(in.length());
-  double* o = out.mutable_data();
-  const Index n = in.length();
-  Refusal refusal;
-  {
-    py::gil_scoped_release nogil;
-    Context context(in, 3, 4, 1, 2, 5, 6);
-    const Input& percents = in[0];
-    for (Index i = 0; i < n; ++i) {
-      const double p = percents[i];
-      if (!context.At(i, refusal) || std::isnan(p) || records::IsNegativeSunshine(p) ||
-          !records::HasDayLength(context.day())) {
-        o[i] = kNaN;
-        continue;
-      }
-      if (quantity == Inverse::kNearest) {
-        const model::FineColumn& fine = context.Fine();
-        o[i] = records::CoverValue(fine, model::NearestCover(fine, p));
-      } else {
-        const double E = context.Factor();
-        o[i] = records::HasContinuousCover(E) ? model::ContinuousCover(p, E) : kNaN;
-      }
+      model::RowValuesOf(request, quantity, memo, values);
+      o[i] = (values.has & quantity) != 0 ? values.Value(quantity) : kNaN;
     }
   }
   refusal.Raise();
@@ -524,8 +427,10 @@ Array DaytimeCovers(const StridedArray& cover, const SecondsArray& seconds, cons
   for (Index t = 1; t < stamps; ++t)
     if (s[t] - s[t - 1] < step)
       throw std::invalid_argument("quorvane._core: stamps closer than one step");
-  const Inputs site({&latitude, &longitude}, {"latitude", "longitude"});
-  if (site.length() != 1 && site.length() != cells)
+  RowArrays site_arrays;
+  site_arrays.latitude = &latitude, site_arrays.longitude = &longitude;
+  const RowInputs site(site_arrays);
+  if (site.length != 1 && site.length != cells)
     throw std::invalid_argument("quorvane._core: a latitude and longitude per cell or one");
   const records::StampPlace place = StampPlaceOf(stamp);
   Array out({cells, days});
@@ -538,7 +443,7 @@ Array DaytimeCovers(const StridedArray& cover, const SecondsArray& seconds, cons
     double daylight_latitude = kNaN;
     for (Index cell = 0; cell < cells; ++cell) {
       double* row = o + cell * days;
-      const double lat = site[0][cell], lon = site[1][cell];
+      const double lat = site.latitude[cell], lon = site.longitude[cell];
       if (std::isnan(lat) || std::isnan(lon) || !records::IsLatitude(lat) ||
           !records::IsLongitude(lon)) {
         if (!std::isnan(lat) && !records::IsLatitude(lat)) refusal.Note("latitude", lat);
@@ -546,7 +451,7 @@ Array DaytimeCovers(const StridedArray& cover, const SecondsArray& seconds, cons
         std::fill(row, row + days, kNaN);
         continue;
       }
-      if (!SameBits(&lat, &daylight_latitude, 1)) {
+      if (!support::SameBits(lat, daylight_latitude)) {
         for (Index k = 0; k < days; ++k)
           daylight[static_cast<std::size_t>(k)] = records::DaylightOf(lat, first_day + k);
         daylight_latitude = lat;
@@ -577,52 +482,60 @@ PYBIND11_MODULE(_core, m) {
   m.attr("LATITUDE_LIMIT") = records::kLatitudeLimit;
   m.attr("LONGITUDE_LIMIT") = records::kLongitudeLimit;
   m.attr("SHAPES") = py::make_tuple(model::kCuboidal, model::kCylindrical, model::kSemiEllipsoidal);
-  m.def("day_of_year", &DayOfYear, "J of each (day, month).");
+  // The model: one loop, one line per quantity.
+  using Arrays = const Array&;
+  m.def(
+      "day_of_year",
+      [](Arrays d, Arrays mo) { return RowLoop(DateArrays(d, mo), model::kDayOfYear); },
+      "J of each (day, month).");
   m.def(
       "sunrise",
-      [](const Array& d, const Array& mo, const Array& la, const Array& lo) {
-        return DayValues(DayQuantity::kSunrise, d, mo, la, lo);
+      [](Arrays d, Arrays mo, Arrays la, Arrays lo) {
+        return RowLoop(SiteArrays(d, mo, la, lo), model::kSunrise);
       },
       "T_sr of each (day, month, latitude, longitude).");
   m.def(
       "sunset",
-      [](const Array& d, const Array& mo, const Array& la, const Array& lo) {
-        return DayValues(DayQuantity::kSunset, d, mo, la, lo);
+      [](Arrays d, Arrays mo, Arrays la, Arrays lo) {
+        return RowLoop(SiteArrays(d, mo, la, lo), model::kSunset);
       },
       "T_ss of each (day, month, latitude, longitude).");
   m.def(
       "day_length",
-      [](const Array& d, const Array& mo, const Array& la, const Array& lo) {
-        return DayValues(DayQuantity::kDayLength, d, mo, la, lo);
+      [](Arrays d, Arrays mo, Arrays la, Arrays lo) {
+        return RowLoop(SiteArrays(d, mo, la, lo), model::kDayLength);
       },
       "DAY1 of each (day, month, latitude, longitude).");
-  m.def("shape_factor", &ShapeFactor, "E of each (day, month, latitude, longitude, beta, shape).");
+  m.def(
+      "shape_factor",
+      [](Arrays d, Arrays mo, Arrays la, Arrays lo, Arrays b, Arrays s) {
+        return RowLoop(CloudArrays(d, mo, la, lo, b, s), model::kShapeFactor);
+      },
+      "E of each (day, month, latitude, longitude, beta, shape).");
   m.def(
       "sunshine_percent",
-      [](const Array& c, const Array& d, const Array& mo, const Array& la, const Array& lo,
-         const Array& b, const Array& s) {
-        return ForwardValues(Forward::kPercent, c, d, mo, la, lo, b, s);
+      [](Arrays c, Arrays d, Arrays mo, Arrays la, Arrays lo, Arrays b, Arrays s) {
+        return RowLoop(ObservedArrays("cover", c, d, mo, la, lo, b, s), model::kSunshinePercent);
       },
       "X_per of each (cover, day, month, latitude, longitude, beta, shape).");
   m.def(
       "sunshine_hours",
-      [](const Array& c, const Array& d, const Array& mo, const Array& la, const Array& lo,
-         const Array& b, const Array& s) {
-        return ForwardValues(Forward::kHours, c, d, mo, la, lo, b, s);
+      [](Arrays c, Arrays d, Arrays mo, Arrays la, Arrays lo, Arrays b, Arrays s) {
+        return RowLoop(ObservedArrays("cover", c, d, mo, la, lo, b, s), model::kSunshineHours);
       },
       "X2 of each (cover, day, month, latitude, longitude, beta, shape).");
   m.def(
       "cloud_cover",
-      [](const Array& p, const Array& d, const Array& mo, const Array& la, const Array& lo,
-         const Array& b, const Array& s) {
-        return InverseValues(Inverse::kNearest, p, d, mo, la, lo, b, s);
+      [](Arrays p, Arrays d, Arrays mo, Arrays la, Arrays lo, Arrays b, Arrays s) {
+        return RowLoop(ObservedArrays("sunshine_percent", p, d, mo, la, lo, b, s),
+                       model::kNearestCover);
       },
       "sd2cover's cover of each (percent, day, month, latitude, longitude, beta, shape).");
   m.def(
       "cloud_cover_continuous",
-      [](const Array& p, const Array& d, const Array& mo, const Array& la, const Array& lo,
-         const Array& b, const Array& s) {
-        return InverseValues(Inverse::kContinuous, p, d, mo, la, lo, b, s);
+      [](Arrays p, Arrays d, Arrays mo, Arrays la, Arrays lo, Arrays b, Arrays s) {
+        return RowLoop(ObservedArrays("sunshine_percent", p, d, mo, la, lo, b, s),
+                       model::kContinuousCover);
       },
       "1 - (p / 100)^(1 / E) of each (percent, day, month, latitude, longitude, beta, shape).");
   m.def("date_parts", &DateParts, "(day, month) of date texts.");

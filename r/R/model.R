@@ -1,11 +1,7 @@
 # The model on vectors: each function checks its arguments' types and
 # lengths, takes the month and day of each date, and hands the vectors to
-# the model's library (q_model, src/quorvane.cpp), which recycles them.
-
-# The codes of q_model's `what`, in the order of its enum.
-.what <- c(day_of_year = 0L, sunrise = 1L, sunset = 2L, day_length = 3L,
-           shape_factor = 4L, sunshine_percent = 5L, sunshine_hours = 6L,
-           cloud_cover = 7L, cloud_cover_continuous = 8L)
+# its own function of the model's library (q_sunrise for sunrise, ...,
+# src/quorvane.cpp), which recycles them.
 
 # Evaluates `expr`; an error it raises is raised again with `call`, the
 # user's call, so that messages read "Error in sunshine_percent(...)".
@@ -41,7 +37,7 @@
 .shape_names <- c(cuboidal = 1, cylindrical = 2, "semi-ellipsoidal" = 3)
 
 # A shape argument as doubles: numbers (checked against 1, 2, 3 by the
-# library, q_model), or the names of the shapes, "cuboidal",
+# library's functions), or the names of the shapes, "cuboidal",
 # "cylindrical", "semi-ellipsoidal" (in any case, blanks around ignored).
 .shapes <- function(x, name = "shape") {
   if (is.factor(x)) x <- as.character(x)
@@ -106,71 +102,74 @@
   result
 }
 
-# The model's value `what` for the arguments (a named list, in the order of
-# the function's signature; the first is the quantity where there is one).
-.model <- function(what, args, call) {
+# `fun`, the library's function of the model, on the arguments (a named
+# list, in the order of the function's signature; the first is the
+# observation where there is one): each as the library takes it, under its
+# name there (a date as its month and day), and the length of the result.
+.model <- function(fun, args, call) {
   .with_call({
-    quantity_name <- ""
-    quantity <- numeric(0)
-    if (.what[[what]] >= .what[["sunshine_percent"]]) {
-      quantity_name <- names(args)[1]
-      quantity <- .numbers(args[[1]], quantity_name)
+    given <- list()
+    for (name in names(args)) {
+      value <- args[[name]]
+      if (name == "date") {
+        dates <- .dates(value)
+        given$month <- dates$month
+        given$day <- dates$day
+      } else if (name %in% c("latitude", "longitude", "beta")) {
+        given[[name]] <- if (is.null(value)) numeric(0) else .numbers(value, name)
+      } else if (name == "shape") {
+        given$shape <- if (is.null(value)) numeric(0) else .shapes(value)
+      } else {
+        given[[name]] <- .numbers(value, name)
+      }
     }
-    dates <- .dates(args$date)
-    number <- function(name) if (is.null(args[[name]])) numeric(0) else .numbers(args[[name]], name)
-    latitude <- number("latitude")
-    longitude <- number("longitude")
-    beta <- number("beta")
-    shape <- if (is.null(args$shape)) numeric(0) else .shapes(args$shape)
-    n <- .recycled_length(vapply(args, length, numeric(1)))
-    result <- q_model(.what[[what]], quantity, dates$month, dates$day, latitude, longitude,
-                      beta, shape, quantity_name, n)
-    .shaped_as(result, args)
+    given$n_rows <- .recycled_length(vapply(args, length, numeric(1)))
+    .shaped_as(do.call(fun, given), args)
   }, call)
 }
 
 day_of_year <- function(date) {
-  .model("day_of_year", list(date = date), sys.call())
+  .model(q_day_of_year, list(date = date), sys.call())
 }
 
 sunrise <- function(date, latitude, longitude) {
-  .model("sunrise", list(date = date, latitude = latitude, longitude = longitude), sys.call())
+  .model(q_sunrise, list(date = date, latitude = latitude, longitude = longitude), sys.call())
 }
 
 sunset <- function(date, latitude, longitude) {
-  .model("sunset", list(date = date, latitude = latitude, longitude = longitude), sys.call())
+  .model(q_sunset, list(date = date, latitude = latitude, longitude = longitude), sys.call())
 }
 
 day_length <- function(date, latitude, longitude) {
-  .model("day_length", list(date = date, latitude = latitude, longitude = longitude),
+  .model(q_day_length, list(date = date, latitude = latitude, longitude = longitude),
          sys.call())
 }
 
 shape_factor <- function(date, latitude, longitude, beta, shape) {
-  .model("shape_factor", list(date = date, latitude = latitude, longitude = longitude,
+  .model(q_shape_factor, list(date = date, latitude = latitude, longitude = longitude,
                               beta = beta, shape = shape), sys.call())
 }
 
 sunshine_percent <- function(cover, date, latitude, longitude, beta, shape) {
-  .model("sunshine_percent", list(cover = cover, date = date, latitude = latitude,
+  .model(q_sunshine_percent, list(cover = cover, date = date, latitude = latitude,
                                   longitude = longitude, beta = beta, shape = shape),
          sys.call())
 }
 
 sunshine_hours <- function(cover, date, latitude, longitude, beta, shape) {
-  .model("sunshine_hours", list(cover = cover, date = date, latitude = latitude,
+  .model(q_sunshine_hours, list(cover = cover, date = date, latitude = latitude,
                                 longitude = longitude, beta = beta, shape = shape),
          sys.call())
 }
 
 cloud_cover <- function(sunshine_percent, date, latitude, longitude, beta, shape) {
-  .model("cloud_cover", list(sunshine_percent = sunshine_percent, date = date,
+  .model(q_cloud_cover, list(sunshine_percent = sunshine_percent, date = date,
                              latitude = latitude, longitude = longitude, beta = beta,
                              shape = shape), sys.call())
 }
 
 cloud_cover_continuous <- function(sunshine_percent, date, latitude, longitude, beta, shape) {
-  .model("cloud_cover_continuous", list(sunshine_percent = sunshine_percent, date = date,
+  .model(q_cloud_cover_continuous, list(sunshine_percent = sunshine_percent, date = date,
                                         latitude = latitude, longitude = longitude,
                                         beta = beta, shape = shape), sys.call())
 }

@@ -1,30 +1,28 @@
 // The R package's way into the model's library: each function of the
 // package's R code calls one of these with plain vectors, which they never
-// change.  Every value is computed by the library's per-row operations
-// (per_row.hpp) on the inputs quorvane-series makes of a row
-// (series_input.hpp), so a result is the double quorvane-series writes for
-// the same row; where the series leaves a value empty the result is NA.
+// change.  Every value of the model comes from the library's entry for a
+// row's values (model/row_values.hpp) on the inputs quorvane-series makes
+// of a row (series_input.hpp), so a result is the double quorvane-series
+// writes for the same row; where the series leaves a value empty the
+// result is NA.
 //
-// Nothing here is shared between calls: the memos are locals of a call.
-// The library's refusals and notes are caught (support::RefusalsCaught)
-// and handed to the R code as values, worded for R (its arguments, a data
-// frame's rows), which makes them classed R errors and warnings; nothing is
-// printed.
+// Nothing here is shared between calls: the memo of the days is a local of
+// a call.  The library's refusals and notes are caught
+// (support::RefusalsCaught) and handed to the R code as values, worded for
+// R (its arguments, a data frame's rows), which makes them classed R errors
+// and warnings; nothing is printed.
 #include <Rcpp.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "calibration/fit_table.hpp"
-#include "model/per_row.hpp"
+#include "model/row_values.hpp"
 #include "records/importer.hpp"
-#include "records/row_rules.hpp"
 #include "records/series_input.hpp"
 #include "support/csv_reader.hpp"
 #include "support/number_text.hpp"
@@ -100,78 +98,66 @@ namespace {
 
 // ---------------------------------------------------------------- the model per row
 
-// What q_model computes: the columns of quorvane-series.
-enum What {
-  kDayOfYear,             // day_of_year
-  kSunrise,               // sunrise_hours
-  kSunset,                // sunset_hours
-  kDayLength,             // day_length_hours
-  kShapeFactor,           // shape_factor
-  kSunshinePercent,       // model_sunshine_percent, for a cover
-  kSunshineHours,         // model_sunshine_hours, for a cover
-  kCloudCover,            // model_cloud_cover, for a relative sunshine
-  kCloudCoverContinuous,  // model_cloud_cover_continuous, for a relative sunshine
-};
-
-std::uint64_t Bits(double x) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return bits;
-}
-
-// A key of up to six words, for the memos below.
-struct Key {
-  std::uint64_t word[6];
-  bool operator==(const Key& other) const {
-    return std::memcmp(word, other.word, sizeof word) == 0;
-  }
-};
-struct KeyHash {
-  std::size_t operator()(const Key& key) const {
-    std::uint64_t h = 0x9E3779B97F4A7C15ULL;
-    for (std::uint64_t w : key.word) {
-      h ^= w + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
-      h *= 0xBF58476D1CE4E5B9ULL;
-    }
-    return static_cast<std::size_t>(h ^ (h >> 31));
-  }
-};
-
-// Values computed once per key and kept for the rest of a call (up to
-// `limit` of them; all are dropped when one more would pass it).  The last
-// key is looked at first: vectors often repeat a site and date.
-template <typename Value>
-class Memo {
- public:
-  explicit Memo(std::size_t limit) : limit_(limit) {}
-  template <typename Make>
-  const Value& Of(const Key& key, Make make) {
-    if (last_ != nullptr && last_key_ == key) return *last_;
-    auto found = kept_.find(key);
-    if (found == kept_.end()) {
-      if (kept_.size() >= limit_) kept_.clear();
-      found = kept_.emplace(key, std::make_unique<Value>()).first;
-      make(*found->second);
-    }
-    last_key_ = key;
-    last_ = found->second.get();
-    return *last_;
-  }
-
- private:
-  std::size_t limit_;
-  std::unordered_map<Key, std::unique_ptr<Value>, KeyHash> kept_;
-  Key last_key_{};
-  const Value* last_ = nullptr;
-};
-
-// An argument of q_model: its values, recycled, and its name for messages.
+// An argument of a model function: its values, recycled, and its name for
+// messages.
 struct Argument {
   const double* values;
   R_xlen_t length;
   const char* name;
   double At(R_xlen_t i) const { return values[i % length]; }
 };
+
+Argument ArgumentOf(const Rcpp::NumericVector& values, const char* name) {
+  return {values.begin(), values.size(), name};
+}
+
+// The arguments of one of the model's functions, by name; `has_` false
+// where the function takes none.
+struct RowArguments {
+  Rcpp::IntegerVector month, day;
+  bool has_site = false;
+  Argument latitude{}, longitude{};
+  bool has_cloud = false;
+  Argument beta{}, shape{};
+  bool has_observation = false;
+  Argument observation{};  // cover (fraction) or sunshine (percent of the day length)
+};
+
+RowArguments DateArguments(Rcpp::IntegerVector month, Rcpp::IntegerVector day) {
+  RowArguments a;
+  a.month = month, a.day = day;
+  return a;
+}
+
+RowArguments SiteArguments(Rcpp::IntegerVector month, Rcpp::IntegerVector day,
+                           const Rcpp::NumericVector& latitude,
+                           const Rcpp::NumericVector& longitude) {
+  RowArguments a = DateArguments(month, day);
+  a.has_site = true;
+  a.latitude = ArgumentOf(latitude, "latitude"), a.longitude = ArgumentOf(longitude, "longitude");
+  return a;
+}
+
+RowArguments CloudArguments(Rcpp::IntegerVector month, Rcpp::IntegerVector day,
+                            const Rcpp::NumericVector& latitude,
+                            const Rcpp::NumericVector& longitude, const Rcpp::NumericVector& beta,
+                            const Rcpp::NumericVector& shape) {
+  RowArguments a = SiteArguments(month, day, latitude, longitude);
+  a.has_cloud = true;
+  a.beta = ArgumentOf(beta, "beta"), a.shape = ArgumentOf(shape, "shape");
+  return a;
+}
+
+RowArguments ObservedArguments(const Rcpp::NumericVector& observation, const char* name,
+                               Rcpp::IntegerVector month, Rcpp::IntegerVector day,
+                               const Rcpp::NumericVector& latitude,
+                               const Rcpp::NumericVector& longitude,
+                               const Rcpp::NumericVector& beta, const Rcpp::NumericVector& shape) {
+  RowArguments a = CloudArguments(month, day, latitude, longitude, beta, shape);
+  a.has_observation = true;
+  a.observation = ArgumentOf(observation, name);
+  return a;
+}
 
 // Refuses a value that is neither NA nor finite, as the series refuses a
 // field that is no finite number.
@@ -181,15 +167,6 @@ void CheckFinite(const Argument& a, R_xlen_t i) {
     Refuse(ElementName(a.name, a.length, i % a.length) + ": " + ValueText(x) +
            " is no finite number");
 }
-
-// One row's arguments after their checks; `na` where any is NA.
-struct RowArguments {
-  bool na;
-  int month, day;
-  model::Site site;
-  double beta, shape;
-  double quantity;  // cover (fraction) or sunshine (percent of the day length)
-};
 
 // " (-L to L degrees)" for a message on a value outside the limit L.
 std::string RangeText(double limit) {
@@ -226,106 +203,133 @@ bool RowCloud(const Argument& b, const Argument& s, R_xlen_t i, double& beta, do
   return !ISNAN(beta) && !ISNAN(shape);
 }
 
-// The memos of one call of q_model: the days by site and date, the fine
-// columns by site, date, beta and shape.
-struct Memos {
-  Memo<model::RowDay> days{1 << 16};
-  Memo<model::FineColumn> fines{1 << 12};
-};
-
-// The value `what` of one row whose arguments are all given: the column of
-// quorvane-series, or NA where the series leaves it empty.
-double RowValue(int what, const RowArguments& row, Memos& memos) {
-  Key key{{Bits(row.site.lat_deg), Bits(row.site.lon_deg), static_cast<std::uint64_t>(row.month),
-           static_cast<std::uint64_t>(row.day), 0, 0}};
-  const model::RowDay& day = memos.days.Of(
-      key, [&](model::RowDay& made) { made = model::RowDayOf(row.site, row.day, row.month); });
-  const model::SolarDay& solar = day.solar;
-  switch (what) {
-    case kDayOfYear:
-      return solar.J;
-    case kSunrise:
-      return solar.T_sr;
-    case kSunset:
-      return solar.T_ss;
-    case kDayLength:
-      return solar.DAY1;
-    case kShapeFactor:
-      return records::ShapeFactorOf(day, row.shape, row.beta);
-    case kSunshinePercent:
-    case kSunshineHours: {
-      // A cover outside 0 to 1 gives no forward values; a polar night no
-      // percentage (its hours are 0).
-      if (!records::CoverInRange(row.quantity)) return NA_REAL;
-      const model::Cell cell = model::CellOf(day, row.shape, row.beta, row.quantity);
-      if (what == kSunshineHours) return cell.X2;
-      return records::HasDayLength(day) ? cell.X_per : NA_REAL;
+// The loop of every function of the model: `quantity` (one bit of
+// model::RowQuantity) of model::RowValuesOf for each of the `n_rows`
+// elements of the recycled arguments (every length divides n_rows; the R
+// code checks), NA where it is absent (the series leaves its column empty)
+// or an argument is NA.  The cover or sunshine is the observation of the
+// forward or inverse quantities.  Refuses (an R error naming the argument,
+// the element and the value) an infinite number, a latitude outside -90 to
+// 90, a longitude outside -360 to 360, and a shape other than 1, 2, 3,
+// whatever else of its row is NA.
+Rcpp::NumericVector ModelValues(const RowArguments& a, model::RowQuantity quantity, double n_rows) {
+  const R_xlen_t n = static_cast<R_xlen_t>(n_rows);
+  Rcpp::NumericVector out(n);
+  const bool forward = (quantity & model::kForwardQuantities) != 0;
+  model::RowMemo memo;  // the days of this call
+  model::RowRequest request{};
+  request.sunshine_unit = model::SunshineUnit::kPercentOfDay;
+  model::RowValues values;
+  for (R_xlen_t i = 0; i < n; ++i) {
+    if ((i & 0xFFFF) == 0xFFFF) Rcpp::checkUserInterrupt();
+    const int month = a.month[i % a.month.size()], day = a.day[i % a.day.size()];
+    bool na = month == NA_INTEGER || day == NA_INTEGER;
+    request.month = month, request.day = day;
+    if (a.has_site && !RowSite(a.latitude, a.longitude, i, request.site)) na = true;
+    if (a.has_cloud && !RowCloud(a.beta, a.shape, i, request.beta, request.shape)) na = true;
+    if (a.has_observation) {
+      CheckFinite(a.observation, i);
+      const double x = a.observation.At(i);
+      na = na || ISNAN(x);
+      if (forward)
+        request.has_cover = true, request.cover = x;
+      else
+        request.has_sunshine = true, request.sunshine = x;
     }
-    case kCloudCover:
-    case kCloudCoverContinuous: {
-      // A negative sunshine, or a day without length, gives no cover.
-      if (records::IsNegativeSunshine(row.quantity) || !records::HasDayLength(day)) return NA_REAL;
-      const double p = records::RelativeSunshinePercent(
-          row.quantity, records::SunshineUnit::kPercent, solar.DAY1);
-      if (what == kCloudCoverContinuous) {
-        const double E = records::ShapeFactorOf(day, row.shape, row.beta);
-        return records::HasContinuousCover(E) ? model::ContinuousCover(p, E) : NA_REAL;
-      }
-      key.word[4] = Bits(row.beta), key.word[5] = Bits(row.shape);
-      const model::FineColumn& fine = memos.fines.Of(key, [&](model::FineColumn& made) {
-        model::BuildFineColumn(day, row.shape, row.beta, made);
-      });
-      return records::CoverValue(fine, model::NearestCover(fine, p));
+    if (na) {
+      out[i] = NA_REAL;
+      continue;
     }
-    default:
-      Refuse("unknown value " + std::to_string(what));
+    model::RowValuesOf(request, quantity, memo, values);
+    out[i] = (values.has & quantity) != 0 ? values.Value(quantity) : NA_REAL;
   }
+  return out;
 }
 
 }  // namespace
 
-// q_model: one value of `what` (What) per element of the recycled
-// arguments, `n` of them (every length divides n; the R code checks).
-//   quantity   cover (fraction) or sunshine (percent of the day length), or
-//              empty where `what` takes none
-//   month, day the date's month and day of the month (integers, NA allowed)
-//   latitude, longitude  decimal degrees (empty for day_of_year)
-//   beta, shape          the cloud parameter and shape code (empty where
-//                        `what` takes none)
-//   quantity_name        the quantity's argument name for messages
-// Returned: the doubles, NA where the series leaves its column empty or an
-// argument is NA.  Refuses (an R error naming the argument, the element
-// and the value) an infinite number, a latitude outside -90 to 90, a
-// longitude outside -360 to 360, and a shape other than 1, 2, 3, whatever
-// else of its row is NA.
+// The model's functions, one per R function of the same name (model.R):
+// the month and day of each date (integers, NA allowed), the site in
+// decimal degrees, beta and the shape code, and the cover (fraction) or
+// sunshine (percent of the day length), recycled to `n_rows` values (see
+// ModelValues).
+
 // [[Rcpp::export]]
-Rcpp::NumericVector q_model(int what, Rcpp::NumericVector quantity, Rcpp::IntegerVector month,
-                            Rcpp::IntegerVector day, Rcpp::NumericVector latitude,
-                            Rcpp::NumericVector longitude, Rcpp::NumericVector beta,
-                            Rcpp::NumericVector shape, std::string quantity_name, double n_rows) {
-  const R_xlen_t n = static_cast<R_xlen_t>(n_rows);
-  Rcpp::NumericVector out(n);
-  const Argument q{quantity.begin(), quantity.size(), quantity_name.c_str()};
-  const Argument lat{latitude.begin(), latitude.size(), "latitude"};
-  const Argument lon{longitude.begin(), longitude.size(), "longitude"};
-  const Argument b{beta.begin(), beta.size(), "beta"};
-  const Argument s{shape.begin(), shape.size(), "shape"};
-  Memos memos;
-  for (R_xlen_t i = 0; i < n; ++i) {
-    if ((i & 0xFFFF) == 0xFFFF) Rcpp::checkUserInterrupt();
-    RowArguments row{false, month[i % month.size()], day[i % day.size()], {0, 0, 0, 0, 0, 0}, 0, 0,
-                     0};
-    row.na = row.month == NA_INTEGER || row.day == NA_INTEGER;
-    if (what != kDayOfYear && !RowSite(lat, lon, i, row.site)) row.na = true;
-    if (what >= kShapeFactor && !RowCloud(b, s, i, row.beta, row.shape)) row.na = true;
-    if (what >= kSunshinePercent) {
-      CheckFinite(q, i);
-      row.quantity = q.At(i);
-      row.na = row.na || ISNAN(row.quantity);
-    }
-    out[i] = row.na ? NA_REAL : RowValue(what, row, memos);
-  }
-  return out;
+Rcpp::NumericVector q_day_of_year(Rcpp::IntegerVector month, Rcpp::IntegerVector day,
+                                  double n_rows) {
+  return ModelValues(DateArguments(month, day), model::kDayOfYear, n_rows);
+}
+
+// [[Rcpp::export]]
+Rcpp::NumericVector q_sunrise(Rcpp::IntegerVector month, Rcpp::IntegerVector day,
+                              Rcpp::NumericVector latitude, Rcpp::NumericVector longitude,
+                              double n_rows) {
+  return ModelValues(SiteArguments(month, day, latitude, longitude), model::kSunrise, n_rows);
+}
+
+// [[Rcpp::export]]
+Rcpp::NumericVector q_sunset(Rcpp::IntegerVector month, Rcpp::IntegerVector day,
+                             Rcpp::NumericVector latitude, Rcpp::NumericVector longitude,
+                             double n_rows) {
+  return ModelValues(SiteArguments(month, day, latitude, longitude), model::kSunset, n_rows);
+}
+
+// [[Rcpp::export]]
+Rcpp::NumericVector q_day_length(Rcpp::IntegerVector month, Rcpp::IntegerVector day,
+                                 Rcpp::NumericVector latitude, Rcpp::NumericVector longitude,
+                                 double n_rows) {
+  return ModelValues(SiteArguments(month, day, latitude, longitude), model::kDayLength, n_rows);
+}
+
+// [[Rcpp::export]]
+Rcpp::NumericVector q_shape_factor(Rcpp::IntegerVector month, Rcpp::IntegerVector day,
+                                   Rcpp::NumericVector latitude, Rcpp::NumericVector longitude,
+                                   Rcpp::NumericVector beta, Rcpp::NumericVector shape,
+                                   double n_rows) {
+  return ModelValues(CloudArguments(month, day, latitude, longitude, beta, shape),
+                     model::kShapeFactor, n_rows);
+}
+
+// [[Rcpp::export]]
+Rcpp::NumericVector q_sunshine_percent(Rcpp::NumericVector cover, Rcpp::IntegerVector month,
+                                       Rcpp::IntegerVector day, Rcpp::NumericVector latitude,
+                                       Rcpp::NumericVector longitude, Rcpp::NumericVector beta,
+                                       Rcpp::NumericVector shape, double n_rows) {
+  return ModelValues(
+      ObservedArguments(cover, "cover", month, day, latitude, longitude, beta, shape),
+      model::kSunshinePercent, n_rows);
+}
+
+// [[Rcpp::export]]
+Rcpp::NumericVector q_sunshine_hours(Rcpp::NumericVector cover, Rcpp::IntegerVector month,
+                                     Rcpp::IntegerVector day, Rcpp::NumericVector latitude,
+                                     Rcpp::NumericVector longitude, Rcpp::NumericVector beta,
+                                     Rcpp::NumericVector shape, double n_rows) {
+  return ModelValues(
+      ObservedArguments(cover, "cover", month, day, latitude, longitude, beta, shape),
+      model::kSunshineHours, n_rows);
+}
+
+// [[Rcpp::export]]
+Rcpp::NumericVector q_cloud_cover(Rcpp::NumericVector sunshine_percent, Rcpp::IntegerVector month,
+                                  Rcpp::IntegerVector day, Rcpp::NumericVector latitude,
+                                  Rcpp::NumericVector longitude, Rcpp::NumericVector beta,
+                                  Rcpp::NumericVector shape, double n_rows) {
+  return ModelValues(ObservedArguments(sunshine_percent, "sunshine_percent", month, day, latitude,
+                                       longitude, beta, shape),
+                     model::kNearestCover, n_rows);
+}
+
+// [[Rcpp::export]]
+Rcpp::NumericVector q_cloud_cover_continuous(Rcpp::NumericVector sunshine_percent,
+                                             Rcpp::IntegerVector month, Rcpp::IntegerVector day,
+                                             Rcpp::NumericVector latitude,
+                                             Rcpp::NumericVector longitude,
+                                             Rcpp::NumericVector beta, Rcpp::NumericVector shape,
+                                             double n_rows) {
+  return ModelValues(ObservedArguments(sunshine_percent, "sunshine_percent", month, day, latitude,
+                                       longitude, beta, shape),
+                     model::kContinuousCover, n_rows);
 }
 
 namespace {
