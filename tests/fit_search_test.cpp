@@ -58,7 +58,8 @@ struct Record {
     for (const Observed& r : rows) {
       const auto d = days.emplace(r.month * 100 + r.day, static_cast<int>(records.days.size()));
       if (d.second) records.days.push_back(model::RowDayOf(site, r.day, r.month));
-      calibration::KeepRow(records, period, d.first->second, r.N, r.year, r.observed);
+      calibration::KeepRow(records, period, d.first->second, r.N,
+                           calibration::DateCode(r.year, r.month, r.day), 0, r.observed);
     }
     calibration::BuildPeriod(records, period, data);
     calibration::BuildCoverPeriod(data, cover);
