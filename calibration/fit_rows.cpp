@@ -93,12 +93,11 @@ class DayIndex {
   std::uint32_t last_site_ = 0;
 };
 
-// A line number as a row keeps it.
+}  // namespace
+
 std::uint32_t LineOf(long line) {
   return line < 0 ? 0 : line > 0xFFFFFFFFL ? 0xFFFFFFFFu : static_cast<std::uint32_t>(line);
 }
-
-}  // namespace
 
 int PeriodCount(By by) { return by == By::kMonth ? 12 : by == By::kSeason ? 4 : 1; }
 
@@ -180,8 +179,8 @@ void KeepRow(Records& records, PeriodRows& period, int day, double N, std::uint3
   const auto found =
       records.cover_index.emplace(bits, static_cast<std::uint32_t>(records.covers.size()));
   if (found.second) records.covers.push_back(N);
-  period.rows.push_back(
-      {observed, static_cast<std::uint32_t>(day), found.first->second, date, LineOf(line)});
+  period.rows.push_back({observed, static_cast<std::uint32_t>(day), found.first->second, date});
+  period.lines.push_back(LineOf(line));
   // The relative sunshine is 100 S / DAY1 of the model's day length DAY1;
   // above 100 by more than rounding (the model's own value of a clear day
   // may be 100.00000000000001).

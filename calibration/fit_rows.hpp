@@ -1,6 +1,7 @@
 // A daily series read for fitting: per station and period, the rows that
 // can enter a fit, each kept as what the fits' sums need (its observation,
-// day, cover, date and line: 24 bytes), with the counts the flags of a fit
+// day, cover and date: 20 bytes; its line apart, in runs), with the counts
+// the flags of a fit
 // read.  The reader puts the stations and each one's rows in an order of
 // their own (row_order.hpp), so that no fit depends on the order of the
 // file.  The rows are grouped by day and cover only when their station is
@@ -53,20 +54,20 @@ constexpr int MonthOfDate(std::uint32_t date) { return static_cast<int>(date / 3
 constexpr int DayOfDate(std::uint32_t date) { return static_cast<int>(date % 32); }
 
 // A row that enters the fits of its station and period.  Packed to 4
-// bytes: 24 bytes a row, for records of millions of rows.
+// bytes: 20 bytes a row, for records of millions of rows.
 #pragma pack(push, 4)
 struct KeptRow {
   double observed;      // sunshine, percent of the model's day length
   std::uint32_t day;    // index into Records::days
   std::uint32_t cover;  // index into Records::covers
   std::uint32_t date;   // DateCode of its date
-  std::uint32_t line;   // its line in the file (for a refusal; 2^32 - 1 beyond)
   int year() const { return YearOfDate(date); }
 };
 #pragma pack(pop)
 
 // A row left out of every fit, as the check that a station has one row a
-// day reads it: its date, its site (index into Records::sites) and line.
+// day reads it: its date, its site (index into Records::sites) and line
+// (LineOf).
 struct LeftOutRow {
   std::uint32_t date, site, line;
 };
@@ -122,9 +123,49 @@ void RowStore::Sort(Before&& before) {
   chunks_.push_back(std::move(all));
 }
 
+// A line number as a row keeps it: 2^32 - 1 for any beyond.
+std::uint32_t LineOf(long line);
+
+// Line numbers in the order added, as runs of equal steps: a run holds the
+// rows of a station that follow each other in the file (step 1), or that
+// come every S lines (S stations a day, the file sorted by date), in 12
+// bytes; only a file in no order takes 12 bytes a line.
+class LineRuns {
+ public:
+  void push_back(std::uint32_t line) {
+    if (!runs_.empty()) {
+      Run& run = runs_.back();
+      if (run.count == 1 && line >= run.first) {
+        run.step = line - run.first;
+        run.count = 2;
+        return;
+      }
+      if (std::uint64_t{run.first} + std::uint64_t{run.step} * run.count == line) {
+        ++run.count;
+        return;
+      }
+    }
+    runs_.push_back({line, 0, 1});
+  }
+  // Calls f(line) for every line, in the order added.
+  template <typename F>
+  void ForEach(F&& f) const {
+    for (const Run& run : runs_)
+      for (std::uint32_t i = 0; i < run.count; ++i) f(run.first + run.step * i);
+  }
+  void clear() { std::vector<Run>().swap(runs_); }
+
+ private:
+  struct Run {
+    std::uint32_t first, step, count;
+  };
+  std::vector<Run> runs_;
+};
+
 // The rows of one station and period.
 struct PeriodRows {
   RowStore rows;                     // in date order once read (row_order.hpp)
+  LineRuns lines;                    // the rows' lines while in file order
   std::vector<LeftOutRow> left_out;  // rows left out of the fits
   long above_day_length = 0;         // rows whose sunshine exceeds the day length (KeepRow)
   bool cover_24h = false;            // a row's cloud_window is "24h"

@@ -278,6 +278,16 @@ const char* ModelName(Model model) {
   return "linear";
 }
 
+const char* ShapeName(int shape) {
+  static const char* const kNames[] = {"cuboidal", "cylindrical", "semi-ellipsoidal"};
+  return shape >= 1 && shape <= 3 ? kNames[shape - 1] : "";
+}
+
+const char* ModelFormula(Model model) {
+  static const char* const kFormulas[] = {"", "100 (1 - N)", "100 (1 - N)^k", "a + b N"};
+  return kFormulas[static_cast<int>(model)];
+}
+
 double BaselineValue(const ModelFit& fit, double N) {
   switch (fit.model) {
     case Model::kPower:

@@ -36,6 +36,12 @@ Figures FiguresOfGroups(const PeriodData& data, const std::vector<double>& value
 
 enum class Model { kCloudShape, kOneMinusN, kPower, kLinear };
 const char* ModelName(Model model);  // "cloud_shape", "one_minus_n", "power", "linear"
+// The cloud shapes' names: "cuboidal", "cylindrical", "semi-ellipsoidal"
+// for 1, 2, 3; "" for any other code.
+const char* ShapeName(int shape);
+// The baselines' formulas in the cover N: "100 (1 - N)", "100 (1 - N)^k",
+// "a + b N"; "" for the cloud shapes.
+const char* ModelFormula(Model model);
 // The baselines in the cover alone (one_minus_n, power, linear), beside
 // which the model's lines are judged.
 inline bool IsBaseline(Model model) {

@@ -120,8 +120,11 @@ bool OrderRecords(Records& records) {
     PeriodRows& period = records.periods[i];
     dated.clear();
     period.rows.ForEach([&](const KeptRow& row) {
-      dated.push_back({row.date, kept_site(row), row.line});
+      dated.push_back({row.date, kept_site(row), 0});
     });
+    std::size_t at = 0;
+    period.lines.ForEach([&](std::uint32_t line) { dated[at++].line = line; });
+    period.lines.clear();
     for (const LeftOutRow& row : period.left_out)
       dated.push_back({row.date, by_site ? site_rank[row.site] : 0u, row.line});
     FindTwice(dated, i / periods, twice);

@@ -25,7 +25,7 @@ int PeriodWinner(const PeriodFits& period) {
 namespace {
 
 // The summary line of `fit`'s model and shape, added where missing.
-SummaryLine& LineOf(std::vector<SummaryLine>& lines, const ModelFit& fit) {
+SummaryLine& SummaryOf(std::vector<SummaryLine>& lines, const ModelFit& fit) {
   for (SummaryLine& line : lines)
     if (line.model == fit.model && line.shape == fit.shape) return line;
   lines.push_back(SummaryLine());
@@ -43,7 +43,7 @@ std::vector<SummaryLine> StationSummary(const std::vector<PeriodFits>& periods) 
   for (const PeriodFits& period : periods) {
     for (const FitLine& fit_line : period.lines) {
       const ModelFit& f = fit_line.fit;
-      SummaryLine& line = LineOf(lines, f);
+      SummaryLine& line = SummaryOf(lines, f);
       const std::size_t at = static_cast<std::size_t>(&line - lines.data());
       squares.resize(lines.size(), 0), loyo_squares.resize(lines.size(), 0);
       loyo_n.resize(lines.size(), 0);
@@ -58,7 +58,7 @@ std::vector<SummaryLine> StationSummary(const std::vector<PeriodFits>& periods) 
       loyo_n[at] += n;
     }
     const int winner = PeriodWinner(period);
-    if (winner >= 0) ++LineOf(lines, period.lines[static_cast<std::size_t>(winner)].fit).wins;
+    if (winner >= 0) ++SummaryOf(lines, period.lines[static_cast<std::size_t>(winner)].fit).wins;
   }
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SummaryLine& line = lines[i];

@@ -23,7 +23,6 @@ namespace {
 
 using plotting::GnuplotText;
 
-const char* const kShapeNames[] = {"", "cuboidal", "cylindrical", "semi-ellipsoidal"};
 // One colour for each shape and baseline, the same on every panel.
 const char* const kShapeColours[] = {"", "#1b9e77", "#d95f02", "#7570b3"};
 const char* const kBaselineColours[] = {"#555555", "#e7298a",
@@ -48,7 +47,7 @@ std::string Short(double value) {
 }
 
 std::string ShapeTitle(int shape) {
-  return "shape " + std::to_string(shape) + " (" + kShapeNames[shape] + ")";
+  return "shape " + std::to_string(shape) + " (" + calibration::ShapeName(shape) + ")";
 }
 
 // Panels in columns and rows, and the picture's size.

@@ -100,20 +100,9 @@ std::string PeriodTable(const PeriodFits& p) {
 
 // "shape 3 (semi-ellipsoidal)", "linear (a + b N)".
 std::string LineName(const SummaryLine& line) {
-  static const char* const kShapes[] = {"", "cuboidal", "cylindrical", "semi-ellipsoidal"};
-  switch (line.model) {
-    case Model::kOneMinusN:
-      return "one_minus_n (100 (1 - N))";
-    case Model::kPower:
-      return "power (100 (1 - N)^k)";
-    case Model::kLinear:
-      return "linear (a + b N)";
-    case Model::kCloudShape:
-      break;
-  }
-  const bool known = line.shape >= 1 && line.shape <= 3;
-  return "shape " + std::to_string(line.shape) +
-         (known ? std::string(" (") + kShapes[line.shape] + ")" : "");
+  if (calibration::IsBaseline(line.model))
+    return std::string(ModelName(line.model)) + " (" + calibration::ModelFormula(line.model) + ")";
+  return "shape " + std::to_string(line.shape) + " (" + calibration::ShapeName(line.shape) + ")";
 }
 
 // The periods a summary pools, as words: "the 12 months", "the 3 seasons

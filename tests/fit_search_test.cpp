@@ -485,3 +485,29 @@ TEST(FitShapes, TheExponentIsTheMedianOfTheRowsShapeFactors) {
 }
 
 }  // namespace
+
+TEST(FitRows, LineRunsGiveBackEveryLineInTheOrderAdded) {
+  std::mt19937 random(3);
+  std::vector<std::uint32_t> shuffled(200);
+  for (std::uint32_t i = 0; i < shuffled.size(); ++i) shuffled[i] = 2 + i;
+  std::shuffle(shuffled.begin(), shuffled.end(), random);
+  const std::vector<std::vector<std::uint32_t>> cases = {
+      {},
+      {7},
+      {2, 3, 4, 5, 9, 10, 11, 40},        // a station's rows one after the other, gaps between
+      {3, 6, 9, 12, 15, 17, 19, 21, 50},  // every third line, then every second
+      {0, 0, 0, 5, 5},                    // one line again (a step of 0)
+      {10, 4, 11, 5, 12},                 // lines falling
+      {4294967294u, 4294967295u, 4294967295u},
+      shuffled,
+  };
+  for (const std::vector<std::uint32_t>& lines : cases) {
+    calibration::LineRuns runs;
+    for (std::uint32_t line : lines) runs.push_back(line);
+    std::vector<std::uint32_t> back;
+    runs.ForEach([&](std::uint32_t line) { back.push_back(line); });
+    EXPECT_EQ(back, lines);
+  }
+  EXPECT_EQ(calibration::LineOf(-1), 0u);
+  EXPECT_EQ(calibration::LineOf(5000000000L), 4294967295u);
+}
