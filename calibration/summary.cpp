@@ -80,6 +80,17 @@ int BestSummaryLine(const std::vector<SummaryLine>& lines, bool baselines) {
   return best;
 }
 
+Verdict VerdictOf(const std::vector<SummaryLine>& lines) {
+  const int model = BestSummaryLine(lines, false), baseline = BestSummaryLine(lines, true);
+  const bool model_first =
+      model >= 0 && (baseline < 0 || lines[static_cast<std::size_t>(model)].rmse <=
+                                         lines[static_cast<std::size_t>(baseline)].rmse);
+  Verdict verdict;
+  verdict.best = model_first ? model : baseline;
+  verdict.other = model_first ? baseline : model;
+  return verdict;
+}
+
 void AppendSummary(const std::string& station, const std::vector<SummaryLine>& lines,
                    std::string& out) {
   for (const SummaryLine& line : lines) {

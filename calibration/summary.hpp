@@ -47,6 +47,15 @@ std::vector<SummaryLine> StationSummary(const std::vector<PeriodFits>& periods);
 // pooled RMSE.
 int BestSummaryLine(const std::vector<SummaryLine>& lines, bool baselines);
 
+// The verdict on a station: the line that explains its record best (of the
+// model's lines and the baselines, the lower pooled RMSE, the model's on a
+// tie), and the best line of the other kind, which it is measured against;
+// -1 where there is none.
+struct Verdict {
+  int best = -1, other = -1;
+};
+Verdict VerdictOf(const std::vector<SummaryLine>& lines);
+
 // The header of summary.csv, with its line end.
 extern const char* const kSummaryHeader;
 

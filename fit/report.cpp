@@ -142,24 +142,20 @@ std::string Said(double value, int digits = 4) {
   return text;
 }
 
-// The line that explains the record best, and the best of the other kind
-// (the baselines against the model's lines): -1 where there is none.
-void VerdictLines(const std::vector<SummaryLine>& lines, int& best, int& other) {
-  const int model = calibration::BestSummaryLine(lines, false);
-  const int baseline = calibration::BestSummaryLine(lines, true);
-  const bool model_first =
-      model >= 0 && (baseline < 0 || lines[static_cast<std::size_t>(model)].rmse <=
-                                         lines[static_cast<std::size_t>(baseline)].rmse);
-  best = model_first ? model : baseline;
-  other = model_first ? baseline : model;
+// A fraction as a percentage for the verdict: two significant digits, and
+// whole percents from 10 % (so 100 %, not 1e+02 %).
+std::string Share(double fraction) {
+  char text[32];
+  std::snprintf(text, sizeof text, 100 * fraction >= 10 ? "%.0f" : "%.2g", 100 * fraction);
+  return text;
 }
 
 // One sentence: which line explains the station's record best, by how much
 // against the best of the other kind (in and out of sample), and in how
 // many periods it wins.
 std::string Verdict(const std::vector<SummaryLine>& lines, By by, int with_rows) {
-  int best, other;
-  VerdictLines(lines, best, other);
+  const calibration::Verdict verdict = calibration::VerdictOf(lines);
+  const int best = verdict.best, other = verdict.other;
   if (best < 0) return "No period of this station has rows to fit.";
   const SummaryLine& b = lines[static_cast<std::size_t>(best)];
   const bool baseline = calibration::IsBaseline(b.model);
@@ -170,9 +166,8 @@ std::string Verdict(const std::vector<SummaryLine>& lines, By by, int with_rows)
     const SummaryLine& o = lines[static_cast<std::size_t>(other)];
     const double gap = o.rmse - b.rmse;
     s += ", ";
-    s += gap <= 1e-9 * o.rmse
-             ? "the same as"
-             : Said(gap, 3) + " points (" + Said(100 * gap / o.rmse, 2) + " %) below";
+    s += gap <= 1e-9 * o.rmse ? "the same as"
+                              : Said(gap, 3) + " points (" + Share(gap / o.rmse) + " %) below";
     s += std::string(baseline ? " the best cloud shape, " : " the best baseline, ") + LineName(o) +
          ", at " + Said(o.rmse) + " %";
     if (b.loyo_periods > 0 && o.loyo_periods > 0)
@@ -289,8 +284,7 @@ void Report::AddStation(const Records& records, std::size_t station,
   calibration::AppendSummary(records.stations[station], summary, summary_csv_);
   int with_rows = 0;
   for (const PeriodFits& p : periods) with_rows += p.best >= 0;
-  int best, other;
-  VerdictLines(summary, best, other);
+  const int best = calibration::VerdictOf(summary).best;
   std::string& s = sections_;
   s += "<section id=\"" + id + "\">\n<h2>" + name + "</h2>\n";
   s += "<p class=\"verdict\">" + HtmlText(Verdict(summary, records.by, with_rows)) + "</p>\n";

@@ -157,7 +157,8 @@ def fit(frame, site=None, stations=None, by=None, shapes=(1, 2, 3), beta_range=(
     ValueError
         No or two sites, a column missing, a value quorvane-fit refuses
         (named by its line of the frame's CSV, the header being line 1),
-        a bad `by`, `shapes` or `beta_range`.
+        a day given twice for a station (both lines named), a bad `by`,
+        `shapes` or `beta_range`.
 
     Warns
     -----

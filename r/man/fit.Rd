@@ -69,7 +69,10 @@ fit(frame, site = NULL, stations = NULL, by = NULL, shapes = 1:3,
   The frame's problems stop with \command{quorvane-fit}'s message, naming
   the frame's row and column (\code{frame: row 2: column 2 (cloud_cover):
   "half" is no number}): no \code{date} column, no site, a station not in
-  the list, a date that is no calendar day, and the like; and wrong
+  the list, a date that is no calendar day, a day given twice for a
+  station (\code{frame: row 2: 2014-06-21 is given already in line 2},
+  the earlier row named by its line of the frame's CSV, whose header is
+  line 1), and the like; and wrong
   arguments, named with their value (\code{shapes: c(1, 3): give the three
   shapes (1, 2, 3) or one of them}, \code{beta_range: c(2, 2): the minimum
   must be below the maximum}, \code{site and stations: the site is given
