@@ -1,5 +1,9 @@
 #include "calibration/fit_table.hpp"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -237,8 +241,13 @@ bool FitTable(const std::string& path, const FitRequest& request, std::string& t
       fits.push_back(std::move(period));
     }
     if (done && !done(records, s, fits)) return false;
-    // The station's rows are fitted: their memory goes back.
+    // The station's rows are fitted: their memory goes back, to the system
+    // too (freed chunks inside the heap would stay resident, and the next
+    // stations' work would touch them anew: 12 MB more at 100 stations).
     for (int p = 0; p < periods; ++p) records.Of(s, p).rows.clear();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
   }
   return true;
 }

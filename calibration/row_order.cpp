@@ -93,6 +93,7 @@ void OrderStations(Records& records) {
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     return records::importer::StationBefore(records.stations[a], records.stations[b]);
   });
+  if (std::is_sorted(order.begin(), order.end())) return;  // in that order already
   std::vector<std::string> stations(count);
   std::deque<PeriodRows> rows(count * periods);
   for (std::size_t i = 0; i < count; ++i) {

@@ -18,7 +18,8 @@ int PeriodWinner(const PeriodFits& period) {
         f.figures.rmse < period.lines[static_cast<std::size_t>(winner)].fit.figures.rmse)
       winner = static_cast<int>(i);
   }
-  if (winner >= 0 && winner < period.shapes) winner = period.best;
+  if (winner >= 0 && period.lines[static_cast<std::size_t>(winner)].fit.model == Model::kCloudShape)
+    winner = period.best;
   return winner;
 }
 

@@ -98,11 +98,15 @@ std::string PeriodTable(const PeriodFits& p) {
   return t + "</table></div>\n";
 }
 
-// "shape 3 (semi-ellipsoidal)", "linear (a + b N)".
+// "linear (a + b N)", "shape 3 (semi-ellipsoidal)", and a model line of
+// another kind beside the cloud shapes by its name: "NAME, shape 3 (...)".
 std::string LineName(const SummaryLine& line) {
   if (calibration::IsBaseline(line.model))
     return std::string(ModelName(line.model)) + " (" + calibration::ModelFormula(line.model) + ")";
-  return "shape " + std::to_string(line.shape) + " (" + calibration::ShapeName(line.shape) + ")";
+  const std::string shape =
+      "shape " + std::to_string(line.shape) + " (" + calibration::ShapeName(line.shape) + ")";
+  return line.model == Model::kCloudShape ? shape
+                                          : std::string(ModelName(line.model)) + ", " + shape;
 }
 
 // The periods a summary pools, as words: "the 12 months", "the 3 seasons
@@ -110,8 +114,10 @@ std::string LineName(const SummaryLine& line) {
 std::string PeriodsPooled(By by, int with_rows) {
   if (by == By::kNone) return "the whole record";
   const int all = calibration::PeriodCount(by);
-  const char* what = by == By::kMonth ? "months" : "seasons";
-  return "the " + std::to_string(with_rows) + " " + what + (with_rows < all ? " with rows" : "");
+  const char* what = by == By::kMonth ? "month" : "season";
+  const std::string count = with_rows == 1 ? "one" : std::to_string(with_rows);
+  return "the " + count + " " + what + (with_rows == 1 ? "" : "s") +
+         (with_rows < all ? " with rows" : "");
 }
 
 // The station's lines pooled over its periods, as a table.
@@ -159,24 +165,26 @@ std::string Verdict(const std::vector<SummaryLine>& lines, By by, int with_rows)
   if (best < 0) return "No period of this station has rows to fit.";
   const SummaryLine& b = lines[static_cast<std::size_t>(best)];
   const bool baseline = calibration::IsBaseline(b.model);
-  std::string s = (baseline ? "The baseline " : "Cloud ") + LineName(b) +
-                  " explains this record best: RMSE " + Said(b.rmse) + " % over " +
-                  PeriodsPooled(by, with_rows);
+  const char* kind = baseline                        ? "The baseline "
+                     : b.model == Model::kCloudShape ? "Cloud "
+                                                     : "The model ";
+  std::string s = kind + LineName(b) + " explains this record best: RMSE " + Said(b.rmse) +
+                  " % over " + PeriodsPooled(by, with_rows);
   if (other >= 0) {
     const SummaryLine& o = lines[static_cast<std::size_t>(other)];
     const double gap = o.rmse - b.rmse;
     s += ", ";
     s += gap <= 1e-9 * o.rmse ? "the same as"
                               : Said(gap, 3) + " points (" + Share(gap / o.rmse) + " %) below";
-    s += std::string(baseline ? " the best cloud shape, " : " the best baseline, ") + LineName(o) +
-         ", at " + Said(o.rmse) + " %";
+    s += std::string(baseline ? (o.model == Model::kCloudShape ? " the best cloud shape, "
+                                                               : " the best of the model's lines, ")
+                              : " the best baseline, ") +
+         LineName(o) + ", at " + Said(o.rmse) + " %";
     if (b.loyo_periods > 0 && o.loyo_periods > 0)
       s += "; each year predicted from the others, " + Said(b.loyo_rmse) + " % against " +
            Said(o.loyo_rmse) + " %";
   }
-  if (by != By::kNone)
-    s += "; it has the lowest RMSE in " + std::to_string(b.wins) + " of " +
-         PeriodsPooled(by, with_rows);
+  if (by != By::kNone) s += "; it has the lowest RMSE in " + std::to_string(b.wins) + " of them";
   // Shapes 1 and 2 are one model: say so where the other fits alike.
   for (const SummaryLine& line : lines) {
     const bool twin = b.model == Model::kCloudShape && line.model == b.model &&
