@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "model/row_values.hpp"
+#include "calibration/row_order.hpp"
 #include "support/files.hpp"
 #include "support/refusal.hpp"
 
@@ -23,10 +24,10 @@ std::string StationName(const support::Field& field) {
 }
 
 // The model's days met so far, by site, day and month: a station's days
-// of the year recur every year.
+// of the year recur every year; and the sites met.
 class DayIndex {
  public:
-  explicit DayIndex(std::vector<model::RowDay>& days) : days_(days) {}
+  explicit DayIndex(Records& records) : records_(records) {}
   int Of(const model::Site& site, int day, int month) {
     Key key;
     std::memcpy(key.site, &site, sizeof key.site);
@@ -34,13 +35,30 @@ class DayIndex {
     if (last_ >= 0 && key == last_key_) return last_;
     const auto found = index_.find(key);
     if (found != index_.end()) return Remember(key, found->second);
-    days_.push_back(model::RowDayOf(site, day, month));
-    const int made = static_cast<int>(days_.size()) - 1;
+    records_.days.push_back(model::RowDayOf(site, day, month));
+    records_.day_site.push_back(SiteOf(site));
+    const int made = static_cast<int>(records_.days.size()) - 1;
     index_.emplace(key, made);
     return Remember(key, made);
   }
+  // The index of `site` in Records::sites.
+  std::uint32_t SiteOf(const model::Site& site) {
+    SiteKey key;
+    std::memcpy(key.bytes, &site, sizeof key.bytes);
+    if (!records_.sites.empty() && key == last_site_key_) return last_site_;
+    const auto found = site_index_.emplace(key, static_cast<std::uint32_t>(records_.sites.size()));
+    if (found.second) records_.sites.push_back(site);
+    last_site_key_ = key;
+    return last_site_ = found.first->second;
+  }
 
  private:
+  struct SiteKey {
+    unsigned char bytes[sizeof(model::Site)];
+    bool operator==(const SiteKey& other) const {
+      return std::memcmp(bytes, other.bytes, sizeof bytes) == 0;
+    }
+  };
   struct Key {
     unsigned char site[sizeof(model::Site)];
     int day_month;
@@ -48,11 +66,18 @@ class DayIndex {
       return day_month == other.day_month && std::memcmp(site, other.site, sizeof site) == 0;
     }
   };
+  static std::size_t HashOf(const unsigned char* bytes, std::size_t size, std::size_t h) {
+    for (std::size_t i = 0; i < size; ++i) h = h * 1099511628211ULL ^ bytes[i];
+    return h;
+  }
   struct KeyHash {
     std::size_t operator()(const Key& key) const {
-      std::size_t h = static_cast<std::size_t>(key.day_month);
-      for (unsigned char byte : key.site) h = h * 1099511628211ULL ^ byte;
-      return h;
+      return HashOf(key.site, sizeof key.site, static_cast<std::size_t>(key.day_month));
+    }
+  };
+  struct SiteHash {
+    std::size_t operator()(const SiteKey& key) const {
+      return HashOf(key.bytes, sizeof key.bytes, 0);
     }
   };
   int Remember(const Key& key, int index) {
@@ -60,13 +85,20 @@ class DayIndex {
     last_ = index;
     return index;
   }
-  std::vector<model::RowDay>& days_;
+  Records& records_;
   std::unordered_map<Key, int, KeyHash> index_;
+  std::unordered_map<SiteKey, std::uint32_t, SiteHash> site_index_;
   Key last_key_{};
   int last_ = -1;
+  SiteKey last_site_key_{};
+  std::uint32_t last_site_ = 0;
 };
 
 }  // namespace
+
+std::uint32_t LineOf(long line) {
+  return line < 0 ? 0 : line > 0xFFFFFFFFL ? 0xFFFFFFFFu : static_cast<std::uint32_t>(line);
+}
 
 int PeriodCount(By by) { return by == By::kMonth ? 12 : by == By::kSeason ? 4 : 1; }
 
@@ -141,13 +173,15 @@ bool FieldIs(const support::Field& field, const char* text) {
 
 }  // namespace
 
-void KeepRow(Records& records, PeriodRows& period, int day, double N, int year, double observed) {
+void KeepRow(Records& records, PeriodRows& period, int day, double N, std::uint32_t date, long line,
+             double observed) {
   std::uint64_t bits;
   std::memcpy(&bits, &N, sizeof bits);
   const auto found =
       records.cover_index.emplace(bits, static_cast<std::uint32_t>(records.covers.size()));
   if (found.second) records.covers.push_back(N);
-  period.rows.push_back({observed, static_cast<std::uint32_t>(day), found.first->second, year});
+  period.rows.push_back({observed, static_cast<std::uint32_t>(day), found.first->second, date});
+  period.lines.push_back(LineOf(line));
   // The relative sunshine is 100 S / DAY1 of the model's day length DAY1;
   // above 100 by more than rounding (the model's own value of a clear day
   // may be 100.00000000000001).
@@ -176,7 +210,7 @@ bool ReadRecords(const std::string& path, const records::InputOptions& input, By
   std::unordered_map<std::string, int> station_index;
   std::string last_name;
   int last_station = 0;
-  DayIndex days(records.days);
+  DayIndex days(records);
   support::Record record;
   records::RowInput row;
   for (;;) {
@@ -197,36 +231,42 @@ bool ReadRecords(const std::string& path, const records::InputOptions& input, By
       }
       station = last_station;
     }
+    PeriodRows& period = records.Of(static_cast<std::size_t>(station), PeriodOf(by, row.month));
+    const std::uint32_t date = DateCode(row.year, row.month, row.day);
+    const auto leave_out = [&](LeftOut why, std::uint32_t site) {
+      ++records.left_out[why];
+      period.left_out.push_back({date, site, LineOf(record.line)});
+    };
     if (row.cloud.presence != records::Presence::kValue ||
         row.sunshine.presence != records::Presence::kValue) {
-      ++records.left_out[kMissingObservation];
+      leave_out(kMissingObservation, days.SiteOf(row.site));
       continue;
     }
     const int day = days.Of(row.site, row.day, row.month);
+    const std::uint32_t site = records.day_site[static_cast<std::size_t>(day)];
     const model::RowDay& row_day = records.days[static_cast<std::size_t>(day)];
     if (!model::HasDayLength(row_day)) {
-      ++records.left_out[kPolarNight];
+      leave_out(kPolarNight, site);
       continue;
     }
     const double N = records::CoverFraction(row.cloud.value, layout.cloud_unit);
     if (!model::CoverInRange(N)) {
-      ++records.left_out[kCoverOutside];
+      leave_out(kCoverOutside, site);
       continue;
     }
     if (model::IsNegativeSunshine(row.sunshine.value)) {
-      ++records.left_out[kNegativeSunshine];
+      leave_out(kNegativeSunshine, site);
       continue;
     }
     const double observed = model::RelativeSunshinePercent(row.sunshine.value, layout.sunshine_unit,
                                                            row_day.solar.DAY1);
-    PeriodRows& period = records.Of(static_cast<std::size_t>(station), PeriodOf(by, row.month));
-    KeepRow(records, period, day, N, row.year, observed);
+    KeepRow(records, period, day, N, date, record.line, observed);
     if (window != records::kNoColumn && !period.cover_24h &&
         FieldIs(record.fields[static_cast<std::size_t>(window)], "24h"))
       period.cover_24h = true;
     ++records.kept;
   }
-  return true;
+  return OrderRecords(records);
 }
 
 }  // namespace calibration

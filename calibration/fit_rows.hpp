@@ -1,10 +1,14 @@
 // A daily series read for fitting: per station and period, the rows that
-// can enter a fit, each kept as what the fits' sums in file order need (its
-// observation, day, cover and year: 20 bytes), with the counts the flags of
-// a fit read.  The rows are grouped by day and cover only when their
-// station is fitted (period.hpp).
+// can enter a fit, each kept as what the fits' sums need (its observation,
+// day, cover and date: 20 bytes; its line apart, in runs), with the counts
+// the flags of a fit
+// read.  The reader puts the stations and each one's rows in an order of
+// their own (row_order.hpp), so that no fit depends on the order of the
+// file.  The rows are grouped by day and cover only when their station is
+// fitted (period.hpp).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -39,6 +43,16 @@ enum LeftOut {
   kReasons
 };
 
+// A date as one number that orders as the dates do:
+// (year * 16 + month) * 32 + day, for years 0 to 9999.
+constexpr std::uint32_t DateCode(int year, int month, int day) {
+  return (static_cast<std::uint32_t>(year) * 16 + static_cast<std::uint32_t>(month)) * 32 +
+         static_cast<std::uint32_t>(day);
+}
+constexpr int YearOfDate(std::uint32_t date) { return static_cast<int>(date / 512); }
+constexpr int MonthOfDate(std::uint32_t date) { return static_cast<int>(date / 32 % 16); }
+constexpr int DayOfDate(std::uint32_t date) { return static_cast<int>(date % 32); }
+
 // A row that enters the fits of its station and period.  Packed to 4
 // bytes: 20 bytes a row, for records of millions of rows.
 #pragma pack(push, 4)
@@ -46,9 +60,17 @@ struct KeptRow {
   double observed;      // sunshine, percent of the model's day length
   std::uint32_t day;    // index into Records::days
   std::uint32_t cover;  // index into Records::covers
-  std::int32_t year;    // calendar year of its date (0 to 9999)
+  std::uint32_t date;   // DateCode of its date
+  int year() const { return YearOfDate(date); }
 };
 #pragma pack(pop)
+
+// A row left out of every fit, as the check that a station has one row a
+// day reads it: its date, its site (index into Records::sites) and line
+// (LineOf).
+struct LeftOutRow {
+  std::uint32_t date, site, line;
+};
 
 // Rows in chunks that never move as more arrive: no copy while the store
 // grows, and at most one chunk's room unused (chunks double from 64 rows
@@ -62,12 +84,16 @@ class RowStore {
   }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  // Calls f(row) for every row, in the order added.
+  // Calls f(row) for every row, in the order added (or sorted).
   template <typename F>
   void ForEach(F&& f) const {
     for (const std::vector<KeptRow>& chunk : chunks_)
       for (const KeptRow& row : chunk) f(row);
   }
+  // Puts the rows in the order of `before` (a strict weak order on
+  // KeptRow); where they are in that order already, nothing moves.
+  template <typename Before>
+  void Sort(Before&& before);
   void clear() {
     chunks_.clear();
     chunks_.shrink_to_fit();
@@ -80,30 +106,92 @@ class RowStore {
   std::size_t size_ = 0;
 };
 
+template <typename Before>
+void RowStore::Sort(Before&& before) {
+  bool sorted = true;
+  const KeptRow* last = nullptr;
+  ForEach([&](const KeptRow& row) {
+    if (last != nullptr && before(row, *last)) sorted = false;
+    last = &row;
+  });
+  if (sorted) return;
+  std::vector<KeptRow> all;
+  all.reserve(size_);
+  ForEach([&](const KeptRow& row) { all.push_back(row); });
+  std::sort(all.begin(), all.end(), before);
+  chunks_.clear();
+  chunks_.push_back(std::move(all));
+}
+
+// A line number as a row keeps it: 2^32 - 1 for any beyond.
+std::uint32_t LineOf(long line);
+
+// Line numbers in the order added, as runs of equal steps: a run holds the
+// rows of a station that follow each other in the file (step 1), or that
+// come every S lines (S stations a day, the file sorted by date), in 12
+// bytes; only a file in no order takes 12 bytes a line.
+class LineRuns {
+ public:
+  void push_back(std::uint32_t line) {
+    if (!runs_.empty()) {
+      Run& run = runs_.back();
+      if (run.count == 1 && line >= run.first) {
+        run.step = line - run.first;
+        run.count = 2;
+        return;
+      }
+      if (std::uint64_t{run.first} + std::uint64_t{run.step} * run.count == line) {
+        ++run.count;
+        return;
+      }
+    }
+    runs_.push_back({line, 0, 1});
+  }
+  // Calls f(line) for every line, in the order added.
+  template <typename F>
+  void ForEach(F&& f) const {
+    for (const Run& run : runs_)
+      for (std::uint32_t i = 0; i < run.count; ++i) f(run.first + run.step * i);
+  }
+  void clear() { std::vector<Run>().swap(runs_); }
+
+ private:
+  struct Run {
+    std::uint32_t first, step, count;
+  };
+  std::vector<Run> runs_;
+};
+
 // The rows of one station and period.
 struct PeriodRows {
-  RowStore rows;              // in file order
-  long above_day_length = 0;  // rows whose sunshine exceeds the day length (KeepRow)
-  bool cover_24h = false;     // a row's cloud_window is "24h"
+  RowStore rows;                     // in date order once read (row_order.hpp)
+  LineRuns lines;                    // the rows' lines while in file order
+  std::vector<LeftOutRow> left_out;  // rows left out of the fits
+  long above_day_length = 0;         // rows whose sunshine exceeds the day length (KeepRow)
+  bool cover_24h = false;            // a row's cloud_window is "24h"
 };
 
 struct Records;
 
 // KeepRow: keeps a row of day `day` (index into Records::days), cover N
-// (fraction) and year in its station's `period`; counts it when its
-// observation (percent of the day length) exceeds 100 by more than a
-// relative 1e-9.
-void KeepRow(Records& records, PeriodRows& period, int day, double N, int year, double observed);
+// (fraction), date (DateCode) and line in its station's `period`; counts
+// it when its observation (percent of the day length) exceeds 100 by more
+// than a relative 1e-9.
+void KeepRow(Records& records, PeriodRows& period, int day, double N, std::uint32_t date, long line,
+             double observed);
 
 struct Records {
-  std::string file;                   // for messages ("standard input")
-  bool has_station_column = false;    // else every row is of one station, named ""
-  std::vector<std::string> stations;  // in order of first appearance, blanks trimmed
-  std::vector<model::RowDay> days;    // the model's day of each site, day and month met
-  std::vector<double> covers;         // the covers met (fractions), in order
+  std::string file;                     // for messages ("standard input")
+  bool has_station_column = false;      // else every row is of one station, named ""
+  std::vector<std::string> stations;    // blanks trimmed; ordered as `periods`
+  std::vector<model::RowDay> days;      // the model's day of each site, day and month met
+  std::vector<std::uint32_t> day_site;  // the site of each day (index into sites)
+  std::vector<model::Site> sites;       // the sites met, in order
+  std::vector<double> covers;           // the covers met (fractions), in order
   std::unordered_map<std::uint64_t, std::uint32_t> cover_index;  // a cover's bits -> covers
   By by = By::kNone;
-  // Station s, period p at s * PeriodCount(by) + p.
+  // Station s, period p at s * PeriodCount(by) + p (the stations in their
+  // order of first appearance while read, then in StationBefore's).
   std::deque<PeriodRows> periods;
   long kept = 0;  // rows kept, of every station
   long left_out[kReasons] = {};
@@ -119,8 +207,10 @@ struct Records {
 // sunshine column, and keeps its rows by station and period of `by`.  The
 // observed relative sunshine is quorvane-series's
 // relative_sunshine_percent; a `cloud_window` column (quorvane-import's),
-// where there is one, tells a cover that is a 24-hour mean ("24h").  False
-// after a refusal (support::Refuse) naming the file, line and column.
+// where there is one, tells a cover that is a 24-hour mean ("24h").  Then
+// puts the stations and rows in their order (OrderRecords, row_order.hpp),
+// refusing a day given twice for a station.  False after a refusal
+// (support::Refuse) naming the file, line and column.
 bool ReadRecords(const std::string& path, const records::InputOptions& input, By by,
                  Records& records);
 

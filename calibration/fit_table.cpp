@@ -1,5 +1,9 @@
 #include "calibration/fit_table.hpp"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -88,15 +92,39 @@ void AppendLine(const std::string& station, const PeriodFits& period, std::size_
   out += '\n';
 }
 
-// The shape with the smallest RMSE (the lowest code of equals), or -1.
-int BestOf(const std::vector<FitLine>& lines, int shapes) {
+// The line of cloud shape `shape`, or -1 where it is not tried.
+int ShapeLine(const PeriodFits& period, int shape) {
+  for (int i = 0; i < period.shapes; ++i)
+    if (period.lines[static_cast<std::size_t>(i)].fit.shape == shape) return i;
+  return -1;
+}
+
+// Whether shapes 1 and 2 are both fitted and fit alike: their RMSEs
+// within a relative 1e-9, or both a perfect fit (within 1e-12 percentage
+// points: the rounding of the model's values).
+bool AreTwins(const PeriodFits& period) {
+  const int one = ShapeLine(period, 1), two = ShapeLine(period, 2);
+  if (one < 0 || two < 0) return false;
+  const Figures& a = period.lines[static_cast<std::size_t>(one)].fit.figures;
+  const Figures& b = period.lines[static_cast<std::size_t>(two)].fit.figures;
+  return period.lines[static_cast<std::size_t>(one)].fit.fitted && std::isfinite(a.rmse) &&
+         std::isfinite(b.rmse) &&
+         std::fabs(a.rmse - b.rmse) <= 1e-9 * std::fmax(a.rmse, b.rmse) + 1e-12;
+}
+
+// The shape with the smallest RMSE (the lowest code of equals), shape 1
+// where it is shape 2's twin (rounding alone tells them apart), or -1
+// without rows.
+int BestOf(const PeriodFits& period) {
   int best = -1;
-  for (int i = 0; i < shapes; ++i) {
-    const ModelFit& f = lines[static_cast<std::size_t>(i)].fit;
+  for (int i = 0; i < period.shapes; ++i) {
+    const ModelFit& f = period.lines[static_cast<std::size_t>(i)].fit;
     if (!f.fitted) continue;
-    if (best < 0 || f.figures.rmse < lines[static_cast<std::size_t>(best)].fit.figures.rmse)
+    if (best < 0 || f.figures.rmse < period.lines[static_cast<std::size_t>(best)].fit.figures.rmse)
       best = i;
   }
+  if (best >= 0 && period.lines[static_cast<std::size_t>(best)].fit.shape == 2 && AreTwins(period))
+    best = ShapeLine(period, 1);
   return best;
 }
 
@@ -109,20 +137,7 @@ void SetFlags(const PeriodRows& rows, PeriodFits& period) {
   if (rows.cover_24h) period.period_flags |= kCover24h;
   period.above_day_length = rows.above_day_length;
   if (rows.above_day_length > 0) period.period_flags |= kAboveDayLength;
-  // Shapes 1 and 2, when both are fitted.
-  const ModelFit* one = nullptr;
-  const ModelFit* two = nullptr;
-  for (int i = 0; i < period.shapes; ++i) {
-    const ModelFit& f = period.lines[static_cast<std::size_t>(i)].fit;
-    if (f.shape == 1) one = &f;
-    if (f.shape == 2) two = &f;
-  }
-  // Within a relative 1e-9, or both a perfect fit (within 1e-12 percentage
-  // points: the rounding of the model's values).
-  const bool twins = one != nullptr && two != nullptr && std::isfinite(one->figures.rmse) &&
-                     std::isfinite(two->figures.rmse) &&
-                     std::fabs(one->figures.rmse - two->figures.rmse) <=
-                         1e-9 * std::fmax(one->figures.rmse, two->figures.rmse) + 1e-12;
+  const bool twins = AreTwins(period);
   for (std::size_t i = 0; i < period.lines.size(); ++i) {
     FitLine& line = period.lines[i];
     line.flags = period.period_flags;
@@ -131,7 +146,8 @@ void SetFlags(const PeriodRows& rows, PeriodFits& period) {
     if (twins && (f.shape == 1 || f.shape == 2)) line.flags |= kTwin12;
     if (f.at_edge) line.flags |= kBetaAtEdge;
     if (10 * static_cast<long>(f.flat_betas) >= kGridSteps + 1) line.flags |= kFlat;
-    if (f.shape == 3 && f.beta == 0) line.flags |= kExponentFloor;
+    // Where every beta fits alike, beta 0 says nothing of the exponent.
+    if (f.shape == 3 && f.beta == 0 && (line.flags & kFlat) == 0) line.flags |= kExponentFloor;
   }
 }
 
@@ -191,7 +207,7 @@ void FitPeriod(const FitRequest& request, const std::vector<int>& shapes, const 
   period.lines.push_back({FitOneMinusN(*period.cover_data)});
   period.lines.push_back({FitPower(*period.cover_data, true)});
   period.lines.push_back({FitLinear(*period.cover_data, true)});
-  period.best = BestOf(period.lines, period.shapes);
+  period.best = BestOf(period);
   SetFlags(rows, period);
   SetSkill(period);
 }
@@ -232,8 +248,13 @@ bool FitTable(const std::string& path, const FitRequest& request, std::string& t
       fits.push_back(std::move(period));
     }
     if (done && !done(records, s, fits)) return false;
-    // The station's rows are fitted: their memory goes back.
+    // The station's rows are fitted: their memory goes back, to the system
+    // too (freed chunks inside the heap would stay resident, and the next
+    // stations' work would touch them anew: 12 MB more at 100 stations).
     for (int p = 0; p < periods; ++p) records.Of(s, p).rows.clear();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
   }
   return true;
 }

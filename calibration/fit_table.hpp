@@ -33,7 +33,7 @@ enum Flag : unsigned {
   kTwin12 = 1u << 0,          // shapes 1 and 2 with RMSEs within a relative 1e-9 (or 1e-12 %)
   kBetaAtEdge = 1u << 1,      // beta is an end of the range
   kFlat = 1u << 2,            // a tenth of the grid's betas within 1e-9 of the RMSE
-  kExponentFloor = 1u << 3,   // shape 3 at beta 0 (exponent 1, its least)
+  kExponentFloor = 1u << 3,   // shape 3 at beta 0 (exponent 1, its least), not flat
   kFewRows = 1u << 4,         // n < 30
   kOneYear = 1u << 5,         // the rows lie in one calendar year
   kCover24h = 1u << 6,        // the cover is a 24-hour mean
@@ -64,7 +64,8 @@ struct PeriodFits {
   const PeriodData* cover_data;  // and by cover
   std::vector<FitLine> lines;    // the shapes tried, then one_minus_n, power, linear
   int shapes = 0;                // lines[0] to lines[shapes - 1] are the cloud shapes
-  int best = -1;                 // the best cloud shape's line, or -1 without rows
+  int best = -1;                 // the best cloud shape's line (of twins shape 1), or -1
+                                 // without rows
   unsigned period_flags = 0;     // few_rows, one_year, cover_24h, above_day_length
   long above_day_length = 0;
 };

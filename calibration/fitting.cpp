@@ -28,7 +28,7 @@ void PowerValues(const PeriodData& data, double k, std::vector<double>& m) {
   for (std::size_t g = 0; g < data.groups.size(); ++g) m[g] = PowerPercent(data.groups[g].N, k);
 }
 
-// The rows' sum of squares from their groups' values, in file order.
+// The rows' sum of squares from their groups' values, in date order.
 double RowSumOfSquares(const PeriodData& data, const std::vector<double>& group_m) {
   double sse = 0;
   data.ForEachRow([&](double observed, std::uint32_t cell) {
@@ -39,7 +39,7 @@ double RowSumOfSquares(const PeriodData& data, const std::vector<double>& group_
 }
 
 // sqrt(sum of squares / n) of the rows, each predicted by its cell's value
-// (the fit without its year), in file order.
+// (the fit without its year), in date order.
 double LoyoRmse(const PeriodData& data, const std::vector<double>& predicted) {
   double sse = 0;
   data.ForEachRow([&](double observed, std::uint32_t cell) {
@@ -211,26 +211,32 @@ void LinearFrom(const LinearSums& s, double c, double d, int covers, double& a, 
 
 // ---------------------------------------------------------------- figures
 
-Figures FiguresOf(const std::vector<double>& model, const std::vector<double>& observed) {
+namespace {
+
+// The figures of the pairs of model value m and observation o that
+// `for_each_pair(f)` gives as f(m, o), in its order (it is called twice).
+template <typename ForEachPair>
+Figures FiguresOfPairs(std::size_t count, ForEachPair&& for_each_pair) {
   Figures f;
-  f.n = observed.size();
+  f.n = count;
   const double n = static_cast<double>(f.n);
-  double sse = 0, sum = 0, sum_abs = 0, sum_o = 0;
-  bool varies = false;
-  for (std::size_t i = 0; i < f.n; ++i) {
-    const double d = model[i] - observed[i];
+  double sse = 0, sum = 0, sum_abs = 0, sum_o = 0, first = 0;
+  bool varies = false, any = false;
+  for_each_pair([&](double m, double o) {
+    const double d = m - o;
     sse += d * d;
     sum += d;
     sum_abs += std::fabs(d);
-    sum_o += observed[i];
-    varies = varies || observed[i] != observed[0];
-  }
+    sum_o += o;
+    if (!any) first = o, any = true;
+    varies = varies || o != first;
+  });
   const double mean = sum_o / n;
   double sst = 0;
-  for (std::size_t i = 0; i < f.n; ++i) {
-    const double t = observed[i] - mean;
+  for_each_pair([&](double, double o) {
+    const double t = o - mean;
     sst += t * t;
-  }
+  });
   f.mse = sse / n;
   f.rmse = std::sqrt(f.mse);
   f.mbe = sum / n;
@@ -242,34 +248,20 @@ Figures FiguresOf(const std::vector<double>& model, const std::vector<double>& o
   return f;
 }
 
+}  // namespace
+
+Figures FiguresOf(const std::vector<double>& model, const std::vector<double>& observed) {
+  return FiguresOfPairs(observed.size(), [&](auto&& f) {
+    for (std::size_t i = 0; i < observed.size(); ++i) f(model[i], observed[i]);
+  });
+}
+
 Figures FiguresOfGroups(const PeriodData& data, const std::vector<double>& values) {
-  Figures f;
-  f.n = data.size();
-  const double n = static_cast<double>(f.n);
-  double sse = 0, sum = 0, sum_abs = 0, sum_o = 0, first = 0;
-  bool varies = false, any = false;
-  data.ForEachRow([&](double observed, std::uint32_t cell) {
-    const double d = values[static_cast<std::size_t>(data.cells[cell].group)] - observed;
-    sse += d * d;
-    sum += d;
-    sum_abs += std::fabs(d);
-    sum_o += observed;
-    if (!any) first = observed, any = true;
-    varies = varies || observed != first;
+  return FiguresOfPairs(data.size(), [&](auto&& f) {
+    data.ForEachRow([&](double observed, std::uint32_t cell) {
+      f(values[static_cast<std::size_t>(data.cells[cell].group)], observed);
+    });
   });
-  const double mean = sum_o / n;
-  double sst = 0;
-  data.ForEachRow([&](double observed, std::uint32_t) {
-    const double t = observed - mean;
-    sst += t * t;
-  });
-  f.mse = sse / n;
-  f.rmse = std::sqrt(f.mse);
-  f.mbe = sum / n;
-  f.mae = sum_abs / n;
-  f.has_r2 = varies && sst > 0;
-  if (f.has_r2) f.r2 = 1 - sse / sst;
-  return f;
 }
 
 const char* ModelName(Model model) {
@@ -284,6 +276,16 @@ const char* ModelName(Model model) {
       break;
   }
   return "linear";
+}
+
+const char* ShapeName(int shape) {
+  static const char* const kNames[] = {"cuboidal", "cylindrical", "semi-ellipsoidal"};
+  return shape >= 1 && shape <= 3 ? kNames[shape - 1] : "";
+}
+
+const char* ModelFormula(Model model) {
+  static const char* const kFormulas[] = {"", "100 (1 - N)", "100 (1 - N)^k", "a + b N"};
+  return kFormulas[static_cast<int>(model)];
 }
 
 double BaselineValue(const ModelFit& fit, double N) {
@@ -343,7 +345,7 @@ ModelFit FitOneMinusN(const PeriodData& data) {
     fit.values[g] = BaselineValue(fit, data.groups[g].N);
   fit.figures = FiguresOfGroups(data, fit.values);
   // Nothing is fitted: every year is out of sample already.
-  fit.has_loyo = true;
+  fit.has_loyo = data.years.size() >= 2;
   fit.loyo_rmse = fit.figures.rmse;
   return fit;
 }

@@ -14,7 +14,7 @@ namespace calibration {
 
 // Error figures of model values m against observations o (percent of the
 // day length), the sums formed in double precision, one addition per row
-// in the order given (the rows' order in the file):
+// in the order given (the rows in date order, OrderRecords):
 //   mse = sum (m - o)^2 / n, rmse = sqrt(mse), mbe = sum (m - o) / n,
 //   mae = sum |m - o| / n, r2 = 1 - sum (m - o)^2 / sum (o - mean)^2,
 // the mean being sum o / n (r2 only where the observations are not all the
@@ -27,7 +27,7 @@ struct Figures {
 };
 Figures FiguresOf(const std::vector<double>& model, const std::vector<double>& observed);
 
-// FiguresOfGroups: the figures of the period's rows (file order) against
+// FiguresOfGroups: the figures of the period's rows (date order) against
 // the value of each row's group.
 //   Given:    data    the rows and their groups
 //             values  one per group of `data`, percent of the day length
@@ -36,6 +36,17 @@ Figures FiguresOfGroups(const PeriodData& data, const std::vector<double>& value
 
 enum class Model { kCloudShape, kOneMinusN, kPower, kLinear };
 const char* ModelName(Model model);  // "cloud_shape", "one_minus_n", "power", "linear"
+// The cloud shapes' names: "cuboidal", "cylindrical", "semi-ellipsoidal"
+// for 1, 2, 3; "" for any other code.
+const char* ShapeName(int shape);
+// The baselines' formulas in the cover N: "100 (1 - N)", "100 (1 - N)^k",
+// "a + b N"; "" for the cloud shapes.
+const char* ModelFormula(Model model);
+// The baselines in the cover alone (one_minus_n, power, linear), beside
+// which the model's lines are judged.
+inline bool IsBaseline(Model model) {
+  return model == Model::kOneMinusN || model == Model::kPower || model == Model::kLinear;
+}
 
 // The power law's k is searched over this range (log k on a grid of
 // 10,001 steps, as beta), and a minimum at an end stays there.
@@ -53,9 +64,10 @@ struct ModelFit {
   double a = 0, b = 0;   // linear: a + b N, percent
   Figures figures;
   // Leave one year out: each year's rows predicted with the parameters
-  // fitted on the other years; sqrt(sum of squares / n), rows in file
-  // order.  Cloud shapes, power and linear only with two years or more;
-  // one_minus_n, which fits nothing, always (its RMSE).
+  // fitted on the other years; sqrt(sum of squares / n), rows in date
+  // order.  Only with two years or more, on every line alike: one_minus_n,
+  // which fits nothing, has its RMSE there, and none in one year (where no
+  // other line can have one, so that no line stands out).
   bool has_loyo = false;
   double loyo_rmse = 0;
   // The model's value of each group of the data fitted (by day and cover

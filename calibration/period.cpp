@@ -16,13 +16,14 @@ void FindYears(const RowStore& rows, PeriodData& data, std::vector<int>& index_o
   int lo = 0, hi = -1;
   bool any = false;
   rows.ForEach([&](const KeptRow& row) {
-    if (!any || row.year < lo) lo = row.year;
-    if (!any || row.year > hi) hi = row.year;
+    if (!any || row.year() < lo) lo = row.year();
+    if (!any || row.year() > hi) hi = row.year();
     any = true;
   });
   first = lo;
   index_of.assign(static_cast<std::size_t>(hi - lo + 1), -1);
-  rows.ForEach([&](const KeptRow& row) { index_of[static_cast<std::size_t>(row.year - lo)] = 0; });
+  rows.ForEach(
+      [&](const KeptRow& row) { index_of[static_cast<std::size_t>(row.year() - lo)] = 0; });
   data.years.clear();
   for (std::size_t y = 0; y < index_of.size(); ++y)
     if (index_of[y] == 0) {
@@ -34,7 +35,7 @@ void FindYears(const RowStore& rows, PeriodData& data, std::vector<int>& index_o
 // From the rows, the group of row i in `data` being row_group[i]: each
 // group's rows and mean, the cells of group and year, each row's cell, the
 // cells of each year, and the within-group sum of squares.  Every sum is
-// formed in file order.
+// formed in date order.
 void SumRows(const RowStore& rows, const std::vector<std::uint32_t>& row_group, PeriodData& data) {
   data.rows = &rows;
   std::vector<int> year_index;
@@ -50,7 +51,7 @@ void SumRows(const RowStore& rows, const std::vector<std::uint32_t>& row_group, 
   rows.ForEach([&](const KeptRow& row) {
     const std::uint64_t g = row_group[keys.size()];
     keys.push_back(g * years + static_cast<std::uint64_t>(
-                                   year_index[static_cast<std::size_t>(row.year - first_year)]));
+                                   year_index[static_cast<std::size_t>(row.year() - first_year)]));
   });
   std::vector<std::uint64_t> cell_keys(keys);
   std::sort(cell_keys.begin(), cell_keys.end());
@@ -66,7 +67,7 @@ void SumRows(const RowStore& rows, const std::vector<std::uint32_t>& row_group, 
         std::lower_bound(cell_keys.begin(), cell_keys.end(), keys[i]) - cell_keys.begin());
   std::vector<std::uint64_t>().swap(keys);
   std::vector<std::uint64_t>().swap(cell_keys);
-  // Sums per group and per cell, in file order.
+  // Sums per group and per cell, in date order.
   data.ForEachRow([&](double observed, std::uint32_t c) {
     YearCell& cell = data.cells[c];
     data.groups[static_cast<std::size_t>(cell.group)].n += 1;

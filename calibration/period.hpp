@@ -39,7 +39,7 @@ struct PeriodData {
   // The cells of year index y: year_cells[year_begin[y]] to
   // year_cells[year_begin[y + 1]], ascending.
   std::vector<int> year_begin, year_cells;
-  // The rows, in file order: their observations in `rows`, and the cell
+  // The rows, in date order (OrderRecords): their observations in `rows`, and the cell
   // (so the group and the year) of each.
   const RowStore* rows = nullptr;
   std::vector<std::uint32_t> row_cell;
@@ -48,7 +48,7 @@ struct PeriodData {
   double within = 0;
 
   std::size_t size() const { return row_cell.size(); }
-  // Calls f(observed, cell) for every row, in file order.
+  // Calls f(observed, cell) for every row, in date order.
   template <typename F>
   void ForEachRow(F&& f) const {
     std::size_t i = 0;

@@ -372,7 +372,9 @@ bool Run(CommandLine& line) {
   if (!FitTable(line.path, line.request, table, each_station)) return false;
   progress.Finish();
   gnuplot.Remove();  // $TMPDIR is freed before the outputs are put in place
-  if (report && !page_folder->Add("index.html", page.Page(run))) return false;
+  if (report && (!page_folder->Add("index.html", page.Page(run)) ||
+                 !page_folder->Add("summary.csv", page.SummaryCsv())))
+    return false;
   return CommitRun(line.output, table, folders);
 }
 

@@ -23,7 +23,6 @@ namespace {
 
 using plotting::GnuplotText;
 
-const char* const kShapeNames[] = {"", "cuboidal", "cylindrical", "semi-ellipsoidal"};
 // One colour for each shape and baseline, the same on every panel.
 const char* const kShapeColours[] = {"", "#1b9e77", "#d95f02", "#7570b3"};
 const char* const kBaselineColours[] = {"#555555", "#e7298a",
@@ -48,7 +47,7 @@ std::string Short(double value) {
 }
 
 std::string ShapeTitle(int shape) {
-  return "shape " + std::to_string(shape) + " (" + kShapeNames[shape] + ")";
+  return "shape " + std::to_string(shape) + " (" + calibration::ShapeName(shape) + ")";
 }
 
 // Panels in columns and rows, and the picture's size.
@@ -90,17 +89,17 @@ std::string PanelFlags(const PeriodFits& p) {
   return text.empty() ? "" : "flags: " + text;
 }
 
-// Labels a panel with its flags (label 2) and, where it has nothing to
-// draw, says why (label 1).
-std::string Labels(const std::string& flags, const std::string& note) {
-  std::string s;
-  if (!flags.empty())
-    s += "set label 2 " + GnuplotText(flags) +
-         " at graph 0.98, graph 0.04 right front textcolor rgb '#b00000'\n";
+// A panel's title, a second line holding its flags where it has any (in
+// the title no curve or point hides them), and where it has nothing to
+// draw, a label saying why.
+std::string TitleAndNote(const PeriodFits& p, const std::string& note) {
+  const std::string flags = PanelFlags(p);
+  std::string s =
+      "set title " + GnuplotText(PanelTitle(p) + (flags.empty() ? "" : "\n" + flags)) + "\n";
   if (!note.empty()) s += "set label 1 " + GnuplotText(note) + " at graph 0.5, graph 0.5 center\n";
   return s;
 }
-const char* const kUnsetLabels = "unset label 1\nunset label 2\n";
+const char* const kUnsetLabels = "unset label 1\n";
 
 // The rows of a period by cover class: their means of the best shape's
 // value, the observation, the residual and each baseline's value.
@@ -181,8 +180,7 @@ std::string ObservedScript(const std::string& title, const std::vector<PeriodFit
       any_class = true;
     }
     EndBlock(classes, !any_class);
-    s += "set title " + GnuplotText(PanelTitle(p)) + "\n" +
-         Labels(PanelFlags(p), any ? "" : "no rows");
+    s += TitleAndNote(p, any ? "" : "no rows");
     if (i == 1) s += "unset key\n";
     if (!any) {
       s += "plot NaN notitle\n" + std::string(kUnsetLabels);
@@ -205,15 +203,23 @@ std::string ObservedScript(const std::string& title, const std::vector<PeriodFit
   return s + "unset multiplot\n";
 }
 
-// Observed minus modelled against the cover, with the class means.
+// Observed minus modelled against the cover, with the class means; one
+// residual axis for every panel of the station (so that the periods
+// compare, and a panel without rows has one too).
 std::string ResidualScript(const std::string& title, const std::vector<PeriodFits>& periods,
                            std::string& rows) {
+  double largest = 0;
+  for (const PeriodFits& p : periods)
+    ForEachRow(p, [&](double, double m, double o) {
+      if (std::isfinite(o - m)) largest = std::max(largest, std::fabs(o - m));
+    });
+  const std::string bound = Number(largest > 0 ? std::ceil(largest * 1.05) : 1);
   const Panels panels = PanelsOf(static_cast<int>(periods.size()));
   std::string s = Start("residuals.png", panels,
                         title + "residuals: observed minus modelled (best shape) against cover") +
                   "set xlabel 'cloud cover (oktas)'\nset ylabel 'observed - modelled (% of the "
-                  "day length)'\nset grid\nset xrange [-0.5:8.5]\nset xtics 1\n"
-                  "set key top right opaque font 'sans,8'\n";
+                  "day length)'\nset grid\nset xrange [-0.5:8.5]\nset xtics 1\nset yrange [-" +
+                  bound + ":" + bound + "]\nset key top right opaque font 'sans,8'\n";
   for (std::size_t i = 0; i < periods.size(); ++i) {
     const PeriodFits& p = periods[i];
     bool any = false;
@@ -222,8 +228,7 @@ std::string ResidualScript(const std::string& title, const std::vector<PeriodFit
       any = true;
     });
     EndBlock(rows, !any);
-    s += "set title " + GnuplotText(PanelTitle(p)) + "\n" +
-         Labels(PanelFlags(p), any ? "" : "no rows");
+    s += TitleAndNote(p, any ? "" : "no rows");
     if (i == 1) s += "unset key\n";
     if (!any) {
       s += "plot NaN notitle\n" + std::string(kUnsetLabels);
@@ -279,10 +284,13 @@ Window WindowOf(const PeriodFits& p, double lo, double hi) {
 // RMSE against beta, a panel per period, a curve per shape.
 std::string RmseScript(const std::string& title, const std::vector<PeriodFits>& periods, double lo,
                        double hi, std::string& curves, std::string& fitted) {
-  const Panels panels = PanelsOf(static_cast<int>(periods.size()));
+  // Each panel taller by its key, which stands below the plot (inside, it
+  // would hide the axis' top labels and the curves there).
+  Panels panels = PanelsOf(static_cast<int>(periods.size()));
+  panels.height += panels.rows * 100;
   std::string s = Start("rmse.png", panels, title + "RMSE against beta, around the minimum") +
                   "set xlabel 'beta'\nset ylabel 'RMSE (% of the day length)'\nset grid\n"
-                  "set key top right opaque font 'sans,8'\n";
+                  "set key outside below center horizontal font 'sans,8' samplen 3\n";
   int block = 0;
   for (std::size_t i = 0; i < periods.size(); ++i) {
     const PeriodFits& p = periods[i];
@@ -316,7 +324,7 @@ std::string RmseScript(const std::string& title, const std::vector<PeriodFits>& 
     }
     EndBlock(fitted, !any_fitted);
     const char* note = p.best < 0 ? "no rows" : plot.empty() ? "no finite RMSE" : "";
-    s += "set title " + GnuplotText(PanelTitle(p)) + "\n" + Labels(PanelFlags(p), note);
+    s += TitleAndNote(p, note);
     if (plot.empty()) {
       s += "set xrange [" + Number(lo) + ":" + Number(hi) +
            "]\nset yrange [0:1]\nplot NaN notitle\n" + kUnsetLabels;
@@ -341,10 +349,28 @@ std::string RmseScript(const std::string& title, const std::vector<PeriodFits>& 
   return s + "unset multiplot\n";
 }
 
+// The beta axis: the span of the fitted betas with a margin of a tenth of
+// it (0.05 at least) either side; the searched range where no period has
+// rows.
+std::pair<double, double> BetaAxis(const std::vector<PeriodFits>& periods, double lo, double hi) {
+  double low = INFINITY, high = -INFINITY;
+  for (const PeriodFits& p : periods)
+    for (int k = 0; k < p.shapes; ++k) {
+      const ModelFit& f = p.lines[static_cast<std::size_t>(k)].fit;
+      if (!f.fitted || !std::isfinite(f.beta)) continue;
+      low = std::min(low, f.beta);
+      high = std::max(high, f.beta);
+    }
+  if (!(low <= high)) return {lo, hi};
+  const double margin = std::max(0.1 * (high - low), 0.05);
+  return {low - margin, high + margin};
+}
+
 // The fitted beta of each shape per period, the best one circled.
 std::string BetaScript(const std::string& title, const std::vector<PeriodFits>& periods, By by,
                        double lo, double hi, std::string& data) {
   const int count = static_cast<int>(periods.size());
+  const std::pair<double, double> axis = BetaAxis(periods, lo, hi);
   std::string tics;
   for (int p = 0; p < count; ++p) {
     const PeriodFits& period = periods[static_cast<std::size_t>(p)];
@@ -357,6 +383,12 @@ std::string BetaScript(const std::string& title, const std::vector<PeriodFits>& 
     const ModelFit* best = BestFit(period);
     data += " " + (best != nullptr ? Number(best->beta) : "NaN") + "\n";
   }
+  // A period without rows has no beta: a word where its points would be.
+  std::string notes;
+  for (int p = 0; p < count; ++p)
+    if (periods[static_cast<std::size_t>(p)].best < 0)
+      notes += "set label " + std::to_string(p + 1) + " 'no rows' at " + std::to_string(p + 1) +
+               ", graph 0.5 center rotate by 90 textcolor rgb '#808080'\n";
   const PeriodFits& first = periods.front();
   std::string plot;
   for (int k = 0; k < first.shapes; ++k) {
@@ -370,10 +402,10 @@ std::string BetaScript(const std::string& title, const std::vector<PeriodFits>& 
   return "reset\nset terminal pngcairo noenhanced size 1100,700 font 'sans,10'\n"
          "set output 'beta.png'\nset title " +
          GnuplotText(title + "fitted beta per " + (by == By::kMonth ? "month" : "season")) +
-         "\nset xrange [0.5:" + std::to_string(count) + ".5]\nset yrange [" + Number(lo) + ":" +
-         Number(hi) + "]\nset xtics rotate by 30 right (" + tics + ")\nset xlabel " +
+         "\nset xrange [0.5:" + std::to_string(count) + ".5]\nset yrange [" + Number(axis.first) +
+         ":" + Number(axis.second) + "]\nset xtics rotate by 30 right (" + tics + ")\nset xlabel " +
          GnuplotText(by == By::kMonth ? "month" : "season") +
-         "\nset ylabel 'beta'\nset grid\nset key outside right\nplot " + plot + "\n";
+         "\nset ylabel 'beta'\nset grid\nset key outside right\n" + notes + "plot " + plot + "\n";
 }
 
 }  // namespace

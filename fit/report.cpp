@@ -3,8 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "calibration/summary.hpp"
+
 namespace fit {
 
+using calibration::By;
 using calibration::FitLine;
 using calibration::FlagName;
 using calibration::FlagsText;
@@ -14,14 +17,19 @@ using calibration::ModelFit;
 using calibration::ModelName;
 using calibration::PeriodFits;
 using calibration::Records;
+using calibration::SummaryLine;
 namespace {
 
 // Four significant digits: the table of the page is for reading; the CSV
-// holds every digit.
+// holds every digit.  A figure within kRounding of 0 is shown as 0: the
+// rounding of a figure that is 0 (the skill of shape 3 at beta 0, which is
+// one_minus_n; the mean bias of the least-squares line).
+constexpr double kRounding = 1e-9;
 std::string Shown(bool present, double value) {
   if (!present) return "";
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  if (std::fabs(value) < kRounding) return "0";
   char text[32];
   std::snprintf(text, sizeof text, "%.4g", value);
   return text;
@@ -38,17 +46,31 @@ const char* const kStyle =
     "tr.best td{background:#e6f2e6;font-weight:bold}td.flags{color:#a00000}"
     "figure{margin:1em 0}figure img{max-width:100%;border:1px solid #ccc}"
     "figcaption{font-size:0.9em;color:#444}dt{font-weight:bold;color:#a00000}"
-    "dd{margin:0 0 0.6em 1.5em}";
+    "dd{margin:0 0 0.6em 1.5em}p.verdict{font-size:1.05em;max-width:60em}"
+    "caption span.flags{color:#a00000;font-weight:normal}";
 
 std::string Cell(const std::string& text, bool number) {
   return std::string(number ? "<td class=\"n\">" : "<td>") + HtmlText(text) + "</td>";
 }
 
-// One period's lines as a table.
+// The flags as the CSV has them, a line break allowed after each ';'.
+std::string FlagsHtml(unsigned flags, long above_day_length) {
+  std::string text = HtmlText(FlagsText(flags, above_day_length));
+  for (std::size_t at = text.find(';'); at != std::string::npos; at = text.find(';', at + 6))
+    text.insert(at + 1, "<wbr>");
+  return text;
+}
+
+// One period's lines as a table.  The flags of the period (every line's)
+// stand in its caption, which never scrolls away; the column holds each
+// line's own.
 std::string PeriodTable(const PeriodFits& p) {
   std::string t = "<div class=\"table\"><table>\n<caption>" + HtmlText(p.label);
   const ModelFit& any = p.lines.front().fit;
   t += any.fitted ? ", " + std::to_string(any.figures.n) + " rows" : ": no rows";
+  if (p.period_flags != 0)
+    t += "; on every line: <span class=\"flags\">" + FlagsHtml(p.period_flags, p.above_day_length) +
+         "</span>";
   t += "</caption>\n<tr><th>model</th><th>shape</th><th>beta</th><th>exponent</th><th>k</th>"
        "<th>a</th><th>b</th><th>n</th><th>RMSE %</th><th>MBE %</th><th>MAE %</th><th>r2</th>"
        "<th>LOYO RMSE %</th><th>skill %</th><th>best</th><th>flags</th></tr>\n";
@@ -71,13 +93,106 @@ std::string PeriodTable(const PeriodFits& p) {
     t += Cell(Shown(fitted && f.has_loyo, f.loyo_rmse), true);
     t += Cell(Shown(line.has_skill, line.skill), true);
     t += Cell(shape && fitted ? (best ? "yes" : "no") : "", false);
-    // The flags as the CSV has them, a line break allowed after each ';'.
-    std::string flags = HtmlText(FlagsText(line.flags, p.above_day_length));
-    for (std::size_t at = flags.find(';'); at != std::string::npos; at = flags.find(';', at + 6))
-      flags.insert(at + 1, "<wbr>");
-    t += "<td class=\"flags\">" + flags + "</td></tr>\n";
+    t += "<td class=\"flags\">" + FlagsHtml(line.flags & ~p.period_flags, 0) + "</td></tr>\n";
   }
   return t + "</table></div>\n";
+}
+
+// "linear (a + b N)", "shape 3 (semi-ellipsoidal)", and a model line of
+// another kind beside the cloud shapes by its name: "NAME, shape 3 (...)".
+std::string LineName(const SummaryLine& line) {
+  if (calibration::IsBaseline(line.model))
+    return std::string(ModelName(line.model)) + " (" + calibration::ModelFormula(line.model) + ")";
+  const std::string shape =
+      "shape " + std::to_string(line.shape) + " (" + calibration::ShapeName(line.shape) + ")";
+  return line.model == Model::kCloudShape ? shape
+                                          : std::string(ModelName(line.model)) + ", " + shape;
+}
+
+// The periods a summary pools, as words: "the 12 months", "the 3 seasons
+// with rows", "the whole record".
+std::string PeriodsPooled(By by, int with_rows) {
+  if (by == By::kNone) return "the whole record";
+  const int all = calibration::PeriodCount(by);
+  const char* what = by == By::kMonth ? "month" : "season";
+  const std::string count = with_rows == 1 ? "one" : std::to_string(with_rows);
+  return "the " + count + " " + what + (with_rows == 1 ? "" : "s") +
+         (with_rows < all ? " with rows" : "");
+}
+
+// The station's lines pooled over its periods, as a table.
+std::string SummaryTable(const std::vector<SummaryLine>& lines, By by, int with_rows, int best) {
+  std::string t = "<div class=\"table\"><table class=\"summary\">\n<caption>Over " +
+                  HtmlText(PeriodsPooled(by, with_rows)) +
+                  "</caption>\n<tr><th>model</th><th>shape</th><th>periods</th><th>n</th>"
+                  "<th>RMSE %</th><th>LOYO RMSE %</th><th>wins</th></tr>\n";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const SummaryLine& line = lines[i];
+    t += static_cast<int>(i) == best ? "<tr class=\"best\">" : "<tr>";
+    t += Cell(ModelName(line.model), false) +
+         Cell(calibration::IsBaseline(line.model) ? "" : std::to_string(line.shape), true);
+    t += Cell(std::to_string(line.periods), true) + Cell(std::to_string(line.n), true);
+    t += Cell(Shown(line.periods > 0, line.rmse), true);
+    t += Cell(Shown(line.loyo_periods > 0, line.loyo_rmse), true);
+    t += Cell(std::to_string(line.wins), true) + "</tr>\n";
+  }
+  return t + "</table></div>\n";
+}
+
+// `digits` significant digits, for the verdict's sentence (0 where the
+// figure is 0 up to rounding).
+std::string Said(double value, int digits = 4) {
+  if (std::fabs(value) < kRounding) return "0";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*g", digits, value);
+  return text;
+}
+
+// A fraction as a percentage for the verdict: two significant digits, and
+// whole percents from 10 % (so 100 %, not 1e+02 %).
+std::string Share(double fraction) {
+  char text[32];
+  std::snprintf(text, sizeof text, 100 * fraction >= 10 ? "%.0f" : "%.2g", 100 * fraction);
+  return text;
+}
+
+// One sentence: which line explains the station's record best, by how much
+// against the best of the other kind (in and out of sample), and in how
+// many periods it wins.
+std::string Verdict(const std::vector<SummaryLine>& lines, By by, int with_rows) {
+  const calibration::Verdict verdict = calibration::VerdictOf(lines);
+  const int best = verdict.best, other = verdict.other;
+  if (best < 0) return "No period of this station has rows to fit.";
+  const SummaryLine& b = lines[static_cast<std::size_t>(best)];
+  const bool baseline = calibration::IsBaseline(b.model);
+  const char* kind = baseline                        ? "The baseline "
+                     : b.model == Model::kCloudShape ? "Cloud "
+                                                     : "The model ";
+  std::string s = kind + LineName(b) + " explains this record best: RMSE " + Said(b.rmse) +
+                  " % over " + PeriodsPooled(by, with_rows);
+  if (other >= 0) {
+    const SummaryLine& o = lines[static_cast<std::size_t>(other)];
+    const double gap = o.rmse - b.rmse;
+    s += ", ";
+    s += gap <= 1e-9 * o.rmse ? "the same as"
+                              : Said(gap, 3) + " points (" + Share(gap / o.rmse) + " %) below";
+    s += std::string(baseline ? (o.model == Model::kCloudShape ? " the best cloud shape, "
+                                                               : " the best of the model's lines, ")
+                              : " the best baseline, ") +
+         LineName(o) + ", at " + Said(o.rmse) + " %";
+    if (b.loyo_periods > 0 && o.loyo_periods > 0)
+      s += "; each year predicted from the others, " + Said(b.loyo_rmse) + " % against " +
+           Said(o.loyo_rmse) + " %";
+  }
+  if (by != By::kNone) s += "; it has the lowest RMSE in " + std::to_string(b.wins) + " of them";
+  // Shapes 1 and 2 are one model: say so where the other fits alike.
+  for (const SummaryLine& line : lines) {
+    const bool twin = b.model == Model::kCloudShape && line.model == b.model &&
+                      line.shape + b.shape == 3 && line.shape != b.shape;  // 1 and 2
+    if (twin && line.periods > 0 && std::fabs(line.rmse - b.rmse) <= 1e-9 * b.rmse)
+      s += " (shape " + std::to_string(line.shape) + ", its twin, fits alike)";
+  }
+  return s + ".";
 }
 
 }  // namespace
@@ -107,8 +222,13 @@ const char* FlagMeaning(int index) {
       "cover of the hours of daylight: expect a larger RMSE and a beta that is off.",
       // above_day_length
       "Some rows (their count follows the flag) have more sunshine than the model's day length, "
-      "which no cover and no beta can explain: check the station's coordinates, the sunshine's "
-      "unit and the recorder."};
+      "which no cover and no beta can explain. Mostly it is the day itself: the model's day is "
+      "geometric, from the sun's centre rising to its setting without refraction, while a "
+      "sunshine recorder burns for a slightly longer day, and providers' \"possible sunshine\" "
+      "counts one (at New York Central Park the provider's own percent of possible sunshine "
+      "implies a day 1.8 % longer than the model's, interquartile 1.3 to 2.4 %), so clear days "
+      "come out a little above 100 %. Rows far above it have other causes: the station's "
+      "coordinates, the sunshine's unit (hours or minutes) or the recorder."};
   return kMeanings[index];
 }
 
@@ -168,8 +288,15 @@ void Report::AddStation(const Records& records, std::size_t station,
                                ? "Station " + HtmlText(records.stations[station])
                                : std::string("The series");
   contents_ += "<li><a href=\"#" + id + "\">" + name + "</a></li>\n";
+  const std::vector<SummaryLine> summary = calibration::StationSummary(periods);
+  calibration::AppendSummary(records.stations[station], summary, summary_csv_);
+  int with_rows = 0;
+  for (const PeriodFits& p : periods) with_rows += p.best >= 0;
+  const int best = calibration::VerdictOf(summary).best;
   std::string& s = sections_;
   s += "<section id=\"" + id + "\">\n<h2>" + name + "</h2>\n";
+  s += "<p class=\"verdict\">" + HtmlText(Verdict(summary, records.by, with_rows)) + "</p>\n";
+  s += SummaryTable(summary, records.by, with_rows, best);
   unsigned flags = 0;
   for (const PeriodFits& p : periods) {
     s += PeriodTable(p);
@@ -188,6 +315,8 @@ void Report::AddStation(const Records& records, std::size_t station,
   s += "</section>\n";
 }
 
+std::string Report::SummaryCsv() const { return calibration::kSummaryHeader + summary_csv_; }
+
 std::string Report::Page(const ReportRun& run) const {
   char range[96];
   std::snprintf(range, sizeof range, "%.6g to %.6g", run.lo, run.hi);
@@ -201,9 +330,11 @@ std::string Report::Page(const ReportRun& run) const {
       ", beside three baselines in the cover N alone: <b>one_minus_n</b> 100 (1 - N), "
       "<b>power</b> 100 (1 - N)<sup>k</sup> and <b>linear</b> a + b N. Relative sunshine in "
       "percent of the model's day length; <b>skill</b> is 100 (1 - RMSE<sup>2</sup> / "
-      "RMSE<sup>2</sup> of one_minus_n); <b>LOYO</b> each year predicted from the others. The "
-      "best cloud shape of each period is marked; numbers are shown to four digits (the CSV "
-      "holds them all).</p>\n";
+      "RMSE<sup>2</sup> of one_minus_n); <b>LOYO</b> each year predicted from the others. Each "
+      "station opens with its lines pooled over the periods (summary.csv beside this page): "
+      "the RMSE as the square root of the rows' mean square, and <b>wins</b> the periods where "
+      "the line has the lowest RMSE. The best cloud shape of each period is marked; numbers are "
+      "shown to four digits, a figure within 1e-9 of 0 as 0 (the CSV holds them all).</p>\n";
   if (!run.left_out.empty()) page += "<p>" + HtmlText(run.left_out) + "</p>\n";
   if (stations_ > 1) page += "<ul>\n" + contents_ + "</ul>\n";
   if (stations_ == 0) page += "<p>The series has no rows to fit.</p>\n";

@@ -1,6 +1,9 @@
-// The report page of a run: one HTML page (index.html) holding, for each
-// station, its fits as a table per period, its pictures, and one sentence
-// for each flag that occurs there, saying what it means for the user.
+// The report of a run: one HTML page (index.html) holding, for each
+// station, first a sentence saying which model explains its record best
+// and by how much, with the table of its lines pooled over the periods
+// (summary.hpp), then its fits as a table per period, its pictures, and
+// one sentence for each flag that occurs there, saying what it means for
+// the user; and the pooled lines of every station as summary.csv.
 // Self-contained: no script, no style sheet or font from elsewhere, the
 // pictures being files beside the page referred to by relative names, so
 // that the folder reads in a browser without a server or a network.
@@ -43,9 +46,12 @@ class Report {
                   const std::vector<ReportPicture>& pictures);
   // Page: the whole page, UTF-8.
   std::string Page(const ReportRun& run) const;
+  // SummaryCsv: calibration::kSummaryHeader and the pooled lines of every
+  // station added, in the order added.
+  std::string SummaryCsv() const;
 
  private:
-  std::string contents_, sections_;
+  std::string contents_, sections_, summary_csv_;
   int stations_ = 0;
 };
 

@@ -28,15 +28,6 @@ bool AllDigits(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// Identifiers of digits alone by their number (they carry no leading
-// zeros), before the others, which go by their bytes.
-bool StationBefore(const std::string& a, const std::string& b) {
-  const bool a_number = AllDigits(a), b_number = AllDigits(b);
-  if (a_number != b_number) return a_number;
-  if (a_number && a.size() != b.size()) return a.size() < b.size();
-  return a < b;
-}
-
 // "YYYY-MM-DD" of a date YYYYMMDD.
 void PutDate(std::int32_t date, std::string& out) {
   char text[16];
@@ -45,6 +36,13 @@ void PutDate(std::int32_t date, std::string& out) {
 }
 
 }  // namespace
+
+bool StationBefore(const std::string& a, const std::string& b) {
+  const bool a_number = AllDigits(a), b_number = AllDigits(b);
+  if (a_number != b_number) return a_number;
+  if (a_number && a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
 
 bool ParseFormat(const std::string& text, Format& format) {
   for (int i = 0; i < 4; ++i)

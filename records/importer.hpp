@@ -146,8 +146,13 @@ struct Tally {
   long count[kQuantities][kReasons] = {};
 };
 
-// The stations in the order of the series: identifiers of digits alone by
-// their number, before the others, which go by their bytes.
+// StationBefore: whether station `a` comes before `b` in a series:
+// identifiers of digits alone by their number (they carry no leading
+// zeros; of equal numbers, by their bytes), before the others, which go by
+// their bytes.  quorvane-fit's table orders its stations so too.
+bool StationBefore(const std::string& a, const std::string& b);
+
+// The stations in the order of the series (StationBefore).
 std::vector<std::uint32_t> StationOrder(const Records& records);
 
 // Sorts the values by station, date and quantity into one Day per station
@@ -244,7 +249,7 @@ class StreamedImport {
   std::vector<std::int32_t> last_date_[kQuantities];  // by station, in the order read
   std::vector<bool> out_of_order_;                    // by station
   const char* progress_command_ = nullptr;
-  int open_fd_ = -1;                                  // of open_file_, while gathering
+  int open_fd_ = -1;  // of open_file_, while gathering
   std::uint32_t open_file_ = 0;
 };
 

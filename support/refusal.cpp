@@ -49,6 +49,7 @@ const char* const kRuleNames[] = {
     "no_cloud_shape",
     "not_six_numbers",
     "not_rename",
+    "date_twice",
     "rows_left_out",
     "no_finite_rmse",
     "beta_at_edge",
@@ -108,6 +109,13 @@ std::string Reason(const Refusal& r, const Naming& naming) {
       return "no cloud shape: give " + option("--shape") + " S or a \"shape\" column";
     case Rule::kBetaAtEdge:
       return r.reason + option("--beta-range");
+    case Rule::kDateTwice: {
+      // The earlier row named as the later one is: by its row where the
+      // caller names the file by rows, else by its line.
+      const Naming::File* named = NamedAs(r.file, naming);
+      if (named != nullptr && named->rows) return r.reason + " row " + std::to_string(r.other_row);
+      return r.reason + " line " + std::to_string(r.other_line);
+    }
     default:
       return r.reason;
   }

@@ -53,6 +53,7 @@ enum class Rule {
   kNoCloudShape,      // a shape that is none of 1, 2, 3
   kNotSixNumbers,     // a site text that is not six numbers
   kNotRename,         // a --rename text that is not OLD=NEW
+  kDateTwice,         // one date twice for a station (the earlier line too)
   kRowsLeftOut,       // note: rows the fit leaves out
   kNoFiniteRmse,      // note: no beta of the range gives a finite RMSE
   kBetaAtEdge,        // note: the best beta is an end of the range
@@ -80,6 +81,8 @@ struct Refusal {
   std::string other;   // the file or option the words name besides (the
                        // station list of kNotInStationList, the option of
                        // kSiteTwice), or ""
+  long other_line = 0;  // the earlier line of kDateTwice, and its row there
+  long other_row = 0;   //   (0 for none)
   bool note = false;   // a note of a run that goes on, not a refusal
 };
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,8 @@ namespace {
 
 // The drawing of the first station of `csv` (a series file), fitted by
 // month at De Bilt.
-fit::Drawing DrawingOfSeries(const std::string& csv, const std::string& range = "") {
+fit::Drawing DrawingOfSeries(const std::string& csv, const std::string& range = "",
+                             std::string* fits = nullptr) {
   char path[] = "/tmp/quorvane-fit-plots-XXXXXX";
   const int fd = mkstemp(path);
   EXPECT_GE(fd, 0);
@@ -45,6 +48,7 @@ fit::Drawing DrawingOfSeries(const std::string& csv, const std::string& range = 
                                       }));
   }
   unlink(path);
+  if (fits != nullptr) *fits = table;
   return drawing;
 }
 
@@ -66,19 +70,60 @@ TEST(FitPictures, AnRmseOfZeroIsDrawnAndThePanelsAreNamedAsPeopleNameThem) {
   EXPECT_NE(script.find("'February: no rows'"), std::string::npos);
   EXPECT_NE(script.find("'December: no rows'"), std::string::npos);
   EXPECT_EQ(script.find("period 1"), std::string::npos);
-  // January's flags on its panels; no other panel has any.
-  EXPECT_NE(script.find("set label 2 'flags: twin_1_2;flat;few_rows'"), std::string::npos);
-  std::size_t labels = 0;
-  for (std::size_t at = script.find("\nset label 2"); at != std::string::npos;
-       at = script.find("\nset label 2", at + 1))
-    ++labels;
-  EXPECT_EQ(labels, 3U);  // observed, residuals, rmse
+  // January's flags on the second line of its panels' titles; no other
+  // panel has any.
+  EXPECT_NE(script.find("RMSE 0 %'.\"\\n\".'flags: twin_1_2;flat;few_rows'\n"), std::string::npos);
+  std::size_t flags = 0;
+  for (std::size_t at = script.find("flags:"); at != std::string::npos;
+       at = script.find("flags:", at + 1))
+    ++flags;
+  EXPECT_EQ(flags, 3U);  // observed, residuals, rmse
   // The curves: a line of the RMSE curve per shape of January.
   for (const char* shape : {"shape 1 (cuboidal), beta", "shape 2 (cylindrical), beta",
                             "shape 3 (semi-ellipsoidal), beta"})
     EXPECT_NE(script.find(shape), std::string::npos) << shape;
   std::vector<std::string> expected = {"observed.png", "residuals.png", "rmse.png", "beta.png"};
   EXPECT_EQ(drawing.pictures, expected);
+}
+
+TEST(FitPictures, TheBetaAxisSpansTheFittedBetasNotTheSearchedRange) {
+  // January and July of two years, sunshine falling with the cover.
+  std::string csv = "date,cloud_oktas,sunshine_percent\n";
+  for (int year = 2001; year <= 2002; ++year)
+    for (const char* month : {"01", "07"})
+      for (int day = 1; day <= 28; day += 3) {
+        const int oktas = (day + year) % 9;
+        csv += std::to_string(year) + "-" + month + "-" + (day < 10 ? "0" : "") +
+               std::to_string(day) + "," + std::to_string(oktas) + "," +
+               std::to_string(95 - 11 * oktas + (day % 5)) + "\n";
+      }
+  std::string fits;
+  const std::string script = Script(DrawingOfSeries(csv, "", &fits));
+  // The fitted betas, from the table.
+  double low = 1e300, high = -1e300;
+  for (std::size_t at = fits.find(",cloud_shape,"); at != std::string::npos;
+       at = fits.find(",cloud_shape,", at + 1)) {
+    const std::size_t beta = fits.find(',', at + 13) + 1;  // after the shape
+    if (fits[beta] == ',') continue;                       // a month without rows
+    const double value = std::strtod(fits.c_str() + beta, nullptr);
+    low = std::min(low, value), high = std::max(high, value);
+  }
+  ASSERT_LT(low, high);
+  const std::size_t picture = script.find("set output 'beta.png'");
+  ASSERT_NE(picture, std::string::npos);
+  const std::size_t range = script.find("set yrange [", picture);
+  ASSERT_NE(range, std::string::npos);
+  char* end = nullptr;
+  const double bottom = std::strtod(script.c_str() + range + 12, &end);
+  const double top = std::strtod(end + 1, nullptr);
+  EXPECT_LE(bottom, low);
+  EXPECT_GE(top, high);
+  // A margin of a tenth of the span (0.05 at least) either side, not the
+  // range of -2 to 10.
+  EXPECT_NEAR(top - bottom, (high - low) + 2 * std::max(0.1 * (high - low), 0.05), 1e-9);
+  // February to June and August to December have no rows: a word each.
+  EXPECT_NE(script.find("set label 2 'no rows' at 2, graph 0.5"), std::string::npos);
+  EXPECT_EQ(script.find("set label 1 'no rows' at 1,"), std::string::npos);
 }
 
 TEST(FitPictures, NoFiniteRmseIsSaidWhereThereIsNone) {

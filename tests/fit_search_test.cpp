@@ -58,7 +58,8 @@ struct Record {
     for (const Observed& r : rows) {
       const auto d = days.emplace(r.month * 100 + r.day, static_cast<int>(records.days.size()));
       if (d.second) records.days.push_back(model::RowDayOf(site, r.day, r.month));
-      calibration::KeepRow(records, period, d.first->second, r.N, r.year, r.observed);
+      calibration::KeepRow(records, period, d.first->second, r.N,
+                           calibration::DateCode(r.year, r.month, r.day), 0, r.observed);
     }
     calibration::BuildPeriod(records, period, data);
     calibration::BuildCoverPeriod(data, cover);
@@ -484,3 +485,29 @@ TEST(FitShapes, TheExponentIsTheMedianOfTheRowsShapeFactors) {
 }
 
 }  // namespace
+
+TEST(FitRows, LineRunsGiveBackEveryLineInTheOrderAdded) {
+  std::mt19937 random(3);
+  std::vector<std::uint32_t> shuffled(200);
+  for (std::uint32_t i = 0; i < shuffled.size(); ++i) shuffled[i] = 2 + i;
+  std::shuffle(shuffled.begin(), shuffled.end(), random);
+  const std::vector<std::vector<std::uint32_t>> cases = {
+      {},
+      {7},
+      {2, 3, 4, 5, 9, 10, 11, 40},        // a station's rows one after the other, gaps between
+      {3, 6, 9, 12, 15, 17, 19, 21, 50},  // every third line, then every second
+      {0, 0, 0, 5, 5},                    // one line again (a step of 0)
+      {10, 4, 11, 5, 12},                 // lines falling
+      {4294967294u, 4294967295u, 4294967295u},
+      shuffled,
+  };
+  for (const std::vector<std::uint32_t>& lines : cases) {
+    calibration::LineRuns runs;
+    for (std::uint32_t line : lines) runs.push_back(line);
+    std::vector<std::uint32_t> back;
+    runs.ForEach([&](std::uint32_t line) { back.push_back(line); });
+    EXPECT_EQ(back, lines);
+  }
+  EXPECT_EQ(calibration::LineOf(-1), 0u);
+  EXPECT_EQ(calibration::LineOf(5000000000L), 4294967295u);
+}

@@ -200,14 +200,16 @@ struct ModelCase {
   const char* beta;
   bool hours;
   double noise;
-  std::vector<int> best;  // shapes that may be best (1 and 2 are one model, beta scaled by 4/pi)
+  // Shapes that may be best: 1 and 2 are one model (beta scaled by 4/pi),
+  // whose tie goes to shape 1.
+  std::vector<int> best;
 };
 
 const ModelCase kModelCases[] = {
-    {"cuboidal, percent", "52 6 0 5 11 0", 1, "0.8", false, 0, {1, 2}},
+    {"cuboidal, percent", "52 6 0 5 11 0", 1, "0.8", false, 0, {1}},
     {"cylindrical beyond the cuboidal's range, hours", "52 6 0 5 11 0", 2, "9.5", true, 0, {2}},
     {"semi-ellipsoidal, south", "-33 52 0 151 12 0", 3, "1.25", false, 0, {3}},
-    {"cuboidal, noise", "46 3 0 14 30 0", 1, "-0.7", false, 4, {1, 2}},
+    {"cuboidal, noise", "46 3 0 14 30 0", 1, "-0.7", false, 4, {1}},
     {"semi-ellipsoidal, noise, hours", "46 3 0 14 30 0", 3, "4.5", true, 1.5, {3}},
 };
 
@@ -330,13 +332,13 @@ TEST(Fit, LeaveOneYearOutNeedsTwoYears) {
       "date,cloud_cover,sunshine_percent\n2001-06-01,0.5,40\n2001-06-02,0.25,70\n";
   const auto lines = Fit("--site '46 3 0 14 30 0' --shape 1", one);
   ASSERT_EQ(lines.size(), 4U);
-  // one_minus_n fits nothing: its RMSE is out of sample already.
-  for (std::size_t i = 0; i < 4; ++i)
-    EXPECT_EQ(lines[i].at("loyo_rmse_percent"),
-              lines[i].at("model") == "one_minus_n" ? lines[i].at("rmse_percent") : "")
-        << lines[i].at("model");
+  // No line of one year has one, one_minus_n (which fits nothing) neither.
+  for (const CsvRow& line : lines) EXPECT_EQ(line.at("loyo_rmse_percent"), "") << line.at("model");
   const auto two = Fit("--site '46 3 0 14 30 0' --shape 1", one + "2002-06-03,0.75,20\n");
   for (const CsvRow& line : two) EXPECT_NE(line.at("loyo_rmse_percent"), "") << line.at("model");
+  // one_minus_n's is its RMSE: every year is out of sample already.
+  EXPECT_EQ(Baseline(two, "all", "one_minus_n")->at("loyo_rmse_percent"),
+            Baseline(two, "all", "one_minus_n")->at("rmse_percent"));
 }
 
 const std::string kHeadOktas = "date,cloud_oktas,sunshine_hours\n";
@@ -368,6 +370,7 @@ TEST(Fit, NoFiniteRmseIsNoted) {
 
 const std::string kSite = "--site '46 3 0 14 30 0' ";
 const std::string kHead = "date,cloud_oktas,sunshine_hours\n";
+const std::string kStationHead = "station,latitude,longitude,date,cloud_oktas,sunshine_hours\n";
 const std::string kP = "quorvane-fit: ";
 const std::string kTry = "\nTry 'quorvane-fit --help'.\n";
 
@@ -421,6 +424,28 @@ const Refusal kRefusals[] = {
     {"a sunshine that is no number", kSite, kHead + "2001-06-01,4,five\n", 1,
      kP + "in.csv: line 2: column 3 (sunshine_hours): \"five\" is no number (missing values: "
           "empty, NA, nan)\n"},
+    // One row a station and day: a day given twice is refused, whether its
+    // rows enter the fits or are left out.
+    {"a day given twice", kSite, kHead + "2001-06-01,4,5\n2001-06-02,2,9\n2001-06-01,4,5\n", 1,
+     kP + "in.csv: line 4: 2001-06-01 is given already in line 2\n"},
+    {"a day of a station given twice, once without a cover", "",
+     kStationHead + "x,46,14,2001-06-01,4,5\ny,46,14,2001-06-01,4,5\nx,46,14,2001-06-02,4,5\n" +
+         "x,46,14,2001-06-01,NA,5\n",
+     1, kP + "in.csv: line 5: station \"x\" on 2001-06-01 is given already in line 2\n"},
+    {"a day of a station given twice, both rows left out", "",
+     kStationHead + "x,46,14,2001-06-03,NA,5\nx,46,14,2001-06-02,4,5\nx,46,14,2001-06-03,9,5\n", 1,
+     kP + "in.csv: line 4: station \"x\" on 2001-06-03 is given already in line 2\n"},
+    {"a station at two sites on one day", "",
+     kStationHead + "x,46,14,2001-06-01,4,5\nx,47,14,2001-06-01,4,5\n", 1,
+     kP + "in.csv: line 3: station \"x\" on 2001-06-01 is given already in line 2\n"},
+    {"of several days given twice, the one whose second line comes first", "",
+     kStationHead + "b,46,14,2001-12-01,4,5\na,46,14,2001-06-01,4,5\nb,46,14,2001-06-01,4,5\n" +
+         "a,46,14,2001-06-01,4,5\nb,46,14,2001-12-01,4,5\n",
+     1, kP + "in.csv: line 5: station \"a\" on 2001-06-01 is given already in line 3\n"},
+    {"a site's day given twice where the rows are of several sites", "",
+     std::string("latitude,longitude,date,cloud_oktas,sunshine_hours\n46,14,2001-06-01,4,5\n") +
+         "47,14,2001-06-01,4,5\n47,14,2001-06-01,4,5\n",
+     1, kP + "in.csv: line 4: 2001-06-01 is given already in line 3\n"},
 };
 
 TEST(Fit, RefusalsLeaveTheOutputAlone) {
@@ -447,6 +472,58 @@ TEST(Fit, OutputReplacedWholeHelpAndTheEndOfOptions) {
   const test_support::Run help = test_support::RunIn(dir.path(), FIT_COMMAND, "--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.output.rfind("usage: quorvane-fit [options] [FILE]\n", 0), 0U);
+}
+
+// The lines of a CSV after its header in an order of a seeded generator.
+std::string Shuffled(const std::string& csv, unsigned seed) {
+  std::vector<std::string> lines = test_support::Lines(csv);
+  std::mt19937 random(seed);
+  std::shuffle(lines.begin() + 1, lines.end(), random);
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+// A noisy record made by the model of three years, its rows prefixed by
+// `prefix` ("station,latitude,longitude," values).
+std::string NoisyRows(const std::string& prefix, unsigned seed) {
+  std::string rows;
+  const std::string record = ModelRecord("52 6 0 5 11 0", 1, "-0.6", false, 5, seed,
+                                         Dates{{2001, 2002, 2003}, {2, 7, 12, 17, 22, 27}});
+  for (const std::string& line : test_support::Lines(record))
+    if (line.rfind("date", 0) != 0) rows += prefix + line + "\n";
+  return rows;
+}
+
+TEST(Fit, TheTableIsTheSameForAnyOrderOfTheRows) {
+  // Three stations one after the other, or three sites without a station
+  // column (one fit of them all); sums in the file's order would give other
+  // last bits of beta and the figures.
+  const std::string stations = "station,latitude,longitude,date,cloud_oktas,sunshine_percent\n" +
+                               NoisyRows("b,52.1,5.18,", 71) + NoisyRows("10,46.05,14.5,", 72) +
+                               NoisyRows("9,46.05,14.5,", 73);
+  const std::string sites = "latitude,longitude,date,cloud_oktas,sunshine_percent\n" +
+                            NoisyRows("52.1,5.18,", 74) + NoisyRows("46.05,14.5,", 75) +
+                            NoisyRows("46.05,14.5001,", 76);
+  for (const std::string& csv : {stations, sites})
+    for (const char* by : {"", "--by season "}) {
+      SCOPED_TRACE(csv.substr(0, 8) + " " + by);
+      const test_support::Run first = RunOn(FIT_COMMAND, by, csv);
+      ASSERT_EQ(first.status, 0) << first.error;
+      for (unsigned seed = 1; seed <= 3; ++seed) {
+        const test_support::Run run = RunOn(FIT_COMMAND, by, Shuffled(csv, seed));
+        ASSERT_EQ(run.status, 0) << run.error;
+        EXPECT_EQ(run.output, first.output) << "seed " << seed;
+      }
+    }
+  // The stations as quorvane-import orders them: numbers by their value,
+  // before names.
+  const auto lines = Fit("", stations);
+  ASSERT_EQ(lines.size(), 3U * 6);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(lines[i].at("station"), i < 6 ? "9" : i < 12 ? "10" : "b") << i;
+  // Rows of three sites on one day are three rows.
+  EXPECT_EQ(Fit("", sites).front().at("n"), std::to_string(3 * 3 * 12 * 6));
 }
 
 bool HaveGnuplot() { return std::system("command -v gnuplot >/dev/null 2>&1") == 0; }
@@ -771,8 +848,8 @@ TEST(Fit, EachFlagIsRaisedWhereItShouldBeAndNowhereElse) {
        kHeadOktas + "2023-02-03,8,0\n2023-02-17,8,0\n",
        [](const std::string& model, const std::string& shape) {
          if (model != "cloud_shape") return "few_rows;one_year";
-         return shape == "3" ? "flat;exponent_floor;few_rows;one_year"
-                             : "twin_1_2;flat;few_rows;one_year";
+         // Beta 0 of a flat sum says nothing of the exponent: no exponent_floor.
+         return shape == "3" ? "flat;few_rows;one_year" : "twin_1_2;flat;few_rows;one_year";
        }},
       {"30 rows are enough", site + "--shape 3 ", FirstRows(semi, 30), only("", "")},
       {"29 rows are few", site + "--shape 3 ", FirstRows(semi, 29), only("", "few_rows")},
@@ -856,7 +933,8 @@ TEST(Fit, TheReportIsOnePageOfItsOwnThatChromiumRenders) {
     ASSERT_EQ(files.count(source), 1U) << source;
     EXPECT_TRUE(IsPng(files.at(source))) << source;
   }
-  EXPECT_EQ(files.size(), sources.size() + 1);
+  EXPECT_EQ(files.size(), sources.size() + 2);  // and index.html, summary.csv
+  ASSERT_EQ(files.count("summary.csv"), 1U);
   // The station's name as text, never as markup.
   EXPECT_NE(html.find("<h2>Station &lt;b&gt;A&amp;&quot;x&#39;</h2>"), std::string::npos);
   EXPECT_EQ(html.find("<b>A&"), std::string::npos);
@@ -874,6 +952,22 @@ TEST(Fit, TheReportIsOnePageOfItsOwnThatChromiumRenders) {
     EXPECT_EQ(html.find(std::string("<dt>") + flag + "</dt>") != std::string::npos, occurs) << flag;
   }
   EXPECT_NE(csv.find("few_rows"), std::string::npos);  // 18 rows a season
+  // The sentence of above_day_length gives the model's geometric day first.
+  ASSERT_NE(csv.find("above_day_length"), std::string::npos);
+  EXPECT_NE(html.find("geometric, from the sun&#39;s centre rising to its setting without "
+                      "refraction"),
+            std::string::npos);
+  // Figures that are 0 up to rounding (the table holds them, e.g. the
+  // linear fit's mean bias near 1e-15) are shown as 0: no cell of the page
+  // holds a number below 1e-9.
+  EXPECT_NE(csv.find("e-1"), std::string::npos);
+  for (std::size_t at = html.find("<td class=\"n\">"); at != std::string::npos;
+       at = html.find("<td class=\"n\">", at + 1)) {
+    const std::string cell = html.substr(at + 15, html.find('<', at + 15) - at - 15);
+    if (cell.empty() || cell == "nan" || cell == "inf" || cell == "-inf") continue;
+    const double value = std::fabs(Number(cell));
+    EXPECT_TRUE(value == 0 || value >= 1e-9) << cell;
+  }
   // Rendered by a browser without a network, to a screenshot of the size asked.
   const std::string shot = dir / "shot.png";
   const std::string command =
@@ -890,6 +984,150 @@ TEST(Fit, TheReportIsOnePageOfItsOwnThatChromiumRenders) {
   // A page of tables and text, not a blank one (a white 1200 x 2000 PNG
   // takes a few kilobytes).
   EXPECT_GT(png.size(), 60000U);
+}
+
+// ---------------------------------------------------------------- periods without rows, the
+// summary
+
+// Station "a": two years of every month but April; station "b": four days
+// of January and of July 2001 (every period one year, so no LOYO).
+std::string GappedRecord() {
+  std::string csv = kStationHead;
+  std::mt19937 random(17);
+  char line[96];
+  for (int year = 2001; year <= 2002; ++year)
+    for (int month = 1; month <= 12; ++month)
+      for (int day = 3; day <= 27 && month != 4; day += 4) {
+        const int oktas = static_cast<int>(random() % 9);
+        std::snprintf(line, sizeof line, "a,49.76,7.06,%d-%02d-%02d,%d,%.1f\n", year, month, day,
+                      oktas, (8 - oktas) * 1.4 + static_cast<double>(random() % 25) / 10);
+        csv += line;
+      }
+  for (int month : {1, 7})
+    for (int day = 5; day <= 20; day += 5) {
+      const int oktas = static_cast<int>(random() % 9);
+      std::snprintf(line, sizeof line, "b,52.1,5.18,2001-%02d-%02d,%d,%.1f\n", month, day, oktas,
+                    (8 - oktas) * 1.2 + static_cast<double>(random() % 20) / 10);
+      csv += line;
+    }
+  return csv;
+}
+
+// A station's line of the summary, pooled here from the fit table.
+struct Pooled {
+  int periods = 0, loyo_periods = 0, wins = 0;
+  double n = 0, squares = 0, loyo_n = 0, loyo_squares = 0;
+};
+
+// The summary of every station, model and shape computed from the lines of
+// the fit table: sqrt(sum n rmse^2 / sum n) over the periods with rows,
+// the LOYO RMSE likewise over the periods that have one, and the periods
+// whose lowest RMSE (of all lines, the first of equals; of the cloud
+// shapes, the one marked best) is the line's.
+std::map<std::string, Pooled> PoolHere(const std::vector<CsvRow>& lines) {
+  std::map<std::string, Pooled> pooled;
+  const auto key = [](const CsvRow& l) {
+    return l.at("station") + "," + l.at("model") + "," + l.at("shape");
+  };
+  std::map<std::string, std::vector<const CsvRow*>> periods;
+  for (const CsvRow& l : lines) {
+    Pooled& p = pooled[key(l)];
+    if (l.at("n") == "0") continue;
+    const double n = Number(l.at("n")), rmse = Number(l.at("rmse_percent"));
+    ++p.periods, p.n += n, p.squares += n * rmse * rmse;
+    periods[l.at("station") + "," + l.at("period")].push_back(&l);
+    if (l.at("loyo_rmse_percent").empty()) continue;
+    const double loyo = Number(l.at("loyo_rmse_percent"));
+    ++p.loyo_periods, p.loyo_n += n, p.loyo_squares += n * loyo * loyo;
+  }
+  for (const auto& period : periods) {
+    const CsvRow* winner = nullptr;
+    for (const CsvRow* l : period.second)
+      if (winner == nullptr || Number(l->at("rmse_percent")) < Number(winner->at("rmse_percent")))
+        winner = l;
+    if (winner->at("model") == "cloud_shape")
+      for (const CsvRow* l : period.second)
+        if (l->at("best") == "yes") winner = l;
+    ++pooled[key(*winner)].wins;
+  }
+  return pooled;
+}
+
+void ExpectPooled(const std::string& summary_csv, const std::string& fits_csv) {
+  const auto expected = PoolHere(ParseCsv(fits_csv));
+  const auto summary = ParseCsv(summary_csv);
+  EXPECT_EQ(summary_csv.substr(0, summary_csv.find('\n')),
+            "station,model,shape,periods,n,rmse_percent,loyo_rmse_percent,wins");
+  ASSERT_EQ(summary.size(), expected.size());
+  for (const CsvRow& line : summary) {
+    const std::string key = line.at("station") + "," + line.at("model") + "," + line.at("shape");
+    SCOPED_TRACE(key);
+    ASSERT_EQ(expected.count(key), 1U);
+    const Pooled& p = expected.at(key);
+    EXPECT_EQ(line.at("periods"), std::to_string(p.periods));
+    EXPECT_EQ(Number(line.at("n")), p.n);
+    EXPECT_EQ(line.at("wins"), std::to_string(p.wins));
+    if (p.periods == 0) {
+      EXPECT_EQ(line.at("rmse_percent"), "");
+    } else {
+      const double rmse = std::sqrt(p.squares / p.n);
+      EXPECT_NEAR(Number(line.at("rmse_percent")), rmse, 1e-9 * rmse);
+    }
+    if (p.loyo_periods == 0) {
+      EXPECT_EQ(line.at("loyo_rmse_percent"), "");
+    } else {
+      const double loyo = std::sqrt(p.loyo_squares / p.loyo_n);
+      EXPECT_NEAR(Number(line.at("loyo_rmse_percent")), loyo, 1e-9 * loyo);
+    }
+  }
+}
+
+TEST(Fit, PeriodsWithoutRowsAreDrawnAndTheSummaryPoolsThePeriods) {
+  ASSERT_TRUE(HaveGnuplot()) << "gnuplot (Debian package gnuplot-nox) is needed for the pictures";
+  // By month station "a" has no April and "b" ten months without rows; by
+  // season "b" has no MAM and SON.
+  for (const char* by : {"month", "season"}) {
+    SCOPED_TRACE(by);
+    TempDir dir;
+    WriteFile(dir / "in.csv", GappedRecord());
+    const test_support::Run run = test_support::RunIn(
+        dir.path(), FIT_COMMAND,
+        std::string("--by ") + by + " --plot report --report report -o fits.csv in.csv");
+    ASSERT_EQ(run.status, 0) << run.error;
+    const auto files = Snapshot(dir / "report");
+    for (const char* station : {"a", "b"})
+      for (const char* picture : {"observed", "residuals", "rmse", "beta"}) {
+        const std::string name = std::string(station) + "_" + picture + ".png";
+        ASSERT_EQ(files.count(name), 1U) << name;
+        EXPECT_TRUE(IsPng(files.at(name))) << name;
+      }
+    const std::string fits = ReadFile(dir / "fits.csv");
+    const auto lines = ParseCsv(fits);
+    int empty = 0;
+    for (const CsvRow& line : lines) {
+      empty += line.at("n") == "0";
+      // Station "b" has one year in every period: no line has a LOYO.
+      if (line.at("station") == "b") {
+        EXPECT_EQ(line.at("loyo_rmse_percent"), "");
+      }
+    }
+    EXPECT_EQ(empty, std::string(by) == "month" ? (1 + 10) * 6 : 2 * 6);
+    ASSERT_EQ(files.count("summary.csv"), 1U);
+    ExpectPooled(files.at("summary.csv"), fits);
+    // Each station opens with its verdict and the summary, before the
+    // first period's table.
+    const std::string html = files.at("index.html");
+    for (const char* station : {"<h2>Station a</h2>", "<h2>Station b</h2>"}) {
+      const std::size_t at = html.find(station);
+      ASSERT_NE(at, std::string::npos) << station;
+      const std::size_t verdict = html.find("<p class=\"verdict\">", at);
+      const std::size_t summary = html.find("<table class=\"summary\">", at);
+      const std::size_t first = html.find("<table>", at);
+      EXPECT_LT(verdict, summary);
+      EXPECT_LT(summary, first);
+      EXPECT_NE(html.find("explains this record best", verdict), std::string::npos);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- failed runs leave the folders
@@ -932,13 +1170,13 @@ std::string TwoStations() {
   std::mt19937 random(5);
   char line[96];
   for (int year = 2001; year <= 2010; ++year)
-    for (int day = 0; day < 365; ++day) {
-      const int oktas = static_cast<int>(random() % 9);
-      std::snprintf(line, sizeof line, "b,52.1,5.18,%d-%02d-%02d,%d,%.1f\n", year,
-                    day / 31 % 12 + 1, day % 28 + 1, oktas,
-                    (8 - oktas) * 1.5 + static_cast<double>(random() % 30) / 10);
-      csv += line;
-    }
+    for (int month = 1; month <= 12; ++month)
+      for (int day = 1; day <= 28; ++day) {
+        const int oktas = static_cast<int>(random() % 9);
+        std::snprintf(line, sizeof line, "b,52.1,5.18,%d-%02d-%02d,%d,%.1f\n", year, month, day,
+                      oktas, (8 - oktas) * 1.5 + static_cast<double>(random() % 30) / 10);
+        csv += line;
+      }
   return csv;
 }
 
@@ -1030,7 +1268,7 @@ TEST(Fit, LongStationNamesGivePictureNamesThatFit) {
       test_support::RunIn(dir.path(), FIT_COMMAND, "--plot pics --report pics -o fits.csv in.csv");
   ASSERT_EQ(run.status, 0) << run.error;
   const auto files = Snapshot(dir / "pics");
-  EXPECT_EQ(files.size(), 3U * 3 + 1);
+  EXPECT_EQ(files.size(), 3U * 3 + 2);  // and index.html, summary.csv
   for (const std::string& stem : {a, b, std::string(255 - 14, 'c')})
     for (const char* suffix : {"_observed.png", "_residuals.png", "_rmse.png"})
       EXPECT_EQ(files.count(stem + suffix), 1U) << stem.size() << suffix;

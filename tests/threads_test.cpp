@@ -138,7 +138,8 @@ calibration::ModelFit FitRecord(int record, int shape) {
       const double observed = model::CellOf(records.days[static_cast<std::size_t>(d)],
                                             shape == 0 ? 1 : shape, 0.5 * record, N)
                                   .X_per;
-      calibration::KeepRow(records, rows, d, N, year, observed + (year - 2001) * 0.5);
+      calibration::KeepRow(records, rows, d, N, calibration::DateCode(year, 6, day), 0,
+                           observed + (year - 2001) * 0.5);
     }
   calibration::PeriodData data, cover;
   calibration::BuildPeriod(records, rows, data);

@@ -153,8 +153,9 @@ def fit(frame, site=None, stations=None, by=None, shapes=(1, 2, 3), beta_range=(
         A ValueError: no or two sites, a site out of range, a column
         missing, a value quorvane-fit refuses (named by its line of the
         frame's CSV, the header being line 1; its ``row`` attribute is the
-        frame's row), a station DataFrame's row; its attributes name the
-        parts (:class:`RefusalError`).
+        frame's row), a day given twice for a station (both rows named), a
+        station DataFrame's row; its attributes name the parts
+        (:class:`RefusalError`).
     ValueError
         A bad `by`, `shapes` or `beta_range`.
 

@@ -136,12 +136,17 @@ def test_the_notes_become_warnings(capfd):
      r'"2014-02-30" is no day of the calendar'),
     ({"stations": STATIONS.assign(name=["ok", "bad name", "x"]), "frame": "stations"},
      r"^stations: line 2"),
+    ({"site": "46 3 0 14 30 0", "frame": "twice"},
+     r'^frame: line 3: station "ok" on 2014-06-21 is given already in line 2$'),
 ])
 def test_refusals(change, message, capfd):
     frame = pd.DataFrame({"station": ["ok", "ok"], "date": ["2014-06-21", "2014-06-22"],
                           "cloud_cover": [0.5, 0.25], "sunshine_hours": [7.5, 11.0]})
-    if change.pop("frame", None) == "bad date":
+    what = change.pop("frame", None)
+    if what == "bad date":
         frame.loc[1, "date"] = "2014-02-30"
+    elif what == "twice":
+        frame.loc[1, "date"] = "2014-06-21"
     with pytest.raises(ValueError, match=message):
         quorvane.fit(frame, **change)
     assert capfd.readouterr() == ("", "")

@@ -74,8 +74,9 @@ fit(frame, site = NULL, stations = NULL, by = NULL, shapes = 1:3,
   \code{c("quorvane_refusal", "quorvane_error", "error", "condition")}:
   the frame's problems naming its row and column (\code{frame: row 2:
   column 2 (cloud_cover): "half" is no number}): no \code{date} column, no
-  site, a station not in the list, a date that is no calendar day, and the
-  like; a site out of range (\code{site: numbers 1-3 (lat_deg lat_min
+  site, a station not in the list, a date that is no calendar day, a day given
+  twice for a station (\code{frame: row 2: 2014-06-21 is given already in
+  row 1}), and the like; a site out of range (\code{site: numbers 1-3 (lat_deg lat_min
   lat_sec): "95 0 0" is no latitude (-90 to 90 degrees)}); a station data
   frame's row (\code{stations: row 2: ...}).  Its fields name the parts,
   \code{NA} where it names none: \code{rule} (a stable code:

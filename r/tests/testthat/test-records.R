@@ -161,6 +161,11 @@ test_that("fit refuses what quorvane-fit refuses, naming the frame's row", {
                fixed = TRUE)
   expect_error(fit(frame["cloud_cover"], site = site), "frame: no \"date\" column", fixed = TRUE)
   expect_error(fit(frame), "frame: no site")
+  # One row a day: a day given twice is a data error.
+  frame$date[2] <- "2014-06-21"
+  # Both rows named as the frame's rows, never as lines of a file.
+  expect_error(fit(frame, site = site), "frame: row 2: 2014-06-21 is given already in row 1",
+               fixed = TRUE)
   frame$date[2] <- "2014-06-22"
   dated <- data.frame(date = as.POSIXct("2014-06-21", tz = "UTC"), cloud_cover = 0.5,
                       sunshine_hours = 5)
