@@ -178,7 +178,8 @@ TEST(Refusals, NameTheirPlaceAsValuesAndInEachCallersWords) {
 TEST(Refusals, TheFitsNotesAreValuesToo) {
   TempDir dir;
   const std::string frame = dir / "frame.csv";
-  std::string csv = kHead + "2014-06-21,,5\n";
+  // One day without a cover (left out), then 20 days with one.
+  std::string csv = kHead + "2014-06-09,,5\n";
   for (int day = 10; day < 30; ++day) csv += "2014-06-" + std::to_string(day) + ",0.5,6\n";
   WriteFile(frame, csv);
   // Betas from 5 to 6: far above the rows' own, so the best is at the edge.
