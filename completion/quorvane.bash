@@ -16,7 +16,8 @@ _quorvane_options() {
       echo "$common -o --output --stations-out --site --stations --ecad-stations" \
         "--ghcn-stations --dwd-stations --keep-suspect --keep-flagged --cloud -q --quiet --" ;;
     quorvane-series)
-      echo "$common --site --stations --beta --shape --missing --rename -o --output -q --quiet --" ;;
+      echo "$common --site --stations --beta --shape --diurnal --missing --rename -o --output" \
+        "-q --quiet --" ;;
     quorvane-fit)
       echo "$common --site --stations --shape --beta-range --by --plot --report --missing" \
         "--rename -o --output -q --quiet --" ;;
