@@ -11,7 +11,7 @@ _quorvane_options() {
     quorvane-csv) echo "$common --" ;;
     quorvane-plot) echo "$common --svg --" ;;
     quorvane-batch) echo "$common --days --dates --programs -j -S --" ;;
-    quorvane-cube) echo "$common --days --dates --programs -j -q --quiet --" ;;
+    quorvane-cube) echo "$common --days --dates --programs --diurnal -j -q --quiet --" ;;
     quorvane-import)
       echo "$common -o --output --stations-out --site --stations --ecad-stations" \
         "--ghcn-stations --dwd-stations --keep-suspect --keep-flagged --cloud -q --quiet --" ;;
