@@ -161,6 +161,7 @@ bool DailyContinuous(const Day& day, double p, double& cover, unsigned& notes) {
     return false;
   }
   cover = ContinuousCover(p, day.E);
+  notes = 0;
   return true;
 }
 
