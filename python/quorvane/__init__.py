@@ -11,6 +11,9 @@ say more):
 - :func:`day_of_year`, :func:`sunrise`, :func:`sunset`, :func:`day_length`
 - :func:`shape_factor`, :func:`sunshine_percent`, :func:`sunshine_hours`
 - :func:`cloud_cover`, :func:`cloud_cover_continuous`
+- with ``diurnal=True``, the last five give the model through the day:
+  the shape factor at every hour angle from sunrise to sunset, as
+  ``quorvane-series --diurnal`` gives it
 - :func:`daytime_cover`: the daily cover of the daylight hours of local
   solar days, from hourly (or other sub-daily) covers in UTC
 

@@ -388,41 +388,54 @@ def day_length(date, latitude, longitude):
     return _site_day(_core.day_length, date, latitude, longitude)
 
 
+# The kernels of the cloud's quantities take `diurnal` (a bool, checked by
+# the public function) for the model through the day, which the loop of
+# the extension takes after the arrays; a functools.partial of a kernel
+# with it pickles by name as the kernel does.
+
+def _evaluated(loop, diurnal):
+    """The loop of the extension with the evaluation after the arrays."""
+    return lambda *arrays: loop(*arrays, bool(diurnal))
+
+
 @_masks_missing
-def shape_factor(date, latitude, longitude, beta, shape):
+def shape_factor(date, latitude, longitude, beta, shape, *, diurnal=False):
     day, month = _day_month(date)
-    return _call(_core.shape_factor, _SITE_DAY + ("beta", "shape"), day, month,
-                 _latitude(latitude), _longitude(longitude), _numbers(beta, "beta"),
-                 _shape(shape))
-
-
-def _cell(loop, name, value, date, latitude, longitude, beta, shape):
-    day, month = _day_month(date)
-    return _call(loop, (name,) + _SITE_DAY + ("beta", "shape"), _numbers(value, name), day,
+    return _call(_evaluated(_core.shape_factor, diurnal), _SITE_DAY + ("beta", "shape"), day,
                  month, _latitude(latitude), _longitude(longitude), _numbers(beta, "beta"),
                  _shape(shape))
 
 
-@_masks_missing
-def sunshine_percent(cover, date, latitude, longitude, beta, shape):
-    return _cell(_core.sunshine_percent, "cover", cover, date, latitude, longitude, beta, shape)
+def _cell(loop, name, value, date, latitude, longitude, beta, shape, diurnal):
+    day, month = _day_month(date)
+    return _call(_evaluated(loop, diurnal), (name,) + _SITE_DAY + ("beta", "shape"),
+                 _numbers(value, name), day, month, _latitude(latitude), _longitude(longitude),
+                 _numbers(beta, "beta"), _shape(shape))
 
 
 @_masks_missing
-def sunshine_hours(cover, date, latitude, longitude, beta, shape):
-    return _cell(_core.sunshine_hours, "cover", cover, date, latitude, longitude, beta, shape)
+def sunshine_percent(cover, date, latitude, longitude, beta, shape, *, diurnal=False):
+    return _cell(_core.sunshine_percent, "cover", cover, date, latitude, longitude, beta, shape,
+                 diurnal)
 
 
 @_masks_missing
-def cloud_cover(sunshine_percent, date, latitude, longitude, beta, shape):
+def sunshine_hours(cover, date, latitude, longitude, beta, shape, *, diurnal=False):
+    return _cell(_core.sunshine_hours, "cover", cover, date, latitude, longitude, beta, shape,
+                 diurnal)
+
+
+@_masks_missing
+def cloud_cover(sunshine_percent, date, latitude, longitude, beta, shape, *, diurnal=False):
     return _cell(_core.cloud_cover, "sunshine_percent", sunshine_percent, date, latitude,
-                 longitude, beta, shape)
+                 longitude, beta, shape, diurnal)
 
 
 @_masks_missing
-def cloud_cover_continuous(sunshine_percent, date, latitude, longitude, beta, shape):
+def cloud_cover_continuous(sunshine_percent, date, latitude, longitude, beta, shape, *,
+                           diurnal=False):
     return _cell(_core.cloud_cover_continuous, "sunshine_percent", sunshine_percent, date,
-                 latitude, longitude, beta, shape)
+                 latitude, longitude, beta, shape, diurnal)
 
 
 # ---------------------------------------------------------------- daytime cover

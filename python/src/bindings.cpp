@@ -13,8 +13,9 @@
 //
 // Each element gets the value quorvane-series writes for a row of the same
 // site (latitude and longitude in decimal degrees), date (day of the month
-// and month, 1 to 12), beta, shape and observation, NaN where it writes an
-// empty field or where an input is NaN.  The Python side refuses bad input
+// and month, 1 to 12), beta, shape and observation (with --diurnal where
+// the function's `diurnal` is true), NaN where it writes an empty field or
+// where an input is NaN.  The Python side refuses bad input
 // with the argument's name; the checks here (std::invalid_argument, a
 // ValueError in Python) are a last defence.
 #include <pybind11/numpy.h>
@@ -212,10 +213,11 @@ class RowContext {
 };
 
 // The loop of every function of the model: `quantity` (one bit of
-// model::RowQuantity) of model::RowValuesOf for each element, NaN where it
-// is absent or an input is NaN.  The cover or sunshine is the observation
-// of the forward or inverse quantities.
-Array RowLoop(const RowArrays& arrays, model::RowQuantity quantity) {
+// model::RowQuantity) of model::RowValuesOf for each element, by the
+// `evaluation`, NaN where it is absent or an input is NaN.  The cover or
+// sunshine is the observation of the forward or inverse quantities.
+Array RowLoop(const RowArrays& arrays, model::RowQuantity quantity,
+              model::Evaluation evaluation = model::Evaluation::kDaily) {
   const RowInputs in(arrays);
   Array out(in.length);
   double* o = out.mutable_data();
@@ -228,6 +230,7 @@ Array RowLoop(const RowArrays& arrays, model::RowQuantity quantity) {
     model::RowMemo memo;
     model::RowRequest request{};
     request.sunshine_unit = model::SunshineUnit::kPercentOfDay;
+    request.evaluation = evaluation;
     model::RowValues values;
     for (Index i = 0; i < n; ++i) {
       if (!context.At(i, refusal, request)) {
@@ -482,8 +485,12 @@ PYBIND11_MODULE(_core, m) {
   m.attr("LATITUDE_LIMIT") = records::kLatitudeLimit;
   m.attr("LONGITUDE_LIMIT") = records::kLongitudeLimit;
   m.attr("SHAPES") = py::make_tuple(model::kCuboidal, model::kCylindrical, model::kSemiEllipsoidal);
-  // The model: one loop, one line per quantity.
+  // The model: one loop, one line per quantity; `diurnal` chooses the
+  // evaluation through the day.
   using Arrays = const Array&;
+  const auto evaluation = [](bool diurnal) {
+    return diurnal ? model::Evaluation::kDiurnal : model::Evaluation::kDaily;
+  };
   m.def(
       "day_of_year",
       [](Arrays d, Arrays mo) { return RowLoop(DateArrays(d, mo), model::kDayOfYear); },
@@ -508,36 +515,44 @@ PYBIND11_MODULE(_core, m) {
       "DAY1 of each (day, month, latitude, longitude).");
   m.def(
       "shape_factor",
-      [](Arrays d, Arrays mo, Arrays la, Arrays lo, Arrays b, Arrays s) {
-        return RowLoop(CloudArrays(d, mo, la, lo, b, s), model::kShapeFactor);
+      [evaluation](Arrays d, Arrays mo, Arrays la, Arrays lo, Arrays b, Arrays s, bool diurnal) {
+        return RowLoop(CloudArrays(d, mo, la, lo, b, s), model::kShapeFactor, evaluation(diurnal));
       },
-      "E of each (day, month, latitude, longitude, beta, shape).");
+      "E of each (day, month, latitude, longitude, beta, shape, diurnal: E at noon).");
   m.def(
       "sunshine_percent",
-      [](Arrays c, Arrays d, Arrays mo, Arrays la, Arrays lo, Arrays b, Arrays s) {
-        return RowLoop(ObservedArrays("cover", c, d, mo, la, lo, b, s), model::kSunshinePercent);
+      [evaluation](Arrays c, Arrays d, Arrays mo, Arrays la, Arrays lo, Arrays b, Arrays s,
+                   bool diurnal) {
+        return RowLoop(ObservedArrays("cover", c, d, mo, la, lo, b, s), model::kSunshinePercent,
+                       evaluation(diurnal));
       },
-      "X_per of each (cover, day, month, latitude, longitude, beta, shape).");
+      "X_per of each (cover, day, month, latitude, longitude, beta, shape, diurnal).");
   m.def(
       "sunshine_hours",
-      [](Arrays c, Arrays d, Arrays mo, Arrays la, Arrays lo, Arrays b, Arrays s) {
-        return RowLoop(ObservedArrays("cover", c, d, mo, la, lo, b, s), model::kSunshineHours);
+      [evaluation](Arrays c, Arrays d, Arrays mo, Arrays la, Arrays lo, Arrays b, Arrays s,
+                   bool diurnal) {
+        return RowLoop(ObservedArrays("cover", c, d, mo, la, lo, b, s), model::kSunshineHours,
+                       evaluation(diurnal));
       },
-      "X2 of each (cover, day, month, latitude, longitude, beta, shape).");
+      "X2 of each (cover, day, month, latitude, longitude, beta, shape, diurnal).");
   m.def(
       "cloud_cover",
-      [](Arrays p, Arrays d, Arrays mo, Arrays la, Arrays lo, Arrays b, Arrays s) {
+      [evaluation](Arrays p, Arrays d, Arrays mo, Arrays la, Arrays lo, Arrays b, Arrays s,
+                   bool diurnal) {
         return RowLoop(ObservedArrays("sunshine_percent", p, d, mo, la, lo, b, s),
-                       model::kNearestCover);
+                       model::kNearestCover, evaluation(diurnal));
       },
-      "sd2cover's cover of each (percent, day, month, latitude, longitude, beta, shape).");
+      "sd2cover's cover of each (percent, day, month, latitude, longitude, beta, shape, "
+      "diurnal).");
   m.def(
       "cloud_cover_continuous",
-      [](Arrays p, Arrays d, Arrays mo, Arrays la, Arrays lo, Arrays b, Arrays s) {
+      [evaluation](Arrays p, Arrays d, Arrays mo, Arrays la, Arrays lo, Arrays b, Arrays s,
+                   bool diurnal) {
         return RowLoop(ObservedArrays("sunshine_percent", p, d, mo, la, lo, b, s),
-                       model::kContinuousCover);
+                       model::kContinuousCover, evaluation(diurnal));
       },
-      "1 - (p / 100)^(1 / E) of each (percent, day, month, latitude, longitude, beta, shape).");
+      "The continuous cover of each (percent, day, month, latitude, longitude, beta, shape, "
+      "diurnal).");
   m.def("date_parts", &DateParts, "(day, month) of date texts.");
   m.def("read_series", &ReadSeries,
         "(quorvane-import's CSV of the files, None) or (None, refusal).");

@@ -105,8 +105,9 @@
 # `fun`, the library's function of the model, on the arguments (a named
 # list, in the order of the function's signature; the first is the
 # observation where there is one): each as the library takes it, under its
-# name there (a date as its month and day), and the length of the result.
-.model <- function(fun, args, call) {
+# name there (a date as its month and day), and the length of the result;
+# `diurnal` (TRUE or FALSE) where the function takes one.
+.model <- function(fun, args, call, diurnal = NULL) {
   .with_call({
     given <- list()
     for (name in names(args)) {
@@ -124,6 +125,11 @@
       }
     }
     given$n_rows <- .recycled_length(vapply(args, length, numeric(1)))
+    if (!is.null(diurnal)) {
+      if (!is.logical(diurnal) || length(diurnal) != 1 || is.na(diurnal))
+        stop("diurnal: give TRUE or FALSE (one value, not NA)", call. = FALSE)
+      given$diurnal <- diurnal
+    }
     .shaped_as(do.call(fun, given), args)
   }, call)
 }
@@ -145,31 +151,33 @@ day_length <- function(date, latitude, longitude) {
          sys.call())
 }
 
-shape_factor <- function(date, latitude, longitude, beta, shape) {
+shape_factor <- function(date, latitude, longitude, beta, shape, diurnal = FALSE) {
   .model(q_shape_factor, list(date = date, latitude = latitude, longitude = longitude,
-                              beta = beta, shape = shape), sys.call())
+                              beta = beta, shape = shape), sys.call(), diurnal)
 }
 
-sunshine_percent <- function(cover, date, latitude, longitude, beta, shape) {
+sunshine_percent <- function(cover, date, latitude, longitude, beta, shape, diurnal = FALSE) {
   .model(q_sunshine_percent, list(cover = cover, date = date, latitude = latitude,
                                   longitude = longitude, beta = beta, shape = shape),
-         sys.call())
+         sys.call(), diurnal)
 }
 
-sunshine_hours <- function(cover, date, latitude, longitude, beta, shape) {
+sunshine_hours <- function(cover, date, latitude, longitude, beta, shape, diurnal = FALSE) {
   .model(q_sunshine_hours, list(cover = cover, date = date, latitude = latitude,
                                 longitude = longitude, beta = beta, shape = shape),
-         sys.call())
+         sys.call(), diurnal)
 }
 
-cloud_cover <- function(sunshine_percent, date, latitude, longitude, beta, shape) {
+cloud_cover <- function(sunshine_percent, date, latitude, longitude, beta, shape,
+                        diurnal = FALSE) {
   .model(q_cloud_cover, list(sunshine_percent = sunshine_percent, date = date,
                              latitude = latitude, longitude = longitude, beta = beta,
-                             shape = shape), sys.call())
+                             shape = shape), sys.call(), diurnal)
 }
 
-cloud_cover_continuous <- function(sunshine_percent, date, latitude, longitude, beta, shape) {
+cloud_cover_continuous <- function(sunshine_percent, date, latitude, longitude, beta, shape,
+                                   diurnal = FALSE) {
   .model(q_cloud_cover_continuous, list(sunshine_percent = sunshine_percent, date = date,
                                         latitude = latitude, longitude = longitude,
-                                        beta = beta, shape = shape), sys.call())
+                                        beta = beta, shape = shape), sys.call(), diurnal)
 }

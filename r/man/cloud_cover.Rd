@@ -11,8 +11,9 @@
   inverse of the forward cell, \eqn{1 - (p / 100)^{1 / E}}{1 - (p/100)^(1/E)}.
 }
 \usage{
-cloud_cover(sunshine_percent, date, latitude, longitude, beta, shape)
-cloud_cover_continuous(sunshine_percent, date, latitude, longitude, beta, shape)
+cloud_cover(sunshine_percent, date, latitude, longitude, beta, shape, diurnal = FALSE)
+cloud_cover_continuous(sunshine_percent, date, latitude, longitude, beta, shape,
+                       diurnal = FALSE)
 }
 \arguments{
   \item{sunshine_percent}{sunshine duration in percent of the model's day
@@ -26,12 +27,23 @@ cloud_cover_continuous(sunshine_percent, date, latitude, longitude, beta, shape)
   \item{shape}{the cloud shape: 1 cuboidal, 2 cylindrical, 3 semi-ellipsoidal,
     or the names \code{"cuboidal"}, \code{"cylindrical"},
     \code{"semi-ellipsoidal"} (texts or a factor; any case).}
+  \item{diurnal}{\code{TRUE} for the model through the day: the shape factor
+    evaluated at every hour angle from sunrise to sunset instead of once a
+    day (see Details); the values of \command{quorvane-series --diurnal}.
+    Its beta has the opposite sign of the daily model's for the same
+    clouds.}
 }
 \details{
   Of equal percentages in the fine table the smallest cover wins, as in
   \command{sd2cover}; a sunshine above 100 percent gives the cover 0 (and
   a negative continuous cover).  The arguments are recycled as in
   \code{\link{sunshine_percent}}; \code{NA} gives \code{NA}.
+
+  With \code{diurnal = TRUE}, the same rule on the percentages of the
+  model through the day (\code{\link{sunshine_percent}}), and the
+  continuous cover is the cover whose sunshine through the day is the
+  given one; both are \code{NA} where the shape factor falls below 0 at
+  some hour of the day for that beta.
 }
 \value{
   Doubles, covers as fractions: \code{cloud_cover} the double of the text
@@ -54,4 +66,7 @@ cloud_cover_continuous(p, "2014-06-21", 46.05, 14.5, 0.5, 1)
 # The forward cell and back
 pct <- sunshine_percent(0.37, "2014-06-21", 46.05, 14.5, 0.5, 1)
 cloud_cover_continuous(pct, "2014-06-21", 46.05, 14.5, 0.5, 1)   # 0.37
+
+# Through the day
+cloud_cover_continuous(p, "2014-06-21", 46.05, 14.5, 0.5, 1, diurnal = TRUE)
 }

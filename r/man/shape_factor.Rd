@@ -8,7 +8,7 @@
   of the day's sunshine.
 }
 \usage{
-shape_factor(date, latitude, longitude, beta, shape)
+shape_factor(date, latitude, longitude, beta, shape, diurnal = FALSE)
 }
 \arguments{
   \item{date}{dates: \code{Date} values or texts \code{"YYYY-MM-DD"} (see
@@ -19,6 +19,11 @@ shape_factor(date, latitude, longitude, beta, shape)
   \item{shape}{the cloud shape: 1 cuboidal, 2 cylindrical, 3 semi-ellipsoidal,
     or the names \code{"cuboidal"}, \code{"cylindrical"},
     \code{"semi-ellipsoidal"} (texts or a factor; any case).}
+  \item{diurnal}{\code{TRUE} for the model through the day: the shape factor
+    evaluated at every hour angle from sunrise to sunset instead of once a
+    day (see Details); the values of \command{quorvane-series --diurnal}.
+    Its beta has the opposite sign of the daily model's for the same
+    clouds.}
 }
 \details{
   The factors are evaluated once per day at the hour angle of the day's
@@ -27,6 +32,11 @@ shape_factor(date, latitude, longitude, beta, shape)
   and \eqn{E_3 = (\sqrt{\tan(\tan(z) z) 4 \beta^2 + 1} + 1) / 2}{E3 = (sqrt(tan(tan(z) z) 4 beta^2 + 1) + 1) / 2},
   with \eqn{U = -1} from a day length of 23.8 h on, else 1.  Arguments are
   recycled as in \code{\link{sunrise}}; \code{NA} gives \code{NA}.
+
+  With \code{diurnal = TRUE} the factor is \eqn{E} at noon of the model
+  through the day (\eqn{z} the sine of the noon sun's elevation, \eqn{U =
+  1}); it may be below 0 where the beta is too large for the day, whose
+  sunshine is then \code{NA} (\code{\link{sunshine_percent}}).
 }
 \value{
   Doubles without unit, the column \code{shape_factor} of
@@ -43,4 +53,5 @@ shape_factor(date, latitude, longitude, beta, shape)
 shape_factor("2014-06-21", 46.05, 14.5, beta = 0.5, shape = 1:3)
 shape_factor("2014-06-21", 46.05, 14.5, beta = 0.5, shape = "semi-ellipsoidal")
 shape_factor("2014-06-21", 46.05, 14.5, beta = seq(0, 2, 0.5), shape = 3)
+shape_factor("2014-06-21", 46.05, 14.5, beta = 0.5, shape = 1, diurnal = TRUE)
 }

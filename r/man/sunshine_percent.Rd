@@ -9,8 +9,8 @@
   day length (\code{sunshine_percent}) or in hours (\code{sunshine_hours}).
 }
 \usage{
-sunshine_percent(cover, date, latitude, longitude, beta, shape)
-sunshine_hours(cover, date, latitude, longitude, beta, shape)
+sunshine_percent(cover, date, latitude, longitude, beta, shape, diurnal = FALSE)
+sunshine_hours(cover, date, latitude, longitude, beta, shape, diurnal = FALSE)
 }
 \arguments{
   \item{cover}{cloud cover, a fraction from 0 to 1 (oktas / 8, percent /
@@ -24,12 +24,26 @@ sunshine_hours(cover, date, latitude, longitude, beta, shape)
   \item{shape}{the cloud shape: 1 cuboidal, 2 cylindrical, 3 semi-ellipsoidal,
     or the names \code{"cuboidal"}, \code{"cylindrical"},
     \code{"semi-ellipsoidal"} (texts or a factor; any case).}
+  \item{diurnal}{\code{TRUE} for the model through the day: the shape factor
+    evaluated at every hour angle from sunrise to sunset instead of once a
+    day (see Details); the values of \command{quorvane-series --diurnal}.
+    Its beta has the opposite sign of the daily model's for the same
+    clouds.}
 }
 \details{
   The model integrates the clear fraction \eqn{(1 - N)^E} over the day with
   composite Simpson integration (10 000 panels); since the shape factor
   \eqn{E} (\code{\link{shape_factor}}) is evaluated once per day, the
   percentage is \eqn{100 (1 - N)^E} up to the rounding of that sum.
+
+  With \code{diurnal = TRUE}, the model through the day: \eqn{E} is
+  evaluated at every hour angle \eqn{w} from sunrise to sunset, with
+  \eqn{z(w) = A - \cos(w) B}{z(w) = A - cos(w) B} the sine of the sun's
+  elevation at \eqn{w} and \eqn{U = 1}, and the percentage is the day's
+  mean of \eqn{100 (1 - N)^{E(w)}}{100 (1 - N)^E(w)} (to 1e-12 relative
+  for |beta| up to 10).  Where \eqn{E} falls below 0 at some hour for
+  that beta, the values are \code{NA}: never above 100 percent nor
+  infinite.
 
   The arguments are recycled to the length of the longest (an error when a
   length does not divide it); the result takes the dimensions or names of
@@ -67,4 +81,7 @@ sunshine_hours(rep(4 / 8, 12), days, 46.05, 14.5, 0.5, 3)
 covers <- matrix(c(0, 0.2, 0.6, 1), 2)
 sunshine_percent(covers, "2014-12-21", 78.92, 11.93, 0.3, 1)
 sunshine_hours(covers, "2014-12-21", 78.92, 11.93, 0.3, 1)
+
+# Through the day: a positive beta leaves more sunshine under a high sun
+sunshine_percent(0.5, "2014-06-21", 46.05, 14.5, 0.5, 1, diurnal = TRUE)
 }

@@ -211,14 +211,16 @@ bool RowCloud(const Argument& b, const Argument& s, R_xlen_t i, double& beta, do
 // forward or inverse quantities.  Refuses (an R error naming the argument,
 // the element and the value) an infinite number, a latitude outside -90 to
 // 90, a longitude outside -360 to 360, and a shape other than 1, 2, 3,
-// whatever else of its row is NA.
-Rcpp::NumericVector ModelValues(const RowArguments& a, model::RowQuantity quantity, double n_rows) {
+// whatever else of its row is NA.  `diurnal`: the model through the day.
+Rcpp::NumericVector ModelValues(const RowArguments& a, model::RowQuantity quantity, double n_rows,
+                                bool diurnal = false) {
   const R_xlen_t n = static_cast<R_xlen_t>(n_rows);
   Rcpp::NumericVector out(n);
   const bool forward = (quantity & model::kForwardQuantities) != 0;
   model::RowMemo memo;  // the days of this call
   model::RowRequest request{};
   request.sunshine_unit = model::SunshineUnit::kPercentOfDay;
+  request.evaluation = diurnal ? model::Evaluation::kDiurnal : model::Evaluation::kDaily;
   model::RowValues values;
   for (R_xlen_t i = 0; i < n; ++i) {
     if ((i & 0xFFFF) == 0xFFFF) Rcpp::checkUserInterrupt();
@@ -252,7 +254,7 @@ Rcpp::NumericVector ModelValues(const RowArguments& a, model::RowQuantity quanti
 // the month and day of each date (integers, NA allowed), the site in
 // decimal degrees, beta and the shape code, and the cover (fraction) or
 // sunshine (percent of the day length), recycled to `n_rows` values (see
-// ModelValues).
+// ModelValues); those of the cloud take `diurnal`.
 
 // [[Rcpp::export]]
 Rcpp::NumericVector q_day_of_year(Rcpp::IntegerVector month, Rcpp::IntegerVector day,
@@ -285,39 +287,39 @@ Rcpp::NumericVector q_day_length(Rcpp::IntegerVector month, Rcpp::IntegerVector 
 Rcpp::NumericVector q_shape_factor(Rcpp::IntegerVector month, Rcpp::IntegerVector day,
                                    Rcpp::NumericVector latitude, Rcpp::NumericVector longitude,
                                    Rcpp::NumericVector beta, Rcpp::NumericVector shape,
-                                   double n_rows) {
+                                   double n_rows, bool diurnal) {
   return ModelValues(CloudArguments(month, day, latitude, longitude, beta, shape),
-                     model::kShapeFactor, n_rows);
+                     model::kShapeFactor, n_rows, diurnal);
 }
 
 // [[Rcpp::export]]
 Rcpp::NumericVector q_sunshine_percent(Rcpp::NumericVector cover, Rcpp::IntegerVector month,
                                        Rcpp::IntegerVector day, Rcpp::NumericVector latitude,
                                        Rcpp::NumericVector longitude, Rcpp::NumericVector beta,
-                                       Rcpp::NumericVector shape, double n_rows) {
+                                       Rcpp::NumericVector shape, double n_rows, bool diurnal) {
   return ModelValues(
       ObservedArguments(cover, "cover", month, day, latitude, longitude, beta, shape),
-      model::kSunshinePercent, n_rows);
+      model::kSunshinePercent, n_rows, diurnal);
 }
 
 // [[Rcpp::export]]
 Rcpp::NumericVector q_sunshine_hours(Rcpp::NumericVector cover, Rcpp::IntegerVector month,
                                      Rcpp::IntegerVector day, Rcpp::NumericVector latitude,
                                      Rcpp::NumericVector longitude, Rcpp::NumericVector beta,
-                                     Rcpp::NumericVector shape, double n_rows) {
+                                     Rcpp::NumericVector shape, double n_rows, bool diurnal) {
   return ModelValues(
       ObservedArguments(cover, "cover", month, day, latitude, longitude, beta, shape),
-      model::kSunshineHours, n_rows);
+      model::kSunshineHours, n_rows, diurnal);
 }
 
 // [[Rcpp::export]]
 Rcpp::NumericVector q_cloud_cover(Rcpp::NumericVector sunshine_percent, Rcpp::IntegerVector month,
                                   Rcpp::IntegerVector day, Rcpp::NumericVector latitude,
                                   Rcpp::NumericVector longitude, Rcpp::NumericVector beta,
-                                  Rcpp::NumericVector shape, double n_rows) {
+                                  Rcpp::NumericVector shape, double n_rows, bool diurnal) {
   return ModelValues(ObservedArguments(sunshine_percent, "sunshine_percent", month, day, latitude,
                                        longitude, beta, shape),
-                     model::kNearestCover, n_rows);
+                     model::kNearestCover, n_rows, diurnal);
 }
 
 // [[Rcpp::export]]
@@ -326,10 +328,10 @@ Rcpp::NumericVector q_cloud_cover_continuous(Rcpp::NumericVector sunshine_percen
                                              Rcpp::NumericVector latitude,
                                              Rcpp::NumericVector longitude,
                                              Rcpp::NumericVector beta, Rcpp::NumericVector shape,
-                                             double n_rows) {
+                                             double n_rows, bool diurnal) {
   return ModelValues(ObservedArguments(sunshine_percent, "sunshine_percent", month, day, latitude,
                                        longitude, beta, shape),
-                     model::kContinuousCover, n_rows);
+                     model::kContinuousCover, n_rows, diurnal);
 }
 
 namespace {

@@ -185,7 +185,11 @@ test_that("bad input stops with an error naming the argument and the value", {
     list(quote(sunrise(as.POSIXct(d, tz = "UTC"), 46, 14)),
          "date: date-times are no dates: give Date values or \"YYYY-MM-DD\" texts"),
     list(quote(shape_factor(d, 46, 14, 0.5, c("cuboidal", "cubic"))),
-         "shape[2]: \"cubic\" is no cloud shape: give 1 (cuboidal), 2 (cylindrical) or 3"))
+         "shape[2]: \"cubic\" is no cloud shape: give 1 (cuboidal), 2 (cylindrical) or 3"),
+    list(quote(sunshine_percent(0.5, d, 46, 14, 0.5, 1, diurnal = "yes")),
+         "diurnal: give TRUE or FALSE (one value, not NA)"),
+    list(quote(cloud_cover(50, d, 46, 14, 0.5, 1, diurnal = c(TRUE, FALSE))),
+         "diurnal: give TRUE or FALSE (one value, not NA)"))
   for (case in cases) {
     err <- tryCatch(eval(case[[1]]), error = function(e) e)
     expect_s3_class(err, "error")
