@@ -187,6 +187,17 @@ double CoverFraction(double value, CloudUnit unit) {
   return value;
 }
 
+void RowRequestOf(const RowInput& row, const Layout& layout, model::RowRequest& request) {
+  request.site = row.site;
+  request.day = row.day, request.month = row.month;
+  request.beta = row.beta, request.shape = row.shape;
+  request.has_cover = row.cloud.presence == Presence::kValue;
+  request.cover = request.has_cover ? CoverFraction(row.cloud.value, layout.cloud_unit) : 0;
+  request.has_sunshine = row.sunshine.presence == Presence::kValue;
+  request.sunshine = row.sunshine.value;
+  request.sunshine_unit = layout.sunshine_unit;
+}
+
 // ---------------------------------------------------------------- one value
 
 Site SiteOfDegrees(double latitude, double longitude) { return {latitude, 0, 0, longitude, 0, 0}; }

@@ -209,20 +209,6 @@ void AppendNotes(unsigned notes, const Layout& layout, std::string& out) {
   note(model::kShapeFactorZero, "shape factor 0");
 }
 
-// The model's request for a row: its site, date, beta and shape, and the
-// observations of the columns there are, in their units.
-void RequestOf(const RowInput& row, const Layout& layout, model::RowRequest& request) {
-  request.site = row.site;
-  request.day = row.day, request.month = row.month;
-  request.beta = row.beta, request.shape = row.shape;
-  request.has_cover = row.cloud.presence == records::Presence::kValue;
-  request.cover =
-      request.has_cover ? records::CoverFraction(row.cloud.value, layout.cloud_unit) : 0;
-  request.has_sunshine = row.sunshine.presence == records::Presence::kValue;
-  request.sunshine = row.sunshine.value;
-  request.sunshine_unit = layout.sunshine_unit;
-}
-
 // The quantities of the columns this command appends for `layout`.
 unsigned WantedOf(const Layout& layout) {
   unsigned wanted = model::kDayQuantities;
@@ -260,7 +246,7 @@ bool Run(const CommandLine& line) {
       sink.Discard();
       return false;
     }
-    RequestOf(row, layout, request);
+    records::RowRequestOf(row, layout, request);
     model::RowValuesOf(request, wanted, memo, values);
     std::string& out = sink.text();
     out.append(record.raw, record.raw_size);
