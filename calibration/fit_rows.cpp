@@ -13,15 +13,6 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The station field without the blanks around it.
-std::string StationName(const support::Field& field) {
-  const char* data = field.data;
-  std::size_t size = field.size;
-  while (size > 0 && IsBlank(data[0])) ++data, --size;
-  while (size > 0 && IsBlank(data[size - 1])) --size;
-  return std::string(data, size);
-}
-
 // The model's days met so far, by site, day and month: a station's days
 // of the year recur every year.
 class DayIndex {
@@ -67,6 +58,14 @@ class DayIndex {
 };
 
 }  // namespace
+
+std::string StationName(const support::Field& field) {
+  const char* data = field.data;
+  std::size_t size = field.size;
+  while (size > 0 && IsBlank(data[0])) ++data, --size;
+  while (size > 0 && IsBlank(data[size - 1])) --size;
+  return std::string(data, size);
+}
 
 int PeriodCount(By by) { return by == By::kMonth ? 12 : by == By::kSeason ? 4 : 1; }
 
