@@ -59,6 +59,8 @@ class DayIndex {
 
 }  // namespace
 
+const char* const kWindowColumn = "cloud_window";
+
 std::string StationName(const support::Field& field) {
   const char* data = field.data;
   std::size_t size = field.size;
@@ -166,7 +168,7 @@ bool ReadRecords(const std::string& path, const records::InputOptions& input, By
     return support::Refuse(series_input.At(support::Rule::kNoCloudColumn, layout.line, -1, ""));
   if (layout.sunshine == records::kNoColumn)
     return support::Refuse(series_input.At(support::Rule::kNoSunshineColumn, layout.line, -1, ""));
-  const int window = ColumnNamed(layout, "cloud_window");
+  const int window = ColumnNamed(layout, kWindowColumn);
   records.has_station_column = layout.station != records::kNoColumn;
   if (!records.has_station_column) {
     records.stations.push_back("");

@@ -219,6 +219,12 @@ enum class DateText { kDate, kNoDate, kNoCalendarDay };
 //             (2013-02-29, 2014-02-30)
 DateText ReadDateText(const char* data, std::size_t size, int& year, int& month, int& day);
 
+// IsSeriesColumn: whether a header name (after renaming) is one of the
+// columns a series is read by: date, station, latitude, longitude, beta,
+// shape and the cloud and sunshine columns of every unit.  Every other
+// column is the caller's.
+bool IsSeriesColumn(const std::string& name);
+
 // Cloud cover as a fraction: the fraction itself, oktas / 8, percent / 100.
 double CoverFraction(double value, CloudUnit unit);
 
