@@ -130,7 +130,8 @@ test_that("covers come back from their own sunshine (the series' round trip)", {
 
 test_that("NA gives NA; covers outside 0 to 1 and negative sunshine give NA", {
   d <- "2014-06-21"
-  expect_identical(sunshine_percent(c(NA, 0.5, -0.1, 1.1, NaN), d, 46, 14, 0.5, 1)[-2],
+  expect_identical(suppressWarnings(sunshine_percent(c(NA, 0.5, -0.1, 1.1, NaN), d, 46, 14, 0.5,
+                                                    1), classes = "quorvane_note")[-2],
                    rep(NA_real_, 4))
   expect_identical(sunshine_hours(0.5, c(d, NA), 46, 14, 0.5, 1)[2], NA_real_)
   expect_identical(sunrise(as.Date(c(d, NA)), 46, 14)[2], NA_real_)
