@@ -556,7 +556,7 @@ fit_model <- function(frame, site = NULL, stations = NULL, by = NULL, shapes = 1
   paste0("quorvane fit: ", if (all(stations == "")) "one site" else
            paste(length(stations), if (length(stations) == 1) "station" else "stations"),
          ", ", if (by == "the whole record") by else paste("by", by),
-         ", shapes ", paste(shapes, collapse = ", "))
+         if (length(shapes) == 1) ", shape " else ", shapes ", paste(shapes, collapse = ", "))
 }
 
 #' @export
