@@ -270,3 +270,38 @@ test_that("a file of a header alone gives no rows, with a warning", {
   expect_identical(conditionMessage(note), "files: no records: the files hold no day of any station")
   expect_identical(nrow(suppressWarnings(read_records("knmi", path))), 0L)
 })
+
+test_that("notes and refusals name R's arguments, never the commands' options", {
+  frame <- season_frame()
+  notes <- list()
+  withCallingHandlers(fit_model(frame, stations = sites, shapes = 1, beta_range = c(2, 4)),
+                      warning = function(w) {
+                        notes[[length(notes) + 1]] <<- w
+                        invokeRestart("muffleWarning")
+                      })
+  edge <- Filter(function(w) identical(w$rule, "beta_at_edge"), notes)
+  expect_true(length(edge) > 0)
+  for (note in edge) {
+    expect_s3_class(note, "quorvane_note")
+    expect_match(conditionMessage(note), ": beta 2 at the edge of the range: widen beta_range$")
+  }
+  one <- frame[frame$station == "north", -1]
+  cases <- list(
+    list(quote(fit_model(frame, stations = sites[0, ])), "no_station"),
+    list(quote(fit_model(one, stations = sites)), "no_station_column",
+         "frame: stations needs a \"station\" column"),
+    list(quote(fit_model(one)), "no_site",
+         "frame: no site: give site, or stations with a \"station\" column, or latitude and longitude columns"),
+    list(quote(fit_model(cbind(one, latitude = 54, longitude = 9), site = "54 0 0 9 0 0")),
+         "site_twice",
+         "frame: the site is given twice: by the latitude and longitude columns and by site"),
+    list(quote(fit_model(frame, stations = sites, rename = c(station = "date"))), "column_twice"))
+  for (case in cases) {
+    err <- tryCatch(suppressWarnings(eval(case[[1]])), error = function(e) e)
+    info <- paste(deparse(case[[1]]), "gave:", conditionMessage(err))
+    expect_s3_class(err, "quorvane_error")
+    expect_false(grepl("--", conditionMessage(err), fixed = TRUE), info = info)
+    if (inherits(err, "quorvane_refusal")) expect_identical(err$rule, case[[2]], info = info)
+    if (length(case) > 2) expect_identical(conditionMessage(err), case[[3]], info = info)
+  }
+})
