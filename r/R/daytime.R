@@ -40,6 +40,10 @@
   seconds <- as.double(unclass(time))
   missing <- which(is.na(seconds))
   if (length(missing)) .fail("time", .element("time", length(seconds), missing[1]), ": NA")
+  far <- which(abs(seconds) > 1e14)
+  if (length(far))
+    .fail("time", .element("time", length(seconds), far[1]), ": a time beyond the calendar's ",
+          "three million years")
   fraction <- which(seconds != floor(seconds))
   if (length(fraction))
     .fail("time", .element("time", length(seconds), fraction[1]),

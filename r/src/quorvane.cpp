@@ -853,8 +853,8 @@ Rcpp::List q_predict(std::string path, Rcpp::NumericVector site, std::string sit
 // last)).  Refuses stamps that do not increase, a step longer than the
 // time between two stamps, and one stamp without a step.
 // [[Rcpp::export]]
-Rcpp::List q_daytime_cover(Rcpp::NumericVector cover, Rcpp::NumericVector seconds,
-                           double latitude, double longitude, double step, std::string stamp) {
+Rcpp::List q_daytime_cover(Rcpp::NumericVector cover, Rcpp::NumericVector seconds, double latitude,
+                           double longitude, double step, std::string stamp) {
   const R_xlen_t n = seconds.size();
   if (n == 0 || cover.size() != n) Refuse("time: no times, or not one a cover");
   const Argument lat{&latitude, 1, "latitude"}, lon{&longitude, 1, "longitude"};
@@ -862,7 +862,8 @@ Rcpp::List q_daytime_cover(Rcpp::NumericVector cover, Rcpp::NumericVector second
   if (!RowSite(lat, lon, 0, site)) Refuse("latitude, longitude: give the station's, numbers");
   for (R_xlen_t i = 0; i < n; ++i) CheckFinite(ArgumentOf(cover, "cover"), i);
   std::vector<std::int64_t> s(static_cast<std::size_t>(n));
-  for (R_xlen_t i = 0; i < n; ++i) s[static_cast<std::size_t>(i)] = static_cast<std::int64_t>(seconds[i]);
+  for (R_xlen_t i = 0; i < n; ++i)
+    s[static_cast<std::size_t>(i)] = static_cast<std::int64_t>(seconds[i]);
   std::int64_t spacing = 0;
   for (std::size_t i = 1; i < s.size(); ++i) {
     const std::int64_t d = s[i] - s[i - 1];
@@ -885,15 +886,16 @@ Rcpp::List q_daytime_cover(Rcpp::NumericVector cover, Rcpp::NumericVector second
                                     : stamp == "end" ? records::StampPlace::kEnd
                                                      : records::StampPlace::kCentre;
   const std::int64_t first_day = records::IntervalMiddleDay(s.front(), step_seconds, place);
-  const std::int64_t days = records::IntervalMiddleDay(s.back(), step_seconds, place) - first_day + 1;
+  const std::int64_t days =
+      records::IntervalMiddleDay(s.back(), step_seconds, place) - first_day + 1;
   Rcpp::NumericVector out(static_cast<R_xlen_t>(days));
   const records::SubDailyRecord record{s.data(), cover.begin(), 1, s.size(), step_seconds, place};
   const double offset = records::SolarTimeOffset(longitude);
   std::size_t first = 0;
   for (std::int64_t k = 0; k < days; ++k) {
     if ((k & 0xFFF) == 0xFFF) Rcpp::checkUserInterrupt();
-    const double value = records::DaytimeCoverOf(record, offset, first_day + k,
-                                                 records::DaylightOf(latitude, first_day + k), first);
+    const double value = records::DaytimeCoverOf(
+        record, offset, first_day + k, records::DaylightOf(latitude, first_day + k), first);
     out[static_cast<R_xlen_t>(k)] = std::isnan(value) ? NA_REAL : value;
   }
   return Rcpp::List::create(Rcpp::Named("first_day") = static_cast<double>(first_day),
