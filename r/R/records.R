@@ -630,6 +630,10 @@ coef.quorvane_fit <- function(object, ...) {
 #'   \code{"percent"}: the same in percent of the day length
 #'   (\code{model_sunshine_percent}); \code{"cover"}: the cover
 #'   \command{sd2cover} gives the row's sunshine (\code{model_cloud_cover}).
+#' @param site,stations,rename how \code{newdata} is read, as
+#'   \code{\link{fit_model}} takes them: by default as the fit read its frame
+#'   (the table's attribute \code{"input"}, which subsetting the table with
+#'   \code{[} drops).
 #' @param ... not used.
 #' @details
 #'   A row's period is that of its date in the fit's division (the whole
@@ -654,7 +658,10 @@ coef.quorvane_fit <- function(object, ...) {
 #' predict(seasons, new)
 #' predict(seasons, new, type = "percent")
 #' @export
-predict.quorvane_fit <- function(object, newdata, type = c("hours", "percent", "cover"), ...) {
+predict.quorvane_fit <- function(object, newdata, type = c("hours", "percent", "cover"),
+                                 site = attr(object, "input")$site,
+                                 stations = attr(object, "input")$stations,
+                                 rename = attr(object, "input")$rename, ...) {
   call <- sys.call()
   outcome <- .with_call({
     if (missing(newdata)) .fail("newdata", "newdata: give the rows to model, a data frame")
@@ -663,8 +670,7 @@ predict.quorvane_fit <- function(object, newdata, type = c("hours", "percent", "
     type <- type[1]
     if (!.is_fit_table(object))
       .fail("object", "object: no table of fit_model(): it lacks its columns")
-    input <- attr(object, "input")
-    data <- .frame_input(newdata, input$site, input$stations, input$rename)
+    data <- .frame_input(newdata, site, stations, rename)
     data$names[data$names == "frame"] <- "newdata"
     table <- as.data.frame(object)
     q_predict(data$path, data$site, data$site_text, data$stations, data$renames,

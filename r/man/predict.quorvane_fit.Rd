@@ -4,7 +4,15 @@
 \alias{predict.quorvane_fit}
 \title{The Model of a Fit on Rows}
 \usage{
-\method{predict}{quorvane_fit}(object, newdata, type = c("hours", "percent", "cover"), ...)
+\method{predict}{quorvane_fit}(
+  object,
+  newdata,
+  type = c("hours", "percent", "cover"),
+  site = attr(object, "input")$site,
+  stations = attr(object, "input")$stations,
+  rename = attr(object, "input")$rename,
+  ...
+)
 }
 \arguments{
 \item{object}{a table of \code{\link{fit_model}}.}
@@ -22,6 +30,11 @@ hours (\code{model_sunshine_hours} of \command{quorvane-series});
 \code{"percent"}: the same in percent of the day length
 (\code{model_sunshine_percent}); \code{"cover"}: the cover
 \command{sd2cover} gives the row's sunshine (\code{model_cloud_cover}).}
+
+\item{site, stations, rename}{how \code{newdata} is read, as
+\code{\link{fit_model}} takes them: by default as the fit read its frame
+(the table's attribute \code{"input"}, which subsetting the table with
+\code{[} drops).}
 
 \item{...}{not used.}
 }

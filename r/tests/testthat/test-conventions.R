@@ -82,8 +82,8 @@ test_that("predict gives the model of each row's station and season", {
   new$cloud_cover[2] <- NA
   sites_east <- rbind(sites, data.frame(name = "east", lat_deg = 0, lat_min = 0, lat_sec = 0,
                                         lon_deg = 0, lon_min = 0, lon_sec = 0))
-  fitted_east <- structure(fitted, input = list(stations = sites_east))
-  got <- predict(fitted_east, new)
+  got <- predict(fitted, new, stations = sites_east)
+  expect_identical(predict(structure(fitted, input = list(stations = sites_east)), new), got)
   expect_identical(is.na(got), c(TRUE, TRUE, rep(FALSE, 6)))
   # Without the fit's station list the row's station is refused as the fit
   # refuses it, the rows named as newdata's.
