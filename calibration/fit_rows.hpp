@@ -33,6 +33,14 @@ std::string PeriodName(By by, int period);  // "all", "1" to "12", "DJF" to "SON
 // "DJF" to "SON".
 std::string PeriodLabel(By by, int period);
 
+// The column of a series that says how its cloud cover is formed ("24h":
+// a 24-hour mean, which the fit's flag cover_24h notes).
+extern const char* const kWindowColumn;
+
+// StationName: a row's station, the field of its `station` column without
+// the blanks around it: the name the fits of a station go by.
+std::string StationName(const support::Field& field);
+
 // Why a row is left out of every fit.  A row is counted under the first
 // reason that applies, in this order.
 enum LeftOut {

@@ -297,6 +297,40 @@ bool ReadListSites(const std::string& path, Format format, const Records& record
 // The six numbers of --site, separated by blanks.
 bool ParseSite(const std::string& text, Site& site);
 
+// Where the stations' coordinates come from: none, the six numbers of the
+// one station, a station list, or the provider's station file of the
+// format (ReadEcadSites, ReadGhcnSites, ReadDwdSites).
+enum class SiteSource { kNone, kSite, kList, kProvider };
+
+// The coordinates asked for, with the caller's names of its choices for
+// messages (the command's options, a package's arguments).
+struct SiteRequest {
+  SiteSource source = SiteSource::kNone;
+  std::string value;        // kSite: the six numbers; kList, kProvider: the file
+  std::string option;       // the name of the source ("--site", "--ecad-stations")
+  std::string list_option;  // the name of a station list ("--stations"), for a hint
+};
+
+// ReadSites: the coordinates of the imported stations from the source of
+// `request`.
+//   Given:    format     the files' format (the provider's station file)
+//             request    SiteRequest
+//             records    the imported stations
+//             last_days  each station's last day with a value (YYYYMMDD,
+//                        0 for none; DWD's periods of a station)
+//   Returned: sites      one per station of `records`, `known` where the
+//                        source gives its coordinates
+//             false after one message: ParseSite's, the reader's of the
+//             file, "<option> gives the coordinates of one station, and the
+//             files hold N (A, B, ...): give them with <list_option>", or
+//             "<option>: KNMI files come with no station file of their own"
+bool ReadSites(Format format, const SiteRequest& request, const Records& records,
+               const std::vector<std::int32_t>& last_days, std::vector<Site>& sites);
+
+// LastDays: each station's last day in `days` (YYYYMMDD, 0 for none), as
+// ReadSites takes them.
+std::vector<std::int32_t> LastDays(const Records& records, const std::vector<Day>& days);
+
 // ---------------------------------------------------------------- files
 
 // The whole of a regular file; false after one message.

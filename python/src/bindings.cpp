@@ -352,10 +352,12 @@ py::tuple ReadSeries(const std::string& format_name, const std::vector<std::stri
 
 // quorvane-fit's table of the series at `path`, the notes it prints (rows
 // left out, betas at the edge of the range; RefusalFields each) and None;
-// or None, the notes and the refusal.  `names` names the caller's
-// temporary files (the frame, the station list) as the user knows them.
+// or None, the notes and the refusal.  `renames` are --rename's "OLD=NEW"
+// texts; `names` names the caller's temporary files (the frame, the station
+// list) as the user knows them.
 py::tuple FitSeries(const std::string& path, const std::string& site, const std::string& stations,
                     int shape, double lo, double hi, const std::string& by,
+                    const std::vector<std::string>& renames,
                     const std::vector<std::pair<std::string, std::string>>& names) {
   support::Naming naming;
   for (const auto& [file, name] : names) naming.files.push_back({file, name, false});
@@ -379,6 +381,11 @@ py::tuple FitSeries(const std::string& path, const std::string& site, const std:
     ok = true;
     if (!site.empty())
       ok = request.input.has_site = records::ParseSiteOption(site, request.input.site);
+    for (std::size_t i = 0; ok && i < renames.size(); ++i) {
+      std::pair<std::string, std::string> rename;
+      ok = records::ParseRenameOption(renames[i], rename);
+      if (ok) request.input.renames.push_back(rename);
+    }
     if (ok) ok = calibration::FitTable(path, request, table, calibration::StationFitsDone());
   }
   py::list notes;
