@@ -17,6 +17,7 @@
 #include "model/model.hpp"
 #include "model/per_row.hpp"
 #include "records/series_input.hpp"
+#include "support/cancel.hpp"
 
 namespace calibration {
 
@@ -120,8 +121,9 @@ struct Records {
 // observed relative sunshine is quorvane-series's
 // relative_sunshine_percent; a `cloud_window` column (quorvane-import's),
 // where there is one, tells a cover that is a 24-hour mean ("24h").  False
-// after a refusal (support::Refuse) naming the file, line and column.
+// after a refusal (support::Refuse) naming the file, line and column; false
+// with none when `cancel` (asked every few thousand rows) stops the reading.
 bool ReadRecords(const std::string& path, const records::InputOptions& input, By by,
-                 Records& records);
+                 Records& records, support::Cancel* cancel = nullptr);
 
 }  // namespace calibration
