@@ -3,8 +3,9 @@
 Each kernel takes the public function's arguments as numpy arrays or
 scalars (whole arrays, or the blocks of a dask array that xarray's
 ``apply_ufunc`` or dask's ``blockwise`` hands over), checks them, converts
-the dates to the day of the month and the month, broadcasts, and calls the
-loop of the extension ``_core`` on flat float64 arrays.  A masked array's
+the dates to the day of the month and the month (at the dates' own shape),
+and calls the loop of the extension ``_core`` on float64 arrays, which
+broadcasts them and reads each in place.  A masked array's
 masked elements are missing values, and the result is masked there.  They
 are plain module-level functions so that dask.distributed can pickle them
 by name (functions of the extension itself cannot be pickled).
@@ -341,22 +342,16 @@ def check_broadcast(named_shapes):
 
 
 def _call(loop, names, *arrays):
-    """Broadcasts `arrays` (of the arguments `names`) and runs `loop` on
-    them flat.
-
-    An array of one value goes in as that value (the loop repeats it), so a
-    scalar date or site over a large field costs no copy.
-    """
+    """Runs `loop` on `arrays` (float64, of the arguments `names`), which
+    broadcast together: the loop reads each in place at its own shape and
+    strides (a date of shape (T, 1, 1) over a grid of (T, Y, X) cells stays
+    T values), and returns the result of the broadcast shape."""
     try:
-        shape = np.broadcast_shapes(*(a.shape for a in arrays))
+        np.broadcast_shapes(*(a.shape for a in arrays))
     except ValueError:
         check_broadcast(list(zip(names, (a.shape for a in arrays))))
         raise
-    flat = [a.reshape(1) if a.size == 1 else
-            np.ascontiguousarray(np.broadcast_to(a, shape)).reshape(-1) for a in arrays]
-    if any(a.size == 0 for a in arrays):
-        return np.empty(shape, dtype=np.float64)
-    return loop(*flat).reshape(shape)
+    return loop(*arrays)
 
 
 _SITE_DAY = ("date", "date", "latitude", "longitude")
@@ -433,24 +428,16 @@ def daytime_cover(cover, latitude, longitude, *, seconds, first_day, days, step,
     of the UTC stamps `seconds` (seconds since 1970-01-01): an array of the
     cells' shape and one more axis of `days`.  The latitude and longitude
     broadcast to the cells' shape (a trailing axis of 1, as a dask block
-    of them has, is dropped)."""
+    of them has, is dropped); all three are read in place."""
     cover = _numbers(cover, "cover")
-    cells_shape = cover.shape[:-1]
+    if not cover.flags.aligned:  # a field of a packed record: the loop reads whole doubles
+        cover = cover.copy()
     site = []
     for value, check in ((latitude, _latitude), (longitude, _longitude)):
         array = check(value)
         if array.ndim == cover.ndim and array.ndim > 0:
             array = array[..., 0]
         site.append(array)
-    cells_shape = np.broadcast_shapes(cells_shape, site[0].shape, site[1].shape)
-    cover = np.broadcast_to(cover, cells_shape + cover.shape[-1:])
-    cells = int(np.prod(cells_shape, dtype=np.int64))
-    # Stamps x cells: a field stored time first is read in place.
-    by_stamp = np.moveaxis(cover, -1, 0).reshape(cover.shape[-1], cells)
-    site = [a.reshape(1) if a.size == 1 else
-            np.ascontiguousarray(np.broadcast_to(a, cells_shape)).reshape(-1) for a in site]
-    if cells == 0:
-        return np.empty(cells_shape + (days,), dtype=np.float64)
-    out = _core.daytime_cover(by_stamp, np.asarray(seconds, dtype=np.int64), site[0], site[1],
-                              int(first_day), int(days), int(step), stamp)
-    return out.reshape(cells_shape + (days,))
+    np.broadcast_shapes(cover.shape[:-1], site[0].shape, site[1].shape)  # numpy's message
+    return _core.daytime_cover(cover, np.asarray(seconds, dtype=np.int64), site[0], site[1],
+                               int(first_day), int(days), int(step), stamp)
