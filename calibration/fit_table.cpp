@@ -181,18 +181,18 @@ void ReportShapes(const Records& records, const std::string& station, const Peri
   }
 }
 
-// Every model of one period; false where request.cancel stops the run
-// before one of the shapes.
+// Every model of one period; false where request.cancel stops the run.
 bool FitPeriod(const FitRequest& request, const std::vector<int>& shapes, const PeriodRows& rows,
                PeriodFits& period) {
   for (int shape : shapes) {
+    period.lines.push_back({FitShape(*period.data, shape, request.lo, request.hi, true,
+                                     request.keep_curves, request.cancel)});
     if (support::Stopped(request.cancel)) return false;
-    period.lines.push_back(
-        {FitShape(*period.data, shape, request.lo, request.hi, true, request.keep_curves)});
   }
   period.shapes = static_cast<int>(shapes.size());
   period.lines.push_back({FitOneMinusN(*period.cover_data)});
-  period.lines.push_back({FitPower(*period.cover_data, true)});
+  period.lines.push_back({FitPower(*period.cover_data, true, request.cancel)});
+  if (support::Stopped(request.cancel)) return false;
   period.lines.push_back({FitLinear(*period.cover_data, true)});
   period.best = BestOf(period.lines, period.shapes);
   SetFlags(rows, period);

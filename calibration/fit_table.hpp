@@ -97,8 +97,8 @@ using StationFitsDone = std::function<bool(const Records& records, std::size_t s
 //   1, negative sunshine), each beta at an end of the range and each fit
 //   with no finite RMSE, one each; on failure a refusal (support::Refuse)
 //   naming the file, line and field, and false.  Stopped by request.cancel
-//   (asked every few thousand rows read and before each model of a
-//   period), false with no refusal, `table` incomplete.
+//   (asked every few thousand rows read, and before each year a fit leaves
+//   out), false with no refusal, `table` incomplete.
 bool FitTable(const std::string& path, const FitRequest& request, std::string& table,
               const StationFitsDone& done);
 

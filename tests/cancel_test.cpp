@@ -159,6 +159,26 @@ TEST(Cancel, TheFitEndsAtTheStopWithoutARefusal) {
   }
 }
 
+TEST(Cancel, TheFitStopsAmongTheYearsLeftOut) {
+  // One station of 60 years: each shape's fit leaves each year out in
+  // turn, 60 fits, which take long on a record of centuries.
+  std::string csv = "date,cloud_cover,sunshine_hours\n";
+  for (int year = 1901; year <= 1960; ++year)
+    for (int month = 1; month <= 12; ++month)
+      csv += std::to_string(year) + "-" + (month < 10 ? "0" : "") + std::to_string(month) +
+             "-15," + std::to_string((year + month) % 9 / 8.0) + "," +
+             std::to_string(8 - (year + month) % 9) + "\n";
+  // Without the looks among the years, the run would look only once for
+  // the rows and once after each model: fewer than 10 looks.
+  CountingTest counting{10};
+  support::Cancel cancel(counting.Test(), 0ms);
+  const FitRun stopped = Fit(csv, cancel, [](int) {});
+  EXPECT_FALSE(stopped.ok);
+  for (const support::Refusal& r : stopped.caught) EXPECT_TRUE(r.note) << r.reason;
+  EXPECT_EQ(stopped.stations_done, 0);
+  EXPECT_EQ(counting.calls, 10);
+}
+
 TEST(Cancel, TheImportEndsAtTheStopWithoutARefusal) {
   TempDir dir;
   // KNMI daily files: 10,000 lines of sunshine and cloud each.
