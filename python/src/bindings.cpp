@@ -519,7 +519,8 @@ py::tuple ReadSeries(const std::string& format_name, const std::vector<std::stri
     std::vector<records::importer::Day> days;
     std::vector<records::importer::Tally> tallies;
     ok = records::importer::ReadFiles(format, files, options, records) &&
-         records::importer::CollectDays(records, days, tallies);
+         !interrupt.cancel.Stopped() && records::importer::CollectDays(records, days, tallies) &&
+         !interrupt.cancel.Stopped();
     if (ok)
       records::importer::AppendCsv(records, days, records::importer::CloudWindow(format, options),
                                    csv);
