@@ -107,9 +107,25 @@ def _masks_missing(kernel):
     return masked_kernel
 
 
+def distinct(array):
+    """`array` with each axis it repeats along (a stride of 0, as
+    np.broadcast_to makes) cut to one: a view holding each of its values
+    once for every place they differ, in the same order, so that a check
+    or a conversion of a broadcast argument costs its own size."""
+    repeated = [stride == 0 and n > 1 for stride, n in zip(array.strides, array.shape)]
+    if array.size == 0 or not any(repeated):
+        return array
+    return array[tuple(slice(0, 1) if r else slice(None) for r in repeated)]
+
+
 def _numbers(value, name):
-    """`value` as a float64 array: numbers, NaN allowed, no infinity."""
+    """`value` as a float64 array: numbers, NaN allowed, no infinity.  A
+    broadcast array is converted and checked at its own size, and stays
+    broadcast."""
     array = np.asarray(plain(value))
+    own = distinct(array)
+    if own is not array:
+        return np.broadcast_to(_numbers(own, name), array.shape)
     if array.dtype.kind == "O":
         missing = pd.isna(array)
         if missing.any():
@@ -133,20 +149,22 @@ def _numbers(value, name):
 
 def _latitude(value):
     array = _numbers(value, "latitude")
-    outside = np.abs(array) > _core.LATITUDE_LIMIT
+    own = distinct(array)
+    outside = np.abs(own) > _core.LATITUDE_LIMIT
     if outside.any():
         raise ValueError(
-            f"latitude: {_shown(_first(array, outside))} is no latitude "
+            f"latitude: {_shown(_first(own, outside))} is no latitude "
             f"(-{_core.LATITUDE_LIMIT:g} to {_core.LATITUDE_LIMIT:g} degrees)")
     return array
 
 
 def _longitude(value):
     array = _numbers(value, "longitude")
-    outside = np.abs(array) > _core.LONGITUDE_LIMIT
+    own = distinct(array)
+    outside = np.abs(own) > _core.LONGITUDE_LIMIT
     if outside.any():
         raise ValueError(
-            f"longitude: {_shown(_first(array, outside))} is no longitude "
+            f"longitude: {_shown(_first(own, outside))} is no longitude "
             f"(-{_core.LONGITUDE_LIMIT:g} to {_core.LONGITUDE_LIMIT:g} degrees)")
     return array
 
@@ -179,9 +197,10 @@ def _shape(value):
         codes = [_shape_code(item) for item in array.flat]
         array = np.array(codes, dtype=object).reshape(array.shape)
     array = _numbers(array, "shape")
-    unknown = ~np.isnan(array) & ~np.isin(array, _core.SHAPES)
+    own = distinct(array)
+    unknown = ~np.isnan(own) & ~np.isin(own, _core.SHAPES)
     if unknown.any():
-        raise _no_shape(_first(array, unknown))
+        raise _no_shape(_first(own, unknown))
     return array
 
 
@@ -296,6 +315,10 @@ def _day_month(value):
         day, month = _object_day_month(value)
         return np.array(day), np.array(month)
     array = np.asarray(plain(value))
+    own = distinct(array)
+    if own is not array:  # a broadcast array: its own dates, broadcast as it is
+        day, month = _day_month(own)
+        return np.broadcast_to(day, array.shape), np.broadcast_to(month, array.shape)
     if array.dtype.kind == "M":
         return _datetime64_day_month(array)
     if array.dtype.kind in "US":
