@@ -190,7 +190,7 @@ void KeepRow(Records& records, PeriodRows& period, int day, double N, std::uint3
 }
 
 bool ReadRecords(const std::string& path, const records::InputOptions& input, By by,
-                 Records& records) {
+                 Records& records, support::Cancel* cancel) {
   records::SeriesInput series_input;
   if (!series_input.Open(path, input)) return false;
   records.file = series_input.name();
@@ -214,7 +214,8 @@ bool ReadRecords(const std::string& path, const records::InputOptions& input, By
   DayIndex days(records);
   support::Record record;
   records::RowInput row;
-  for (;;) {
+  for (std::uint64_t step = 0;; ++step) {
+    if (support::StoppedAt(cancel, step)) return false;
     const support::CsvReader::Result result = series_input.NextRow(record, row);
     if (result == support::CsvReader::kEnd) break;
     if (result == support::CsvReader::kError) return false;

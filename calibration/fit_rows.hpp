@@ -21,6 +21,7 @@
 #include "model/model.hpp"
 #include "model/per_row.hpp"
 #include "records/series_input.hpp"
+#include "support/cancel.hpp"
 
 namespace calibration {
 
@@ -218,8 +219,9 @@ struct Records {
 // where there is one, tells a cover that is a 24-hour mean ("24h").  Then
 // puts the stations and rows in their order (OrderRecords, row_order.hpp),
 // refusing a day given twice for a station.  False after a refusal
-// (support::Refuse) naming the file, line and column.
+// (support::Refuse) naming the file, line and column; false with none when
+// `cancel` (asked every few thousand rows) stops the reading.
 bool ReadRecords(const std::string& path, const records::InputOptions& input, By by,
-                 Records& records);
+                 Records& records, support::Cancel* cancel = nullptr);
 
 }  // namespace calibration

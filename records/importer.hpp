@@ -30,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "support/cancel.hpp"
 #include "support/station_list.hpp"
 
 namespace records::importer {
@@ -62,6 +63,10 @@ struct Options {
   bool keep_suspect = false;   // ecad: keep quality code 1
   bool keep_flagged = false;   // ghcn: keep values with a quality flag
   std::string cloud = "ACSH";  // ghcn: ACSH, ACSC, ACMH or ACMC
+  // The caller's way to stop ReadFiles and ReadRecords, asked before each
+  // file and every few thousand lines: they return false with no message.
+  // None: they run to the end.
+  support::Cancel* cancel = nullptr;
 };
 
 // The window of `format`'s cloud cover (GHCN-Daily by its element).
@@ -126,7 +131,7 @@ bool ReadDwd(const std::string& path, std::string_view text, const Options& opti
 // KNMI etmgeg_*.txt: the free-text header up to "# STN,YYYYMMDD,...".
 bool ReadKnmi(const std::string& path, std::string_view text, const Options& options,
               Records& records);
-// The reader of `format`.
+// The reader of `format` (stopped by options.cancel: false, no message).
 bool ReadRecords(Format format, const std::string& path, std::string_view text,
                  const Options& options, Records& records);
 
@@ -340,7 +345,8 @@ bool ReadWholeFile(const std::string& path, std::string& text);
 // (ReadWholeFile, ReadRecords).  The same file named twice (one device and
 // inode) is refused before it is read again: it would only show as each of
 // its days given twice.  False after one message, "<path>: the file is
-// given twice (as <earlier path> too)" or the reader's.
+// given twice (as <earlier path> too)" or the reader's; false with none
+// where options.cancel stops it.
 bool ReadFiles(Format format, const std::vector<std::string>& paths, const Options& options,
                Records& records);
 

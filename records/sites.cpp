@@ -148,6 +148,7 @@ bool ReadFiles(Format format, const std::vector<std::string>& paths, const Optio
   std::string text;
   std::vector<std::pair<dev_t, ino_t>> read;
   for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (support::Stopped(options.cancel)) return false;
     const std::string& path = paths[i];
     struct stat info;
     if (stat(path.c_str(), &info) == 0) {

@@ -7,7 +7,8 @@
 // result is NA.
 //
 // Nothing here is shared between calls: the memo of the days is a local of
-// a call.  The library's refusals and notes are caught
+// a call.  Ctrl-C stops a long call (RInterrupt) within a fraction of a
+// second, as R's own loops stop, and leaves nothing behind.  The library's refusals and notes are caught
 // (support::RefusalsCaught) and handed to the R code as values, worded for
 // R (its arguments, a data frame's rows), which makes them classed R errors
 // and warnings; nothing is printed.  The library's own writes to the
@@ -31,6 +32,7 @@
 #include "records/importer.hpp"
 #include "records/series_input.hpp"
 #include "support/console.hpp"
+#include "support/cancel.hpp"
 #include "support/csv_reader.hpp"
 #include "support/number_text.hpp"
 #include "support/refusal.hpp"
@@ -71,6 +73,40 @@ void RConsole(support::Stream stream, const char* text) {
   else
     REprintf("%s", text);
 }
+
+// ---------------------------------------------------------------- Ctrl-C
+//
+// R_CheckUserInterrupt, called as it stands, would jump out of the C++
+// frames past their destructors.  Called inside R_ToplevelExec, which
+// catches the jump and says whether it happened, it is a look at R's
+// pending interrupt (Rcpp::checkUserInterrupt's pattern); where there was
+// one, the call unwinds as C++ (Rcpp::internal::InterruptedException), and
+// the wrapper Rcpp makes of each export raises R's interrupt once every
+// C++ frame is gone.  The loops of the glue and of the library (the fit,
+// the import) ask a support::Cancel whose test is that look, at most every
+// support::Cancel::kTestEvery.  All of it runs on R's thread.
+class RInterrupt {
+ public:
+  RInterrupt() : cancel([] { return R_ToplevelExec(CheckInterrupt, nullptr) == FALSE; }) {}
+
+  // The Cancel the call's loops ask.
+  support::Cancel cancel;
+
+  // Unwinds the call to R's interrupt where the loops stopped.
+  void Raise() const {
+    if (cancel.stopped()) throw Rcpp::internal::InterruptedException();
+  }
+  // StopAt: the look at step `step` of a loop of cheap steps (every
+  // support::Cancel::kCheapSteps steps), unwinding where R has an interrupt.
+  void StopAt(std::uint64_t step) {
+    if (cancel.StoppedAt(step)) Raise();
+  }
+
+ private:
+  static void CheckInterrupt(void*) { R_CheckUserInterrupt(); }
+};
+
+// ---------------------------------------------------------------- dates
 
 }  // namespace
 
@@ -291,6 +327,7 @@ bool RowCloud(const Argument& b, const Argument& s, R_xlen_t i, double& beta, do
 // the element and the value) an infinite number, a latitude outside -90 to
 // 90, a longitude outside -360 to 360, and a shape other than 1, 2, 3,
 // whatever else of its row is NA.  `diurnal`: the model through the day.
+// Ctrl-C stops it (RInterrupt).
 Rcpp::NumericVector ModelValues(const RowArguments& a, model::RowQuantity quantity, double n_rows,
                                 bool diurnal = false) {
   const R_xlen_t n = static_cast<R_xlen_t>(n_rows);
@@ -301,8 +338,9 @@ Rcpp::NumericVector ModelValues(const RowArguments& a, model::RowQuantity quanti
   request.sunshine_unit = model::SunshineUnit::kPercentOfDay;
   request.evaluation = diurnal ? model::Evaluation::kDiurnal : model::Evaluation::kDaily;
   model::RowValues values;
+  RInterrupt interrupt;
   for (R_xlen_t i = 0; i < n; ++i) {
-    if ((i & 0xFFFF) == 0xFFFF) Rcpp::checkUserInterrupt();
+    interrupt.StopAt(static_cast<std::uint64_t>(i));
     const int month = a.month[i % a.month.size()], day = a.day[i % a.day.size()];
     bool na = month == NA_INTEGER || day == NA_INTEGER;
     request.month = month, request.day = day;
@@ -421,8 +459,9 @@ namespace {
 // reads as a number (as the commands read numbers) is a double column, an
 // empty field NA; any other column, and each of `text_columns`, is a
 // character column with its fields as written.  The header line names the
-// columns.
-Rcpp::List FrameOfCsv(const std::string& csv, const std::vector<std::string>& text_columns) {
+// columns.  `interrupt` stops it (at Ctrl-C).
+Rcpp::List FrameOfCsv(const std::string& csv, const std::vector<std::string>& text_columns,
+                      RInterrupt& interrupt) {
   std::FILE* file = std::tmpfile();
   if (file == nullptr) Refuse(std::string("no temporary file: ") + std::strerror(errno));
   const bool written =
@@ -435,7 +474,8 @@ Rcpp::List FrameOfCsv(const std::string& csv, const std::vector<std::string>& te
   {
     support::CsvReader reader(fileno(file));
     support::Record record;
-    for (bool header = true; error.empty(); header = false) {
+    for (std::uint64_t step = 0; error.empty() && !interrupt.cancel.StoppedAt(step); ++step) {
+      const bool header = step == 0;
       const support::CsvReader::Result result = reader.Next(record);
       if (result == support::CsvReader::kEnd) break;
       if (result == support::CsvReader::kError) {
@@ -457,6 +497,7 @@ Rcpp::List FrameOfCsv(const std::string& csv, const std::vector<std::string>& te
     }
   }
   std::fclose(file);
+  interrupt.Raise();
   if (!error.empty()) Refuse("the table made: " + error);
   Rcpp::List columns(names.size());
   const std::size_t rows = fields.empty() ? 0 : fields[0].size();
@@ -465,6 +506,7 @@ Rcpp::List FrameOfCsv(const std::string& csv, const std::vector<std::string>& te
     for (const std::string& t : text_columns) numeric = numeric && names[c] != t;
     std::vector<double> values(rows);
     for (std::size_t r = 0; numeric && r < rows; ++r) {
+      interrupt.StopAt(r);
       const std::string& f = fields[c][r];
       if (f.empty())
         values[r] = NA_REAL;
@@ -600,6 +642,7 @@ Rcpp::List Outcome(bool ok, SEXP value, const std::vector<support::Refusal>& cau
 // files that hold another cloudiness element than `cloud`, stations the
 // source gives no coordinates for.  `source_name` is R's argument of the
 // source, for messages.
+// Ctrl-C stops the reading (RInterrupt).
 // [[Rcpp::export]]
 Rcpp::List q_read(std::string format, std::vector<std::string> files, bool keep_suspect,
                   bool keep_flagged, std::string cloud, int source, std::string source_value,
@@ -613,12 +656,17 @@ Rcpp::List q_read(std::string format, std::vector<std::string> files, bool keep_
   options.keep_suspect = keep_suspect;
   options.keep_flagged = keep_flagged;
   options.cloud = cloud;
+  RInterrupt interrupt;
+  options.cancel = &interrupt.cancel;
   records::importer::Records records;
   std::vector<records::importer::Day> days;
   std::vector<records::importer::Tally> tallies;
-  if (!records::importer::ReadFiles(f, files, options, records) ||
-      !records::importer::CollectDays(records, days, tallies))
-    return Outcome(false, R_NilValue, caught, naming);
+  const bool read = records::importer::ReadFiles(f, files, options, records) &&
+                    !interrupt.cancel.Stopped() &&
+                    records::importer::CollectDays(records, days, tallies) &&
+                    !interrupt.cancel.Stopped();
+  interrupt.Raise();
+  if (!read) return Outcome(false, R_NilValue, caught, naming);
   const std::vector<std::uint32_t> order = records::importer::StationOrder(records);
   records::importer::SiteRequest request;
   request.source = static_cast<records::importer::SiteSource>(source);
@@ -631,7 +679,7 @@ Rcpp::List q_read(std::string format, std::vector<std::string> files, bool keep_
     return Outcome(false, R_NilValue, caught, naming);
   std::string csv;
   records::importer::AppendCsv(records, days, records::importer::CloudWindow(f, options), csv);
-  const Rcpp::List frame = FrameOfCsv(csv, {"station", "date", "cloud_window"});
+  const Rcpp::List frame = FrameOfCsv(csv, {"station", "date", "cloud_window"}, interrupt);
   Hints hints;
   for (const auto& [element, lines] : records::importer::UnchosenCloudLines(f, records, tallies))
     hints.Add("unchosen_cloud_element", "the files hold no " + cloud + " line but " +
@@ -649,7 +697,8 @@ Rcpp::List q_read(std::string format, std::vector<std::string> files, bool keep_
 
 // q_write_csv: a data frame's columns (each a double, integer, logical or
 // character vector; NA written empty) as a CSV file at `path`, doubles as
-// the shortest text that reads back as the same double.
+// the shortest text that reads back as the same double.  Ctrl-C stops it
+// before the file is opened.
 // [[Rcpp::export]]
 void q_write_csv(Rcpp::List columns, std::vector<std::string> names, std::string path) {
   std::string csv;
@@ -659,7 +708,9 @@ void q_write_csv(Rcpp::List columns, std::vector<std::string> names, std::string
   }
   csv += '\n';
   const R_xlen_t rows = columns.size() == 0 ? 0 : Rf_xlength(columns[0]);
+  RInterrupt interrupt;
   for (R_xlen_t r = 0; r < rows; ++r) {
+    interrupt.StopAt(static_cast<std::uint64_t>(r));
     for (R_xlen_t c = 0; c < columns.size(); ++c) {
       SEXP column = columns[c];
       if (c > 0) csv += ',';
@@ -759,6 +810,7 @@ bool InputOf(const Rcpp::NumericVector& site, const std::string& site_text,
 //              list) and its names of them ("frame", "stations")
 // Returned: the outcome: the frame, and the library's notes (the rows left
 // out, betas at an edge of the range); on failure its refusal last.
+// Ctrl-C stops the fit (RInterrupt).
 // [[Rcpp::export]]
 Rcpp::List q_fit(std::string path, Rcpp::NumericVector site, std::string site_text,
                  std::string stations_path, std::vector<std::string> renames, std::string by,
@@ -777,10 +829,14 @@ Rcpp::List q_fit(std::string path, Rcpp::NumericVector site, std::string site_te
   request.by = by == "month"    ? calibration::By::kMonth
                : by == "season" ? calibration::By::kSeason
                                 : calibration::By::kNone;
+  RInterrupt interrupt;
+  request.cancel = &interrupt.cancel;
   std::string table;
-  if (!calibration::FitTable(path, request, table, nullptr))
-    return Outcome(false, R_NilValue, caught, naming);
-  return Outcome(true, FrameOfCsv(table, {"station", "period", "model", "flags"}), caught, naming);
+  const bool fitted = calibration::FitTable(path, request, table, nullptr);
+  interrupt.Raise();
+  if (!fitted) return Outcome(false, R_NilValue, caught, naming);
+  return Outcome(true, FrameOfCsv(table, {"station", "period", "model", "flags"}, interrupt),
+                 caught, naming);
 }
 
 // q_predict: the model's values of the rows of the series at `path` with
@@ -822,11 +878,12 @@ Rcpp::List q_predict(std::string path, Rcpp::NumericVector site, std::string sit
   if (!InputOf(site, site_text, stations_path, renames, input))
     return Outcome(false, R_NilValue, caught, naming);
   std::vector<double> values, shapes, betas;
-  long rows = 0;
+  std::uint64_t rows = 0;
+  RInterrupt interrupt;
   const bool read = calibration::ModelledRows(
       path, input, lines, wanted,
       [&](const model::RowRequest& request, const model::RowValues& row, bool chosen) {
-        if ((++rows & 0xFFFF) == 0) Rcpp::checkUserInterrupt();
+        interrupt.StopAt(rows++);
         values.push_back((row.has & wanted) != 0 ? row.Value(wanted) : NA_REAL);
         shapes.push_back(chosen ? request.shape : NA_REAL);
         betas.push_back(chosen ? request.beta : NA_REAL);
@@ -912,7 +969,8 @@ Rcpp::List q_csv_frame(std::string path, std::vector<std::string> text_columns) 
   std::vector<support::Refusal> caught;
   support::RefusalsCaught catcher(caught);
   if (!support::stations::ReadRegularFile(path, text)) Refuse(support::Words(caught.back()));
-  return FrameOfCsv(text, text_columns);
+  RInterrupt interrupt;
+  return FrameOfCsv(text, text_columns, interrupt);
 }
 
 // q_csv_number: texts read as the commands read numbers (correctly
