@@ -197,19 +197,23 @@ void ReportShapes(const Records& records, const std::string& station, const Peri
   }
 }
 
-// Every model of one period.
-void FitPeriod(const FitRequest& request, const std::vector<int>& shapes, const PeriodRows& rows,
+// Every model of one period; false where request.cancel stops the run.
+bool FitPeriod(const FitRequest& request, const std::vector<int>& shapes, const PeriodRows& rows,
                PeriodFits& period) {
-  for (int shape : shapes)
-    period.lines.push_back(
-        {FitShape(*period.data, shape, request.lo, request.hi, true, request.keep_curves)});
+  for (int shape : shapes) {
+    period.lines.push_back({FitShape(*period.data, shape, request.lo, request.hi, true,
+                                     request.keep_curves, request.cancel)});
+    if (support::Stopped(request.cancel)) return false;
+  }
   period.shapes = static_cast<int>(shapes.size());
   period.lines.push_back({FitOneMinusN(*period.cover_data)});
-  period.lines.push_back({FitPower(*period.cover_data, true)});
+  period.lines.push_back({FitPower(*period.cover_data, true, request.cancel)});
+  if (support::Stopped(request.cancel)) return false;
   period.lines.push_back({FitLinear(*period.cover_data, true)});
   period.best = BestOf(period);
   SetFlags(rows, period);
   SetSkill(period);
+  return true;
 }
 
 }  // namespace
@@ -217,7 +221,7 @@ void FitPeriod(const FitRequest& request, const std::vector<int>& shapes, const 
 bool FitTable(const std::string& path, const FitRequest& request, std::string& table,
               const StationFitsDone& done) {
   Records records;
-  if (!ReadRecords(path, request.input, request.by, records)) return false;
+  if (!ReadRecords(path, request.input, request.by, records, request.cancel)) return false;
   ReportLeftOut(records);
   const int periods = PeriodCount(request.by);
   std::vector<int> shapes = {1, 2, 3};
@@ -242,7 +246,7 @@ bool FitTable(const std::string& path, const FitRequest& request, std::string& t
                         -1,
                         0,
                         0};
-      FitPeriod(request, shapes, rows, period);
+      if (!FitPeriod(request, shapes, rows, period)) return false;
       for (std::size_t i = 0; i < period.lines.size(); ++i) AppendLine(station, period, i, table);
       ReportShapes(records, station, period);
       fits.push_back(std::move(period));

@@ -96,9 +96,11 @@ double MedianExponent(const PeriodData& data, int shape, double beta) {
   return low == high ? low : (low + high) / 2;
 }
 
-void LeaveYearsOutShape(const PeriodData& data, int shape, BetaSearch& search, ModelFit& fit) {
+void LeaveYearsOutShape(const PeriodData& data, int shape, BetaSearch& search, ModelFit& fit,
+                        support::Cancel* cancel) {
   std::vector<double> predicted(data.cells.size());
   for (std::size_t y = 0; y < data.years.size(); ++y) {
+    if (support::Stopped(cancel)) return;
     const double beta = search.Minimise(static_cast<int>(y)).front().beta;
     ForEachCellOfYear(data, y, [&](const YearCell& cell, std::size_t c) {
       const Group& group = data.groups[static_cast<std::size_t>(cell.group)];
@@ -304,7 +306,7 @@ double BaselineValue(const ModelFit& fit, double N) {
 // ---------------------------------------------------------------- the fits
 
 ModelFit FitShape(const PeriodData& data, int shape, double lo, double hi, bool leave_years_out,
-                  bool keep_curve) {
+                  bool keep_curve, support::Cancel* cancel) {
   ModelFit fit;
   fit.shape = shape;
   if (data.size() == 0) return fit;
@@ -327,7 +329,8 @@ ModelFit FitShape(const PeriodData& data, int shape, double lo, double hi, bool 
     const double within = fit.figures.rmse * (1 + 1e-9);
     fit.flat_betas = search.GridCountWithin(n * within * within - data.within);
   }
-  if (leave_years_out && data.years.size() >= 2) LeaveYearsOutShape(data, shape, search, fit);
+  if (leave_years_out && data.years.size() >= 2)
+    LeaveYearsOutShape(data, shape, search, fit, cancel);
   if (keep_curve) {
     search.Curve(fit.curve_beta, fit.curve_rmse);
     for (double& value : fit.curve_rmse) value = std::sqrt((value + data.within) / n);
@@ -350,7 +353,7 @@ ModelFit FitOneMinusN(const PeriodData& data) {
   return fit;
 }
 
-ModelFit FitPower(const PeriodData& data, bool leave_years_out) {
+ModelFit FitPower(const PeriodData& data, bool leave_years_out, support::Cancel* cancel) {
   ModelFit fit;
   fit.model = Model::kPower;
   if (data.size() == 0) return fit;
@@ -363,6 +366,7 @@ ModelFit FitPower(const PeriodData& data, bool leave_years_out) {
   if (!leave_years_out || data.years.size() < 2) return fit;
   std::vector<double> predicted(data.cells.size());
   for (std::size_t y = 0; y < data.years.size(); ++y) {
+    if (support::Stopped(cancel)) return fit;
     const double k = PowerMinimum(data, search, static_cast<int>(y), lo, hi);
     ForEachCellOfYear(data, y, [&](const YearCell& cell, std::size_t c) {
       predicted[c] = PowerPercent(data.groups[static_cast<std::size_t>(cell.group)].N, k);

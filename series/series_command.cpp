@@ -219,22 +219,6 @@ void AppendNotes(unsigned notes, const Layout& layout, std::string& out) {
   note(model::kOutsideDiurnal, "no value through the day");
 }
 
-// The model's request for a row: its site, date, beta, shape and the evaluation, and the
-// observations of the columns there are, in their units.
-void RequestOf(const RowInput& row, const Layout& layout, model::Evaluation evaluation,
-               model::RowRequest& request) {
-  request.site = row.site;
-  request.evaluation = evaluation;
-  request.day = row.day, request.month = row.month;
-  request.beta = row.beta, request.shape = row.shape;
-  request.has_cover = row.cloud.presence == records::Presence::kValue;
-  request.cover =
-      request.has_cover ? records::CoverFraction(row.cloud.value, layout.cloud_unit) : 0;
-  request.has_sunshine = row.sunshine.presence == records::Presence::kValue;
-  request.sunshine = row.sunshine.value;
-  request.sunshine_unit = layout.sunshine_unit;
-}
-
 // The quantities of the columns this command appends for `layout`.
 unsigned WantedOf(const Layout& layout) {
   unsigned wanted = model::kDayQuantities;
@@ -272,7 +256,8 @@ bool Run(const CommandLine& line) {
       sink.Discard();
       return false;
     }
-    RequestOf(row, layout, line.evaluation, request);
+    records::RowRequestOf(row, layout, request);
+    request.evaluation = line.evaluation;
     model::RowValuesOf(request, wanted, memo, values);
     std::string& out = sink.text();
     out.append(record.raw, record.raw_size);

@@ -20,7 +20,7 @@ PARAMETERS = {
         DataArray whose ``units`` say radians is turned into degrees.""",
     "beta": """beta : numeric
         The cloud parameter beta, any finite number (the fits of
-        :func:`quorvane.fit` search -2 to 10).  [-]""",
+        :func:`quorvane.fit_model` search -2 to 10).  [-]""",
     "shape": """shape : numeric or str
         Cloud shape: 1 or ``"cuboidal"``, 2 or ``"cylindrical"``, 3 or
         ``"semi-ellipsoidal"`` (or the code as a text, ``"2"``); no

@@ -34,8 +34,10 @@ test_that("random rows are the doubles quorvane-series writes", {
   expect_identical(sunset(days, latitude, longitude), series$sunset_hours)
   expect_identical(day_length(days, latitude, longitude), series$day_length_hours)
   expect_identical(do.call(shape_factor, args), series$shape_factor)
-  expect_identical(do.call(sunshine_percent, c(list(cover), args)), series$model_sunshine_percent)
-  expect_identical(do.call(sunshine_hours, c(list(cover), args)), series$model_sunshine_hours)
+  # The covers outside 0 to 1 among them are noted (one warning a call).
+  forward <- function(f) suppressWarnings(do.call(f, c(list(cover), args)), classes = "quorvane_note")
+  expect_identical(forward(sunshine_percent), series$model_sunshine_percent)
+  expect_identical(forward(sunshine_hours), series$model_sunshine_hours)
   expect_identical(do.call(cloud_cover, c(list(sunshine), args)), series$model_cloud_cover)
   expect_identical(do.call(cloud_cover_continuous, c(list(sunshine), args)),
                    series$model_cloud_cover_continuous)
