@@ -350,10 +350,12 @@ py::tuple ReadSeries(const std::string& format_name, const std::vector<std::stri
 // quorvane-fit's table of the series at `path`, the notes it prints (rows
 // left out, betas at the edge of the range; RefusalFields each) and None;
 // or None, the notes and the refusal.  `names` names the caller's
-// temporary files (the frame, the station list) as the user knows them.
+// temporary files (the frame, the station list) as the user knows them;
+// cloud_shape and diurnal_shape are the models fitted (--models).
 py::tuple FitSeries(const std::string& path, const std::string& site, const std::string& stations,
                     int shape, double lo, double hi, const std::string& by,
-                    const std::vector<std::pair<std::string, std::string>>& names) {
+                    const std::vector<std::pair<std::string, std::string>>& names,
+                    bool cloud_shape, bool diurnal_shape) {
   support::Naming naming;
   for (const auto& [file, name] : names) naming.files.push_back({file, name, false});
   calibration::FitRequest request;
@@ -362,6 +364,8 @@ py::tuple FitSeries(const std::string& path, const std::string& site, const std:
   request.input.need_beta = false;
   request.input.need_shape = false;
   request.shape = shape;
+  request.cloud_shape = cloud_shape;
+  request.diurnal_shape = diurnal_shape;
   request.lo = lo, request.hi = hi;
   request.by = by == "month"    ? calibration::By::kMonth
                : by == "season" ? calibration::By::kSeason
