@@ -363,15 +363,21 @@ void DiurnalValues(const PeriodData& data, const DiurnalDays& days, double beta,
 
 // Of the search's candidates, the one whose sum of squares over the rows
 // (in date order, as the figures) is the smallest (the first of equals).
-double ExactBestDiurnal(const PeriodData& data, const DiurnalDays& days,
+// Shape 3's E is 1 at beta 0 and grows with beta^2, so where the data ask
+// for less its sum is flat there to the order of beta^2 and Brent's method
+// may end a few 1e-7 away, below beta 0 by rounding alone: beta 0 is kept
+// where its sum is within a relative 1e-12 of the least.
+double ExactBestDiurnal(const PeriodData& data, const DiurnalDays& days, int shape,
                         const std::vector<Candidate>& candidates) {
-  double beta = candidates.front().beta, best = INFINITY;
+  double beta = candidates.front().beta, best = INFINITY, at_zero = INFINITY;
   std::vector<double> m;
   for (const Candidate& c : candidates) {
     DiurnalValues(data, days, c.beta, m);
     const double sse = RowSumOfSquares(data, m);
+    if (c.beta == 0) at_zero = sse;
     if (sse < best) best = sse, beta = c.beta;
   }
+  if (shape == 3 && at_zero <= best + 1e-12 * best) return 0;
   return beta;
 }
 
@@ -438,7 +444,7 @@ ModelFit FitDiurnalShape(const PeriodData& data, int shape, double lo, double hi
     const bool folded = shape == 3 && from < 0 && to > 0;
     search = std::make_unique<DiurnalSearch>(data, days, shape, folded ? 0 : from,
                                              folded ? std::max(to, -from) : to);
-    beta = ExactBestDiurnal(data, days, search->Minimise(DiurnalSearch::kAllYears));
+    beta = ExactBestDiurnal(data, days, shape, search->Minimise(DiurnalSearch::kAllYears));
     if (folded && beta > to) beta = -beta;
   }
   fit.beta = beta;

@@ -302,6 +302,29 @@ TEST(FitDiurnal, ShapeThreeIsReportedAsItsPositiveTwinAndShapesOneAndTwoAreOneMo
   EXPECT_NEAR(two.figures.rmse, one.figures.rmse, 1e-9 * one.figures.rmse);
 }
 
+TEST(FitDiurnal, ShapeThreeOnDataThatAskForLessThanOneSitsAtBetaZero) {
+  // Rows of shape 1 with beta > 0 (E below 1 under a high sun): shape 3's E
+  // is at least 1, the least at beta 0, where its sum is flat to the order
+  // of beta^2; the betas around 0 that rounding alone puts below it give
+  // way to 0 itself, flagged exponent_floor by the table.
+  unsigned seed = 40;
+  for (const model::Site& site : {kDeBilt, kSydney, kQuito})
+    for (const std::vector<int>& months :
+         {std::vector<int>{12, 1, 2}, std::vector<int>{6, 7, 8}, kAllMonths}) {
+      Record record;
+      MakeRecord(record, site, 1, 0.5, 6, seed++, months, {2001, 2002, 2003});
+      record.shape = 3;
+      record.here.reset();
+      const calibration::ModelFit f =
+          calibration::FitDiurnalShape(record.data, 3, -2, 10, false, false);
+      SCOPED_TRACE(seed);
+      EXPECT_EQ(f.beta, 0);
+      EXPECT_EQ(f.exponent, 1);
+      // Beta 0 is the minimum here too: the sum grows away from it.
+      EXPECT_LE(Sum(record, 0), Sum(record, 1e-3));
+    }
+}
+
 TEST(FitDiurnal, CloudlessRowsFitEveryBetaAlike) {
   // Cover 0 gives 100 % at every beta: every beta of the grid is within
   // 1e-9 of the RMSE, so the fit is flat.
