@@ -6,11 +6,15 @@
    with ctypes), and against numpy's approximate 100 * (1 - N) ** E:
    a. one site, a cover per cell; b. a grid of 1000 x 2000 sites.
 2. Two threads on two halves against one thread on the whole.
-3. A 365-day x 0.25 degree global field (721 x 1440 x 365, about 380
+3. Per cell, a time x latitude x longitude grid (longitude fastest, a
+   date and a site per cell) against one site and date, for the daily
+   model and the model through the day (diurnal=True), side by side.
+4. A 365-day x 0.25 degree global field (721 x 1440 x 365, about 380
    million cells) on a LocalCluster of 2 worker processes: the time, and
    the peak memory of each worker against the chunk size.
 
 usage: PYTHONPATH=BUILD/python bench/python_bench.py BUILD [--days N] [--skip-dask]
+       [--grid-only]
 """
 
 import argparse
@@ -132,6 +136,37 @@ def two_threads(field, lats, lons, repeat):
           f"(cores: {os.cpu_count()}, load {os.getloadavg()[0]:.2f})")
 
 
+def grid_against_one_site(repeat):
+    """The cost of a cell on a grid of days, latitudes and longitudes
+    (longitude fastest, as a field stored time first is) against the same
+    number of cells of one site and day, for both evaluations: the library
+    keys its days on the latitude and date, so a grid's cells should cost
+    little more than one site's."""
+    rng = np.random.default_rng(3)
+    days, n_lat, n_lon = 4, 90, 1000
+    cover = rng.uniform(0, 1, (days, n_lat, n_lon))
+    dates = np.array(["2014-03-21", "2014-06-21", "2014-09-23", "2014-12-21"],
+                     dtype="datetime64[D]")[:, None, None]
+    lats = np.linspace(-65, 65, n_lat)[None, :, None]
+    lons = np.linspace(-179.5, 179.5, n_lon)[None, None, :]
+    beta, shape = 0.3, 3
+    calls = []
+    for diurnal in (False, True):
+        calls.append(lambda d=diurnal: quorvane.sunshine_percent(cover, "2014-06-21", 46.05, 14.5,
+                                                                 beta, shape, diurnal=d))
+        calls.append(lambda d=diurnal: quorvane.sunshine_percent(cover, dates, lats, lons, beta,
+                                                                 shape, diurnal=d))
+    times = best_of_each(calls, repeat)
+    cells = cover.size
+    print(f"== sunshine_percent per cell, {days} days x {n_lat} latitudes x {n_lon} longitudes "
+          f"({cells:,} cells, longitude fastest) against one site and day, shape {shape}, beta "
+          f"{beta} (CPU time of the calling thread, best of {repeat}, alternated)")
+    print(f"{'evaluation':<14}{'one site':>12}{'grid':>12}{'grid / one site':>18}")
+    for name, (one, grid) in zip(("daily", "through the day"), (times[0:2], times[2:4])):
+        print(f"{name:<14}{one * 1e9 / cells:>10.1f}ns{grid * 1e9 / cells:>10.1f}ns"
+              f"{grid / one:>18.2f}")
+
+
 def worker_peak_memory():
     return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
 
@@ -181,11 +216,16 @@ def main():
     parser.add_argument("--days", type=int, default=365, help="days of the global field")
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--skip-dask", action="store_true")
+    parser.add_argument("--grid-only", action="store_true", help="part 3 alone")
     args = parser.parse_args()
     print(f"quorvane {quorvane.__version__} from {os.path.dirname(quorvane.__file__)}, "
           f"Python {sys.version.split()[0]}, numpy {np.__version__}")
+    if args.grid_only:
+        grid_against_one_site(args.repeat)
+        return
     field, lats, lons = cells_of_one_day(args.build, args.repeat)
     two_threads(field, lats, lons, args.repeat)
+    grid_against_one_site(args.repeat)
     if not args.skip_dask:
         global_field(args.days)
 

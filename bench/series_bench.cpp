@@ -1,6 +1,7 @@
 // quorvane-series from file to file: 10 stations x 100 years of daily rows
 // (365,250 rows) with a cloud cover and a sunshine duration each, forward
-// and inverse, the way quorvane-import writes them.  Two figures: the
+// and inverse, the way quorvane-import writes them, with the daily model
+// and with --diurnal (the model through the day).  Two figures: the
 // command's work in this process (one core), and the installed command as
 // its own process, with its peak memory, on the whole series and on one
 // station-year (memory does not grow with the rows).
@@ -24,7 +25,7 @@ namespace {
 const char* const kStations[10] = {"4970 49 45 47 7 3 20", "433 52 28 3 13 24 6",
                                    "260 52 6 0 5 11 0",    "94728 40 46 44 -73 58 11",
                                    "44 52 56 0 8 14 0",    "syd -33 52 0 151 12 0",
-                                   "ny 78 55 0 11 56 0",   "quito 0 -13 0 -78 -31 0",
+                                   "ny 78 55 0 11 56 0",   "quito 0 -13 0 -78 31 0",
                                    "reyk 64 8 0 -21 56 0", "cape -33 55 0 18 25 0"};
 
 struct Files {
@@ -80,27 +81,29 @@ const Files& MakeFiles() {
   return f;
 }
 
-int RunInProcess(const Files& f) {
+int RunInProcess(const Files& f, bool diurnal) {
   std::vector<std::string> args = {"quorvane-series", "--stations", f.stations, "--beta", "0.5",
                                    "--shape",         "2",          "-o",       f.out,    f.series};
+  if (diurnal) args.insert(args.begin() + 1, "--diurnal");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
   return series::RunSeriesCommand(static_cast<int>(args.size()), argv.data());
 }
 
-void SeriesInProcess(benchmark::State& state) {
+void SeriesInProcess(benchmark::State& state, bool diurnal) {
   const Files& f = MakeFiles();
   for (auto _ : state)
-    if (RunInProcess(f) != 0) state.SkipWithError("quorvane-series failed");
+    if (RunInProcess(f, diurnal) != 0) state.SkipWithError("quorvane-series failed");
   state.SetItemsProcessed(state.iterations() * f.rows);
 }
-BENCHMARK(SeriesInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SeriesInProcess, daily, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SeriesInProcess, diurnal, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The command as its own process: wall time, and its peak memory as GNU
 // time reports it (a child's own figure from wait4 would include the
 // memory of this process, which it shares until it runs the command).
-void SeriesProcess(benchmark::State& state, bool whole) {
+void SeriesProcess(benchmark::State& state, bool whole, bool diurnal) {
   const Files& f = MakeFiles();
   const std::string& input = whole ? f.series : f.year;
   const long rows = whole ? f.rows : 366;
@@ -109,6 +112,7 @@ void SeriesProcess(benchmark::State& state, bool whole) {
   for (auto _ : state) {
     std::vector<std::string> args = {QUORVANE_SERIES, "--stations", f.stations, "--beta", "0.5",
                                      "--shape",       "2",          "-o",       f.out,    input};
+    if (diurnal) args.insert(args.begin() + 1, "--diurnal");
     if (timed) args.insert(args.begin(), {"/usr/bin/time", "-f", "%M", "-o", peak_file});
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
@@ -131,10 +135,16 @@ void SeriesProcess(benchmark::State& state, bool whole) {
     if (peak != nullptr) std::fclose(peak);
   }
 }
-BENCHMARK_CAPTURE(SeriesProcess, ten_stations_100_years, true)
+BENCHMARK_CAPTURE(SeriesProcess, ten_stations_100_years, true, false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(SeriesProcess, one_station_year, false)
+BENCHMARK_CAPTURE(SeriesProcess, one_station_year, false, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(SeriesProcess, ten_stations_100_years_diurnal, true, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(SeriesProcess, one_station_year_diurnal, false, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -14,15 +14,6 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The station field without the blanks around it.
-std::string StationName(const support::Field& field) {
-  const char* data = field.data;
-  std::size_t size = field.size;
-  while (size > 0 && IsBlank(data[0])) ++data, --size;
-  while (size > 0 && IsBlank(data[size - 1])) --size;
-  return std::string(data, size);
-}
-
 // The model's days met so far, by site, day and month: a station's days
 // of the year recur every year; and the sites met.
 class DayIndex {
@@ -98,6 +89,16 @@ class DayIndex {
 
 std::uint32_t LineOf(long line) {
   return line < 0 ? 0 : line > 0xFFFFFFFFL ? 0xFFFFFFFFu : static_cast<std::uint32_t>(line);
+}
+
+const char* const kWindowColumn = "cloud_window";
+
+std::string StationName(const support::Field& field) {
+  const char* data = field.data;
+  std::size_t size = field.size;
+  while (size > 0 && IsBlank(data[0])) ++data, --size;
+  while (size > 0 && IsBlank(data[size - 1])) --size;
+  return std::string(data, size);
 }
 
 int PeriodCount(By by) { return by == By::kMonth ? 12 : by == By::kSeason ? 4 : 1; }
@@ -189,7 +190,7 @@ void KeepRow(Records& records, PeriodRows& period, int day, double N, std::uint3
 }
 
 bool ReadRecords(const std::string& path, const records::InputOptions& input, By by,
-                 Records& records) {
+                 Records& records, support::Cancel* cancel) {
   records::SeriesInput series_input;
   if (!series_input.Open(path, input)) return false;
   records.file = series_input.name();
@@ -201,7 +202,7 @@ bool ReadRecords(const std::string& path, const records::InputOptions& input, By
     return support::Refuse(series_input.At(support::Rule::kNoCloudColumn, layout.line, -1, ""));
   if (layout.sunshine == records::kNoColumn)
     return support::Refuse(series_input.At(support::Rule::kNoSunshineColumn, layout.line, -1, ""));
-  const int window = ColumnNamed(layout, "cloud_window");
+  const int window = ColumnNamed(layout, kWindowColumn);
   records.has_station_column = layout.station != records::kNoColumn;
   if (!records.has_station_column) {
     records.stations.push_back("");
@@ -213,7 +214,8 @@ bool ReadRecords(const std::string& path, const records::InputOptions& input, By
   DayIndex days(records);
   support::Record record;
   records::RowInput row;
-  for (;;) {
+  for (std::uint64_t step = 0;; ++step) {
+    if (support::StoppedAt(cancel, step)) return false;
     const support::CsvReader::Result result = series_input.NextRow(record, row);
     if (result == support::CsvReader::kEnd) break;
     if (result == support::CsvReader::kError) return false;

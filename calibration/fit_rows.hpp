@@ -21,6 +21,7 @@
 #include "model/model.hpp"
 #include "model/per_row.hpp"
 #include "records/series_input.hpp"
+#include "support/cancel.hpp"
 
 namespace calibration {
 
@@ -32,6 +33,14 @@ std::string PeriodName(By by, int period);  // "all", "1" to "12", "DJF" to "SON
 // The period as people name it: "whole record", "January" to "December",
 // "DJF" to "SON".
 std::string PeriodLabel(By by, int period);
+
+// The column of a series that says how its cloud cover is formed ("24h":
+// a 24-hour mean, which the fit's flag cover_24h notes).
+extern const char* const kWindowColumn;
+
+// StationName: a row's station, the field of its `station` column without
+// the blanks around it: the name the fits of a station go by.
+std::string StationName(const support::Field& field);
 
 // Why a row is left out of every fit.  A row is counted under the first
 // reason that applies, in this order.
@@ -210,8 +219,9 @@ struct Records {
 // where there is one, tells a cover that is a 24-hour mean ("24h").  Then
 // puts the stations and rows in their order (OrderRecords, row_order.hpp),
 // refusing a day given twice for a station.  False after a refusal
-// (support::Refuse) naming the file, line and column.
+// (support::Refuse) naming the file, line and column; false with none when
+// `cancel` (asked every few thousand rows) stops the reading.
 bool ReadRecords(const std::string& path, const records::InputOptions& input, By by,
-                 Records& records);
+                 Records& records, support::Cancel* cancel = nullptr);
 
 }  // namespace calibration

@@ -231,26 +231,32 @@ void ReportShapes(const Records& records, const std::string& station, const Peri
   }
 }
 
-// Every model of one period.
-void FitPeriod(const FitRequest& request, const std::vector<int>& shapes, const PeriodRows& rows,
+// Every model of one period; false where request.cancel stops the run.
+bool FitPeriod(const FitRequest& request, const std::vector<int>& shapes, const PeriodRows& rows,
                PeriodFits& period) {
   if (request.cloud_shape)
-    for (int shape : shapes)
-      period.lines.push_back(
-          {FitShape(*period.data, shape, request.lo, request.hi, true, request.keep_curves)});
+    for (int shape : shapes) {
+      period.lines.push_back({FitShape(*period.data, shape, request.lo, request.hi, true,
+                                       request.keep_curves, request.cancel)});
+      if (support::Stopped(request.cancel)) return false;
+    }
   period.shapes = static_cast<int>(period.lines.size());
   if (request.diurnal_shape)
-    for (int shape : shapes)
+    for (int shape : shapes) {
       period.lines.push_back({FitDiurnalShape(*period.data, shape, request.lo, request.hi, true,
-                                              request.keep_curves)});
+                                              request.keep_curves, request.cancel)});
+      if (support::Stopped(request.cancel)) return false;
+    }
   period.diurnal_shapes = static_cast<int>(period.lines.size()) - period.shapes;
   period.lines.push_back({FitOneMinusN(*period.cover_data)});
-  period.lines.push_back({FitPower(*period.cover_data, true)});
+  period.lines.push_back({FitPower(*period.cover_data, true, request.cancel)});
+  if (support::Stopped(request.cancel)) return false;
   period.lines.push_back({FitLinear(*period.cover_data, true)});
   period.best = BestOf(period, Model::kCloudShape);
   period.diurnal_best = BestOf(period, Model::kDiurnalShape);
   SetFlags(rows, period);
   SetSkill(period);
+  return true;
 }
 
 }  // namespace
@@ -258,7 +264,7 @@ void FitPeriod(const FitRequest& request, const std::vector<int>& shapes, const 
 bool FitTable(const std::string& path, const FitRequest& request, std::string& table,
               const StationFitsDone& done) {
   Records records;
-  if (!ReadRecords(path, request.input, request.by, records)) return false;
+  if (!ReadRecords(path, request.input, request.by, records, request.cancel)) return false;
   ReportLeftOut(records);
   const int periods = PeriodCount(request.by);
   std::vector<int> shapes = {1, 2, 3};
@@ -279,7 +285,7 @@ bool FitTable(const std::string& path, const FitRequest& request, std::string& t
       period.label = PeriodLabel(request.by, p);
       period.data = &by_day[at];
       period.cover_data = &by_cover[at];
-      FitPeriod(request, shapes, rows, period);
+      if (!FitPeriod(request, shapes, rows, period)) return false;
       for (std::size_t i = 0; i < period.lines.size(); ++i) AppendLine(station, period, i, table);
       ReportShapes(records, station, period);
       fits.push_back(std::move(period));

@@ -15,14 +15,15 @@
 #include "calibration/fitting.hpp"
 #include "calibration/period.hpp"
 #include "records/series_input.hpp"
+#include "support/cancel.hpp"
 
 namespace calibration {
 
 // What to fit: how the series is read, which models (at least one of the
 // two) and shapes (0: all three), the betas searched (lo < hi), the
-// periods, and whether each fit keeps its RMSE curve (for pictures).  The
-// baselines are fitted always: the skill and the verdict measure against
-// them.
+// periods, whether each fit keeps its RMSE curve (for pictures), and the
+// caller's way to stop the run (none: it runs to its end).  The baselines
+// are fitted always: the skill and the verdict measure against them.
 struct FitRequest {
   records::InputOptions input;
   bool cloud_shape = true;    // the model of the two programs
@@ -31,6 +32,7 @@ struct FitRequest {
   double lo = -2, hi = 10;
   By by = By::kNone;
   bool keep_curves = false;
+  support::Cancel* cancel = nullptr;
 };
 
 // The flags of a line, in the order the table joins them.
@@ -114,7 +116,9 @@ using StationFitsDone = std::function<bool(const Records& records, std::size_t s
 //   the rows left out (missing observation, polar night, cover outside 0 to
 //   1, negative sunshine), each beta at an end of the range and each fit
 //   with no finite RMSE, one each; on failure a refusal (support::Refuse)
-//   naming the file, line and field, and false.
+//   naming the file, line and field, and false.  Stopped by request.cancel
+//   (asked every few thousand rows read, and before each year a fit leaves
+//   out), false with no refusal, `table` incomplete.
 bool FitTable(const std::string& path, const FitRequest& request, std::string& table,
               const StationFitsDone& done);
 

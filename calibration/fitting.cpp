@@ -105,9 +105,11 @@ double MedianExponent(const PeriodData& data, int shape, double beta) {
                         [&](std::size_t d) { return ShapeFactor(data.days[d], shape, beta); });
 }
 
-void LeaveYearsOutShape(const PeriodData& data, int shape, BetaSearch& search, ModelFit& fit) {
+void LeaveYearsOutShape(const PeriodData& data, int shape, BetaSearch& search, ModelFit& fit,
+                        support::Cancel* cancel) {
   std::vector<double> predicted(data.cells.size());
   for (std::size_t y = 0; y < data.years.size(); ++y) {
+    if (support::Stopped(cancel)) return;
     const double beta = search.Minimise(static_cast<int>(y)).front().beta;
     ForEachCellOfYear(data, y, [&](const YearCell& cell, std::size_t c) {
       const Group& group = data.groups[static_cast<std::size_t>(cell.group)];
@@ -316,7 +318,7 @@ double BaselineValue(const ModelFit& fit, double N) {
 // ---------------------------------------------------------------- the fits
 
 ModelFit FitShape(const PeriodData& data, int shape, double lo, double hi, bool leave_years_out,
-                  bool keep_curve) {
+                  bool keep_curve, support::Cancel* cancel) {
   ModelFit fit;
   fit.shape = shape;
   if (data.size() == 0) return fit;
@@ -341,7 +343,8 @@ ModelFit FitShape(const PeriodData& data, int shape, double lo, double hi, bool 
     const double within = fit.figures.rmse * (1 + 1e-9);
     fit.flat_betas = search.GridCountWithin(n * within * within - data.within);
   }
-  if (leave_years_out && data.years.size() >= 2) LeaveYearsOutShape(data, shape, search, fit);
+  if (leave_years_out && data.years.size() >= 2)
+    LeaveYearsOutShape(data, shape, search, fit, cancel);
   if (keep_curve) {
     search.Curve(fit.curve_beta, fit.curve_rmse);
     for (double& value : fit.curve_rmse) value = std::sqrt((value + data.within) / n);
@@ -384,9 +387,10 @@ double ExactBestDiurnal(const PeriodData& data, const DiurnalDays& days, int sha
 // Each year's rows predicted by the beta the search finds on the other
 // years (its grid's sums), exactly.
 void LeaveYearsOutDiurnal(const PeriodData& data, const DiurnalDays& days, DiurnalSearch* search,
-                          ModelFit& fit) {
+                          ModelFit& fit, support::Cancel* cancel) {
   std::vector<double> predicted(data.cells.size());
   for (std::size_t y = 0; y < data.years.size(); ++y) {
+    if (support::Stopped(cancel)) return;
     const double beta =
         search != nullptr ? search->Minimise(static_cast<int>(y)).front().beta : fit.beta;
     ForEachCellOfYear(data, y, [&](const YearCell& cell, std::size_t c) {
@@ -417,7 +421,7 @@ void SetEdge(double beta, double from, double to, const DiurnalLimits& limits, M
 }  // namespace
 
 ModelFit FitDiurnalShape(const PeriodData& data, int shape, double lo, double hi,
-                         bool leave_years_out, bool keep_curve) {
+                         bool leave_years_out, bool keep_curve, support::Cancel* cancel) {
   ModelFit fit;
   fit.model = Model::kDiurnalShape;
   fit.shape = shape;
@@ -446,6 +450,7 @@ ModelFit FitDiurnalShape(const PeriodData& data, int shape, double lo, double hi
                                              folded ? std::max(to, -from) : to);
     beta = ExactBestDiurnal(data, days, shape, search->Minimise(DiurnalSearch::kAllYears));
     if (folded && beta > to) beta = -beta;
+    if (support::Stopped(cancel)) return fit;
   }
   fit.beta = beta;
   SetEdge(beta, from, to, limits, fit);
@@ -459,7 +464,7 @@ ModelFit FitDiurnalShape(const PeriodData& data, int shape, double lo, double hi
     fit.flat_betas = search->GridCountWithin(n * within * within - data.within);
   }
   if (leave_years_out && data.years.size() >= 2)
-    LeaveYearsOutDiurnal(data, days, search.get(), fit);
+    LeaveYearsOutDiurnal(data, days, search.get(), fit, cancel);
   if (keep_curve && search != nullptr) {
     search->Curve(fit.curve_beta, fit.curve_rmse);
     for (double& value : fit.curve_rmse) value = std::sqrt((value + data.within) / n);
@@ -482,7 +487,7 @@ ModelFit FitOneMinusN(const PeriodData& data) {
   return fit;
 }
 
-ModelFit FitPower(const PeriodData& data, bool leave_years_out) {
+ModelFit FitPower(const PeriodData& data, bool leave_years_out, support::Cancel* cancel) {
   ModelFit fit;
   fit.model = Model::kPower;
   if (data.size() == 0) return fit;
@@ -495,6 +500,7 @@ ModelFit FitPower(const PeriodData& data, bool leave_years_out) {
   if (!leave_years_out || data.years.size() < 2) return fit;
   std::vector<double> predicted(data.cells.size());
   for (std::size_t y = 0; y < data.years.size(); ++y) {
+    if (support::Stopped(cancel)) return fit;
     const double k = PowerMinimum(data, search, static_cast<int>(y), lo, hi);
     ForEachCellOfYear(data, y, [&](const YearCell& cell, std::size_t c) {
       predicted[c] = PowerPercent(data.groups[static_cast<std::size_t>(cell.group)].N, k);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calibration/period.hpp"
+#include "support/cancel.hpp"
 
 namespace calibration {
 
@@ -109,9 +110,11 @@ double BaselineValue(const ModelFit& fit, double N);
 
 // FitShape: shape 1, 2 or 3 over beta lo < hi fitted to the rows grouped by
 // day and cover (BuildPeriod); with `leave_years_out` also the fits without
-// each year; with `keep_curve` the RMSE curve.  Prints nothing.
+// each year; with `keep_curve` the RMSE curve.  Prints nothing.  `cancel`
+// is asked before each year's fit: once it stops the run, the fit returned
+// is incomplete, for the caller to drop.
 ModelFit FitShape(const PeriodData& data, int shape, double lo, double hi, bool leave_years_out,
-                  bool keep_curve);
+                  bool keep_curve, support::Cancel* cancel = nullptr);
 
 // FitDiurnalShape: the model through the day (model::diurnal) with shape
 // 1, 2 or 3, fitted as FitShape fits the model of the programs, over the
@@ -122,12 +125,13 @@ ModelFit FitShape(const PeriodData& data, int shape, double lo, double hi, bool 
 // of the other years, their predictions again exact.  at_edge and edge where beta is
 // an end: of lo, hi (kRange) or of the admissible betas (kNoon,
 // kLowestSun); no_beta where no beta of lo, hi is admissible.  Prints
-// nothing.
+// nothing.  `cancel` is asked after the search and before each year's fit,
+// as FitShape asks it.
 ModelFit FitDiurnalShape(const PeriodData& data, int shape, double lo, double hi,
-                         bool leave_years_out, bool keep_curve);
+                         bool leave_years_out, bool keep_curve, support::Cancel* cancel = nullptr);
 
 // The baselines, on the rows grouped by cover (BuildCoverPeriod); each
-// prints nothing.
+// prints nothing.  FitPower asks `cancel` as FitShape does.
 //   FitOneMinusN: 100 (1 - N).
 //   FitPower:     100 (1 - N)^k, k in kPowerMin to kPowerMax at the global
 //                 minimum of the sum of squares, to a relative 1e-9 or better where
@@ -135,7 +139,7 @@ ModelFit FitDiurnalShape(const PeriodData& data, int shape, double lo, double hi
 //   FitLinear:    a + b N by least squares in closed form; with one cover
 //                 only among the rows, b = 0 and a their mean.
 ModelFit FitOneMinusN(const PeriodData& data);
-ModelFit FitPower(const PeriodData& data, bool leave_years_out);
+ModelFit FitPower(const PeriodData& data, bool leave_years_out, support::Cancel* cancel = nullptr);
 ModelFit FitLinear(const PeriodData& data, bool leave_years_out);
 
 }  // namespace calibration

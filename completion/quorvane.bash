@@ -11,12 +11,13 @@ _quorvane_options() {
     quorvane-csv) echo "$common --" ;;
     quorvane-plot) echo "$common --svg --" ;;
     quorvane-batch) echo "$common --days --dates --programs -j -S --" ;;
-    quorvane-cube) echo "$common --days --dates --programs -j -q --quiet --" ;;
+    quorvane-cube) echo "$common --days --dates --programs --diurnal -j -q --quiet --" ;;
     quorvane-import)
       echo "$common -o --output --stations-out --site --stations --ecad-stations" \
         "--ghcn-stations --dwd-stations --keep-suspect --keep-flagged --cloud -q --quiet --" ;;
     quorvane-series)
-      echo "$common --site --stations --beta --shape --missing --rename -o --output -q --quiet --" ;;
+      echo "$common --site --stations --beta --shape --diurnal --missing --rename -o --output" \
+        "-q --quiet --" ;;
     quorvane-fit)
       echo "$common --site --stations --shape --beta-range --by --plot --report --missing" \
         "--rename -o --output -q --quiet --" ;;

@@ -50,7 +50,7 @@ std::size_t WidestRows(const Layout& layout) {
 bool FailWrite(const std::string& name, int status, int error) {
   if (error != 0)
     return support::Fail("%s: cannot write: %s (%s)", name.c_str(), std::strerror(error),
-                       nc_strerror(status));
+                         nc_strerror(status));
   return support::Fail("%s: cannot write: %s", name.c_str(), nc_strerror(status));
 }
 
@@ -257,23 +257,56 @@ GridVars DefineGrids(Writer& w, const Layout& layout, const Ids& d) {
 // CDO would take them for a grid of the values.
 const char* kCoordinates = "station_name month day_of_month";
 
+// The comments of the values, by evaluation.
+struct ValueComments {
+  const char* percent;
+  const char* hours;
+  const char* cover;
+};
+
+const ValueComments kDailyComments = {
+    "X_per of cover2sd for the station, day, N and beta: the cell of "
+    "Quorvane_output_percentage.txt is this value written with %1.1f. NaN where the day "
+    "length is 0 (polar night: 0 / 0), as the table's nan; infinite where it is",
+    "X2 of cover2sd: the cell of Quorvane_output_absolute.txt is this value written with "
+    "%1.1f. Hours, not the seconds of the standard name's canonical units (CF accepts any "
+    "units convertible to them)",
+    "the cover sd2cover writes into Quorvane_output.txt: the label 0.00 to 0.99 of the "
+    "fine table's row whose percentage, written with %1.1f and read back, lies nearest to "
+    "SD (the first of equal distances); this value written with %1.2f is the table's "
+    "cell. One value per beta cell of the rows (see beta): the text table takes its "
+    "columns from the heading row instead. Where the percentages of cover 0.00 are NaN "
+    "(polar night), 0.00 as in the table"};
+
+const ValueComments kDiurnalComments = {
+    "the model through the day (global attribute evaluation) for the station, day, N and beta: "
+    "100 / DAY times the integral of (1 - N)^E(w) over the hour angles w from sunrise to "
+    "sunset, with the shape factor E evaluated at each of them (z the sine of the sun's "
+    "elevation at w, U = +1). NaN where the day length is 0 (polar night), where the shape "
+    "factor falls below 0 at some hour of the day for that beta (never a value above 100), "
+    "and for N outside 0 to 1",
+    "the model through the day: X_per / 100 times the day length; 0 in a polar night, NaN "
+    "where sunshine_percent is NaN otherwise. Hours, not the seconds of the standard name's "
+    "canonical units (CF accepts any units convertible to them)",
+    "the model through the day: the label 0.00 to 0.99 of the fine table's row (the covers "
+    "0.00 to 0.99 and their sunshine through the day, written with %1.1f and read back) "
+    "that lies nearest to SD by sd2cover's rule (the first of equal distances). One value "
+    "per beta cell of the rows (see beta). NaN in a polar night and where the shape factor "
+    "falls below 0 at some hour of the day for that beta"};
+
 void DefineValues(Writer& w, const Layout& layout, const Ids& d, CubeFile& file) {
   const std::size_t days = static_cast<std::size_t>(DaysPerChunk(layout));
   const std::size_t cells = layout.grids.beta.size();
+  const bool diurnal = layout.evaluation == Evaluation::kDiurnal;
+  const ValueComments& comments = diurnal ? kDiurnalComments : kDailyComments;
   if (layout.programs.cover2sd) {
     const ChunkShape c = ChunkOf(days, layout.grids.N.size(), cells);
     file.percent = w.Var("sunshine_percent", NC_DOUBLE, {d.station, d.day, d.N, d.beta});
     w.Describe(file.percent, "percent", "sunshine duration in percent of the day length");
-    w.Text(file.percent, "comment",
-           "X_per of cover2sd for the station, day, N and beta: the cell of "
-           "Quorvane_output_percentage.txt is this value written with %1.1f. NaN where the day "
-           "length is 0 (polar night: 0 / 0), as the table's nan; infinite where it is");
+    w.Text(file.percent, "comment", comments.percent);
     file.hours = w.Var("sunshine_hours", NC_DOUBLE, {d.station, d.day, d.N, d.beta});
     w.Describe(file.hours, "hours", "sunshine duration in hours", "duration_of_sunshine");
-    w.Text(file.hours, "comment",
-           "X2 of cover2sd: the cell of Quorvane_output_absolute.txt is this value written with "
-           "%1.1f. Hours, not the seconds of the standard name's canonical units (CF accepts any "
-           "units convertible to them)");
+    w.Text(file.hours, "comment", comments.hours);
     for (int var : {file.percent, file.hours}) {
       w.Chunks(var, {1, c.days, c.rows, c.cells}, true);
       w.NaNFill(var);
@@ -285,15 +318,13 @@ void DefineValues(Writer& w, const Layout& layout, const Ids& d, CubeFile& file)
     file.cover = w.Var("cloud_cover", NC_DOUBLE, {d.station, d.day, d.SD, d.beta});
     w.Describe(file.cover, "1", "cloud cover that best explains the sunshine duration SD",
                "cloud_area_fraction");
-    w.Text(file.cover, "comment",
-           "the cover sd2cover writes into Quorvane_output.txt: the label 0.00 to 0.99 of the "
-           "fine table's row whose percentage, written with %1.1f and read back, lies nearest to "
-           "SD (the first of equal distances); this value written with %1.2f is the table's "
-           "cell. One value per beta cell of the rows (see beta): the text table takes its "
-           "columns from the heading row instead. Where the percentages of cover 0.00 are NaN "
-           "(polar night), 0.00 as in the table");
+    w.Text(file.cover, "comment", comments.cover);
     w.Chunks(file.cover, {1, c.days, c.rows, c.cells}, true);
-    w.NoFill(file.cover);
+    // Through the day a cover may be NaN: no value.
+    if (diurnal)
+      w.NaNFill(file.cover);
+    else
+      w.NoFill(file.cover);
     w.Text(file.cover, "coordinates", kCoordinates);
   }
   struct {
@@ -320,10 +351,23 @@ void DescribeFile(Writer& w, const Layout& layout) {
   w.Text(NC_GLOBAL, "title",
          "Sunshine duration under clouds of given cover and shape, and the cloud cover that "
          "explains a sunshine duration, per station and day");
+  const bool diurnal = layout.evaluation == Evaluation::kDiurnal;
   w.Text(NC_GLOBAL, "source",
-         "quorvane-cube (quorvane " QUORVANE_VERSION
-         "): per station and day, the values cover2sd and sd2cover "
-         "compute for an input.txt made of the station's site, the date and the template");
+         diurnal ? "quorvane-cube (quorvane " QUORVANE_VERSION
+                   "): per station and day, the model through the day (the shape factor at "
+                   "every hour angle from sunrise to sunset) on the grids of the template, for "
+                   "the station's site and the date"
+                 : "quorvane-cube (quorvane " QUORVANE_VERSION
+                   "): per station and day, the values cover2sd and sd2cover "
+                   "compute for an input.txt made of the station's site, the date and the "
+                   "template");
+  w.Text(NC_GLOBAL, "evaluation", diurnal ? "diurnal" : "daily");
+  w.Text(NC_GLOBAL, "evaluation_comment",
+         diurnal ? "diurnal: the shape factor E evaluated at every hour angle of the day "
+                   "(quorvane-cube --diurnal, quorvane-series --diurnal); its beta has the "
+                   "opposite sign of the daily model's for the same clouds"
+                 : "daily: the shape factor E evaluated once a day, at the hour angle of the "
+                   "day's equation-of-time term, as cover2sd and sd2cover evaluate it");
   w.Text(NC_GLOBAL, "history", layout.history);
   const model::run_template::Programs& p = layout.programs;
   w.Text(NC_GLOBAL, "programs",

@@ -19,6 +19,7 @@ struct Layout {
   model::Parameters templ;  // the template; positions 8 to 18 serve every station and day
   Grids grids;
   model::run_template::Programs programs;
+  Evaluation evaluation = Evaluation::kDaily;
   std::string history;  // time and command line
 };
 

@@ -1,5 +1,6 @@
 // quorvane-cube: what cover2sd and sd2cover compute for every station of a
-// station list and every day, in one NetCDF-4 file.  See quorvane-cube(1).
+// station list and every day, or the model through the day on the same
+// grids (--diurnal), in one NetCDF-4 file.  See quorvane-cube(1).
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +25,9 @@
 #include "cube/station_day.hpp"
 #include "model/calendar.hpp"
 #include "model/template_file.hpp"
+#include "records/series_input.hpp"
 #include "support/files.hpp"
+#include "support/number_text.hpp"
 #include "support/options.hpp"
 #include "support/progress.hpp"
 #include "support/station_list.hpp"
@@ -42,6 +45,8 @@ constexpr const char* kUsage =
     "  --days FIRST-LAST     days of the common year, 1 to 365 (default 1-365)\n"
     "  --dates DD.MM,...     these dates instead\n"
     "  --programs P          cover2sd, sd2cover or both (default both)\n"
+    "  --diurnal             the model with the shape factor at every hour of the day\n"
+    "                        on the template's grids (its beta has the opposite sign)\n"
     "  -j N                  N threads (default: all cores)\n"
     "  -q, --quiet           no progress line on the terminal\n"
     "  -h, --help            this text\n"
@@ -60,7 +65,8 @@ constexpr int kBadCommandLine = 2;
 struct Options {
   std::string days, dates, programs = "both", jobs;
   bool have_days = false, have_dates = false, have_jobs = false;
-  bool quiet = false;  // -q: no progress line
+  bool quiet = false;    // -q: no progress line
+  bool diurnal = false;  // --diurnal: the model through the day
   std::vector<std::string> args;
 };
 
@@ -68,6 +74,7 @@ struct Options {
 const support::OptionSpec kOptions[] = {{'d', "--days", 0, "FIRST-LAST", false},
                                         {'D', "--dates", 0, "DD.MM,...", false},
                                         {'p', "--programs", 0, "cover2sd, sd2cover or both", false},
+                                        {'u', "--diurnal", 0, nullptr, false},
                                         {'j', nullptr, 'j', "a number", false},
                                         {'q', "--quiet", 'q', nullptr, false}};
 
@@ -91,6 +98,9 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
         break;
       case 'q':
         o.quiet = true;
+        break;
+      case 'u':
+        o.diurnal = true;
         break;
       default:  // 'j'
         o.jobs = given.value, o.have_jobs = true;
@@ -217,9 +227,9 @@ void ComputeBlock(const cube::Layout& layout, const Unit& unit, cube::Block& b) 
         layout.templ, layout.stations[static_cast<std::size_t>(unit.station)],
         layout.dates[static_cast<std::size_t>(unit.first_day + k)]);
     const std::size_t d = static_cast<std::size_t>(k);
-    const cube::Day day =
-        cube::ComputeStationDay(input, g, layout.programs, b.percent.data() + d * forward,
-                                b.hours.data() + d * forward, b.cover.data() + d * inverse);
+    const cube::Day day = cube::ComputeStationDay(
+        input, g, layout.programs, layout.evaluation, b.percent.data() + d * forward,
+        b.hours.data() + d * forward, b.cover.data() + d * inverse);
     b.sunrise[d] = day.sunrise;
     b.sunset[d] = day.sunset;
     b.day_length[d] = day.day_length;
@@ -349,6 +359,18 @@ int Run(int argc, char** argv) {
                                           layout.stations) ||
       !model::run_template::ReadTemplate(kCommand, template_path, layout.programs, layout.templ))
     return kBadInput;
+  if (o.diurnal) {
+    // The model through the day knows the three shapes alone; the programs
+    // compute any other with the shape factor 0.
+    if (!records::IsCloudShape(layout.templ.shape)) {
+      support::NumberText shape;
+      Fail("%s: shape %s: the model through the day (--diurnal) takes shapes 1, 2 and 3",
+           support::stations::Visible(template_path).c_str(),
+           support::ShortestText(layout.templ.shape, shape));
+      return kBadInput;
+    }
+    layout.evaluation = cube::Evaluation::kDiurnal;
+  }
   layout.grids = cube::WalkGrids(layout.templ, layout.programs);
   layout.history = History(argc, argv);
 

@@ -2,8 +2,11 @@
 #include "cube/station_day.hpp"
 
 #include <cstddef>
+#include <limits>
 
+#include "model/diurnal.hpp"
 #include "model/inversion.hpp"
+#include "model/per_row.hpp"
 
 namespace cube {
 
@@ -49,11 +52,46 @@ void SiteDegrees(const support::stations::Station& station, double& latitude, do
   longitude = solar.lambda;
 }
 
+namespace {
+
+// The model through the day on the grids: the day's rule once, then a cell
+// per cover and beta and a fine column per beta.
+void ComputeDiurnal(const model::SolarDay& solar, double shape, const Grids& g,
+                    const model::run_template::Programs& programs, double* percent, double* hours,
+                    double* cover) {
+  namespace diurnal = model::diurnal;
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  diurnal::Day day;
+  diurnal::DayOf(solar, shape, day);
+  const std::size_t cells = g.beta.size();
+  if (programs.cover2sd)
+    for (std::size_t i = 0; i < g.N.size(); ++i)
+      for (std::size_t j = 0; j < cells; ++j) {
+        const diurnal::Sunshine cell = diurnal::SunshineOf(day, g.beta[j], g.N[i]);
+        percent[i * cells + j] = cell.X_per;
+        hours[i * cells + j] = cell.X2;
+      }
+  if (programs.sd2cover) {
+    model::FineColumn fine;
+    for (std::size_t j = 0; j < cells; ++j) {
+      const bool refused = diurnal::FillFineColumn(day, g.beta[j], fine) != diurnal::Refusal::kNone;
+      for (std::size_t k = 0; k < g.SD.size(); ++k)
+        cover[k * cells + j] = refused ? kNaN : fine.M[2 * model::NearestCover(fine, g.SD[k])];
+    }
+  }
+}
+
+}  // namespace
+
 Day ComputeStationDay(const model::Parameters& input, const Grids& g,
-                      const model::run_template::Programs& programs, double* percent, double* hours,
-                      double* cover) {
+                      const model::run_template::Programs& programs, Evaluation evaluation,
+                      double* percent, double* hours, double* cover) {
   model::SolarDay solar{};
   model::ComputeSolarDay(input, solar);
+  if (evaluation == Evaluation::kDiurnal) {
+    ComputeDiurnal(solar, input.shape, g, programs, percent, hours, cover);
+    return {solar.T_sr, solar.T_ss, solar.DAY1};
+  }
   const model::ShapeTerms terms = model::ShapeTermsOf(solar);
   const std::size_t cells = g.beta.size();
   if (programs.cover2sd) {

@@ -2,8 +2,10 @@
 // the core's grid rules, the input.txt of a station and day, and every value
 // the programs compute for it, through the core's per-cell operations
 // (ComputeSolarDay, ShapeTermsOf, EvaluateCell, FineColumnFast, NearestRow),
-// which read and write only their arguments: each thread computes with
-// variables of its own.
+// or the values of the model through the day on the same grids
+// (model::diurnal: DayOf, SunshineOf, FillFineColumn, with the fine table's
+// NearestRow), all of which read and write only their arguments: each
+// thread computes with variables of its own.
 #pragma once
 
 #include <vector>
@@ -52,10 +54,18 @@ struct Day {
   double sunrise, sunset, day_length;
 };
 
-// ComputeStationDay: what the programs compute for one input.txt.
+// How the cube evaluates the model.
+enum class Evaluation {
+  kDaily,    // as cover2sd and sd2cover: the shape factor once a day, at C2
+  kDiurnal,  // through the day: the shape factor at every hour angle (model::diurnal)
+};
+
+// ComputeStationDay: what the programs compute for one input.txt, or the
+// model through the day on the same grids.
 //   Given:    input     Parameters       the station and day (StationDayParameters)
 //             grids     Grids            WalkGrids of the template
 //             programs  model::run_template::Programs
+//             evaluation  Evaluation     kDaily or kDiurnal (shape 1, 2 or 3)
 //   Returned: percent   double*  with cover2sd: X_per (percent) of N row i and
 //                                beta cell j at [i * cells + j], cells the
 //                                beta grid's size
@@ -66,12 +76,19 @@ struct Day {
 //                                column, as sd2cover reads it back (0.00 to
 //                                0.99)
 //             the solar day's sunrise, sunset and day length
-//   Notes: every value the same double as the programs compute in a folder
-//   with that input.txt; each program's run starts with the shape factor 0
-//   that an unknown shape keeps.  Reads and writes only its arguments and
-//   variables of its own; prints nothing.
+//   Notes: kDaily: every value the same double as the programs compute in a
+//   folder with that input.txt; each program's run starts with the shape
+//   factor 0 that an unknown shape keeps.  kDiurnal: percent and hours are
+//   model::diurnal::SunshineOf's X_per and X2, and cover the label of the
+//   fine table (FillFineColumn) nearest to SD by the same rule: the values
+//   quorvane-series --diurnal gives a row of that site, date, beta, shape
+//   and observation (a cover from 0 to 1, an SD of 0 or more).  NaN where
+//   it refuses: every value of a beta for which
+//   E falls below 0 at some hour of the day, of a cover outside 0 to 1, and
+//   in a polar night the percentages and covers (the hours are 0).  Reads
+//   and writes only its arguments and variables of its own; prints nothing.
 Day ComputeStationDay(const model::Parameters& input, const Grids& grids,
-                      const model::run_template::Programs& programs, double* percent, double* hours,
-                      double* cover);
+                      const model::run_template::Programs& programs, Evaluation evaluation,
+                      double* percent, double* hours, double* cover);
 
 }  // namespace cube

@@ -14,7 +14,8 @@ extensions = [
     "sphinx.ext.napoleon",
 ]
 source_suffix = {".rst": "restructuredtext", ".md": "markdown"}
-exclude_patterns = ["CMakeLists.txt", "man_fragments.sh", "r_fragments.sh", "_build"]
+exclude_patterns = ["CMakeLists.txt", "man_fragments.sh", "r_fragments.sh", "model_figures.py",
+                    "_build"]
 myst_heading_anchors = 3
 napoleon_google_docstring = False
 napoleon_numpy_docstring = True

@@ -44,8 +44,7 @@ const char* kUsage =
     "A summary per station (days, values kept and not kept by reason) goes to standard\n"
     "error.  See quorvane-import(1).\n";
 
-// Where the stations' coordinates come from.
-enum class SiteSource { kNone, kSite, kList, kProvider };
+using records::importer::SiteSource;
 
 struct Command {
   Format format = Format::kEcad;
@@ -189,40 +188,12 @@ bool DistinctOutputs(const Command& command) {
 bool ReadSites(const Command& command, const records::importer::Records& records,
                const std::vector<std::int32_t>& last_days,
                std::vector<records::importer::Site>& sites) {
-  sites.assign(records.stations.size(), records::importer::Site{});
-  switch (command.source) {
-    case SiteSource::kNone:
-      return true;
-    case SiteSource::kSite: {
-      records::importer::Site site;
-      if (!records::importer::ParseSite(command.source_value, site)) return false;
-      if (records.stations.size() > 1)
-        return support::Fail(
-            "--site gives the coordinates of one station, and the files hold %zu "
-            "(%s, %s, ...): give them with --stations",
-            records.stations.size(), records.stations[0].c_str(), records.stations[1].c_str());
-      if (!sites.empty()) sites[0] = site;
-      return true;
-    }
-    case SiteSource::kList:
-      return records::importer::ReadListSites(command.source_value, command.format, records, sites);
-    case SiteSource::kProvider:
-      break;
-  }
-  std::string text;
-  if (!records::importer::ReadWholeFile(command.source_value, text)) return false;
-  switch (command.format) {
-    case Format::kEcad:
-      return records::importer::ReadEcadSites(command.source_value, text, records, sites);
-    case Format::kGhcn:
-      return records::importer::ReadGhcnSites(command.source_value, text, records, sites);
-    case Format::kDwd:
-      return records::importer::ReadDwdSites(command.source_value, text, records, last_days, sites);
-    case Format::kKnmi:
-      break;
-  }
-  return support::Fail("%s: KNMI files come with no station file of their own",
-                     command.source_option.c_str());
+  records::importer::SiteRequest request;
+  request.source = command.source;
+  request.value = command.source_value;
+  request.option = command.source_option;
+  request.list_option = "--stations";
+  return records::importer::ReadSites(command.format, request, records, last_days, sites);
 }
 
 // The station list of the stations with coordinates, in `order`; names the

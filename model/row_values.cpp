@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/diurnal.hpp"
 #include "support/bits.hpp"
 
 namespace model {
@@ -60,7 +61,8 @@ struct InverseSlots {
   bool used[kSlots];
   unsigned made[kSlots];
   int nearest[kSlots];                // the fine table's line
-  unsigned continuous_notes[kSlots];  // why there is no continuous cover, or 0
+  bool has_continuous[kSlots];        // a continuous cover, else none
+  unsigned continuous_notes[kSlots];  // why there is none (may be 0)
   double continuous[kSlots];
 };
 
@@ -95,13 +97,17 @@ struct Day {
   std::size_t slot;  // its place in the memo (RowValues::day_slot)
   RowDay row_day;    // the solar day (of the first site met) and the shape terms
   // The evaluation's own values of the day, formed on the first row that
-  // needs them: the shape factor of the shape_factor column, and the notes
-  // every row of the day takes with them.  A way of evaluating the model
-  // that needs more per day keeps it here.
+  // needs them: the shape factor of the shape_factor column, the notes
+  // every row of the day takes with them, and whether the day has model
+  // values at all.  A way of evaluating the model that needs more per day
+  // keeps it here.
   bool formed;
+  bool has_E;  // E is given (else day_notes say why)
   double E;
   unsigned day_notes;
-  bool has_fine;  // fine is built
+  bool refused;           // no sunshine and no covers on this day (day_notes say why)
+  diurnal::Day* diurnal;  // kDiurnal: the day's rule (the memo's), else null
+  bool has_fine;          // fine is built
   FineColumn fine;
   ForwardSlots forward;
   InverseSlots inverse;
@@ -115,24 +121,28 @@ struct Day {
 // where they are long) and its line in VariantOf; the rules of presence
 // (the cover's range, the polar night, a negative sunshine) are every way's.
 struct Variant {
-  // The day's own values (Day::E, Day::day_notes and whatever the other
-  // functions read), formed once.
+  // The day's own values (Day::has_E, E, day_notes, refused and whatever
+  // the other functions read), formed once.  The functions below are
+  // called only for a day that is not refused.
   void (*form)(Day& day);
   // The forward cell of a cover (fraction 0 to 1): percent of the day
   // length (NaN in a polar night) and hours.
   void (*forward)(const Day& day, double cover, double& percent, double& hours);
   // sd2cover's fine column of the day, from which the nearest cover is read.
   void (*fine)(const Day& day, FineColumn& fine);
-  // The continuous inverse of a relative sunshine p (percent), or the
-  // RowNote bits that say why there is none.
-  unsigned (*continuous)(const Day& day, double p, double& cover);
+  // The continuous inverse of a relative sunshine p (percent, at least 0):
+  // true with the cover, or false with the RowNote bits that say why there
+  // is none (0 where the row's notes say it already).
+  bool (*continuous)(const Day& day, double p, double& cover, unsigned& notes);
 };
 
 // The daily evaluation: the shape factor at the hour angle C2, one for the
 // whole day and every cover.
 void DailyForm(Day& day) {
   day.E = ShapeFactor(day.row_day, day.shape, day.beta);
+  day.has_E = true;
   day.day_notes = 0;
+  day.refused = false;
 }
 
 void DailyForward(const Day& day, double cover, double& percent, double& hours) {
@@ -145,18 +155,73 @@ void DailyFine(const Day& day, FineColumn& fine) {
 }
 
 // 1 - (p / 100)^(1 / E) needs E other than 0.
-unsigned DailyContinuous(const Day& day, double p, double& cover) {
-  if (day.E == 0) return kShapeFactorZero;
+bool DailyContinuous(const Day& day, double p, double& cover, unsigned& notes) {
+  if (day.E == 0) {
+    notes = kShapeFactorZero;
+    return false;
+  }
   cover = ContinuousCover(p, day.E);
-  return 0;
+  notes = 0;
+  return true;
 }
 
 constexpr Variant kDaily = {DailyForm, DailyForward, DailyFine, DailyContinuous};
+
+// The evaluation through the day (diurnal.hpp): the day's rule for its
+// shape, E at every node.  Its refusals become the day's notes: a polar
+// night is every way's rule (the hours 0, no percentage, no inverse), a
+// factor below 0 at some hour refuses the day's model values, and a shape,
+// latitude or beta it does not take refuses the shape factor too.
+void DiurnalForm(Day& day) {
+  diurnal::DayOf(day.row_day.solar, day.shape, *day.diurnal);
+  // Cover 0 is in every day's range: the cell's refusal is the day's and
+  // the beta's.
+  const diurnal::Sunshine probe = diurnal::SunshineOf(*day.diurnal, day.beta, 0);
+  day.E = probe.E_noon;
+  day.has_E = true, day.day_notes = 0, day.refused = false;
+  switch (probe.refusal) {
+    case diurnal::Refusal::kNone:
+    case diurnal::Refusal::kNoDay:
+      break;
+    case diurnal::Refusal::kFactorBelowZeroAtNoon:
+    case diurnal::Refusal::kFactorBelowZeroAtLowestSun:
+      day.day_notes = kFactorBelowZero, day.refused = true;
+      break;
+    default:  // kLatitudeOutside, kUnknownShape, kBetaNotFinite
+      day.day_notes = kOutsideDiurnal, day.refused = true, day.has_E = false;
+  }
+}
+
+void DiurnalForward(const Day& day, double cover, double& percent, double& hours) {
+  const diurnal::Sunshine cell = diurnal::SunshineOf(*day.diurnal, day.beta, cover);
+  percent = cell.X_per, hours = cell.X2;
+}
+
+void DiurnalFine(const Day& day, FineColumn& fine) {
+  diurnal::FillFineColumn(*day.diurnal, day.beta, fine);
+}
+
+bool DiurnalContinuous(const Day& day, double p, double& cover, unsigned& notes) {
+  const diurnal::Cover found = diurnal::CoverOf(*day.diurnal, day.beta, p);
+  notes = 0;
+  if (found.refusal == diurnal::Refusal::kNone) {
+    cover = found.cover;
+    return true;
+  }
+  // E is 0 at some nodes (beta at its limit) and p at or below their share;
+  // otherwise p is infinite (above the day length, noted).
+  if (found.refusal == diurnal::Refusal::kNoCoverGives) notes = kShapeFactorZero;
+  return false;
+}
+
+constexpr Variant kDiurnal = {DiurnalForm, DiurnalForward, DiurnalFine, DiurnalContinuous};
 
 const Variant& VariantOf(Evaluation evaluation) {
   switch (evaluation) {
     case Evaluation::kDaily:
       break;
+    case Evaluation::kDiurnal:
+      return kDiurnal;
   }
   return kDaily;
 }
@@ -190,6 +255,9 @@ struct RowMemo::Days {
   std::unordered_map<Key, Day*, KeyHash> found;
   std::vector<std::unique_ptr<Day>> pool;  // days 0 .. used - 1 are kept
   std::size_t used = 0;
+  // The rules of the kDiurnal days among them, made as such days are met.
+  std::vector<std::unique_ptr<diurnal::Day>> diurnal_pool;
+  std::size_t diurnal_used = 0;
   std::uint64_t generation = 1;
   // The days of the last latitude, beta, shape and evaluation by month and
   // day of the month: a station's rows follow each other, so most rows find
@@ -248,9 +316,10 @@ Day& RowMemo::Days::Of(const RowRequest& r) {
   if (kept != found.end()) {
     day = kept->second;
   } else {
-    if (used >= kMaxDays) {
+    const bool diurnal_rule = r.evaluation == Evaluation::kDiurnal;
+    if (used >= kMaxDays || (diurnal_rule && diurnal_used >= kMaxDiurnalDays)) {
       found.clear();
-      used = 0;
+      used = 0, diurnal_used = 0;
       ++generation;
       ++stamp;
     }
@@ -260,7 +329,14 @@ Day& RowMemo::Days::Of(const RowRequest& r) {
     day->beta = r.beta, day->shape = r.shape, day->evaluation = r.evaluation;
     day->slot = used++;
     day->row_day = RowDayOf(site, r.day, r.month);
-    day->formed = false, day->E = 0, day->day_notes = 0;
+    day->formed = false, day->has_E = false, day->E = 0, day->day_notes = 0;
+    day->refused = false;
+    day->diurnal = nullptr;
+    if (diurnal_rule) {
+      if (diurnal_used == diurnal_pool.size())
+        diurnal_pool.push_back(std::make_unique<diurnal::Day>());
+      day->diurnal = diurnal_pool[diurnal_used++].get();
+    }
     day->has_fine = false;
     std::memset(day->forward.used, 0, sizeof day->forward.used);
     std::memset(day->inverse.used, 0, sizeof day->inverse.used);
@@ -292,6 +368,7 @@ void Forward(const RowRequest& r, Day& day, RowValues& v) {
   }
   FormDay(day);
   v.notes |= day.day_notes;
+  if (day.refused) return;
   ForwardSlots& memo = day.forward;
   const std::uint64_t key = Bits(N);
   const int slot = SlotOf(key);
@@ -328,6 +405,7 @@ void Inverse(const RowRequest& r, unsigned wanted, Day& day, LabelTexts& labels,
   if (covers == 0) return;
   FormDay(day);
   v.notes |= day.day_notes;
+  if (day.refused) return;
   const Variant& variant = VariantOf(day.evaluation);
   InverseSlots& memo = day.inverse;
   const std::uint64_t key = Bits(p);
@@ -343,7 +421,8 @@ void Inverse(const RowRequest& r, unsigned wanted, Day& day, LabelTexts& labels,
     memo.nearest[slot] = NearestCover(day.fine, p);
   }
   if ((missing & kContinuousCover) != 0)
-    memo.continuous_notes[slot] = variant.continuous(day, p, memo.continuous[slot]);
+    memo.has_continuous[slot] =
+        variant.continuous(day, p, memo.continuous[slot], memo.continuous_notes[slot]);
   memo.made[slot] |= missing;
   if ((covers & kNearestCover) != 0) {
     v.has |= kNearestCover;
@@ -356,11 +435,11 @@ void Inverse(const RowRequest& r, unsigned wanted, Day& day, LabelTexts& labels,
     v.nearest_cover_size = label.size;
   }
   if ((covers & kContinuousCover) != 0) {
-    if (memo.continuous_notes[slot] != 0) {
-      v.notes |= memo.continuous_notes[slot];
-    } else {
+    if (memo.has_continuous[slot]) {
       v.has |= kContinuousCover;
       v.continuous_cover = memo.continuous[slot];
+    } else {
+      v.notes |= memo.continuous_notes[slot];
     }
   }
 }
@@ -379,7 +458,7 @@ void RowValuesOf(const RowRequest& request, unsigned wanted, RowMemo& memo, RowV
   if ((wanted & kShapeFactor) != 0) {
     FormDay(day);
     v.notes |= day.day_notes;
-    v.has |= kShapeFactor, v.shape_factor = day.E;
+    if (day.has_E) v.has |= kShapeFactor, v.shape_factor = day.E;
   }
   if ((wanted & kForwardQuantities) != 0) Forward(request, day, v);
   if ((wanted & kInverseQuantities) != 0) Inverse(request, wanted, day, memo.days_->labels, v);

@@ -15,9 +15,11 @@
 // threads with a memo each share nothing they write, and a row recomputes
 // only what no earlier row of its day computed.
 //
-// How the model is evaluated is a choice of the request (Evaluation): today
-// the daily evaluation, the shape factor taken once per cell at the hour
-// angle C2 (model.hpp).  row_values.cpp says where another way plugs in.
+// How the model is evaluated is a choice of the request (Evaluation): the
+// daily evaluation of the programs, the shape factor taken once per cell at
+// the hour angle C2 (model.hpp), or the evaluation through the day, the
+// shape factor at every hour angle from sunrise to sunset (diurnal.hpp).
+// row_values.cpp says where another way plugs in.
 #pragma once
 
 #include <cstddef>
@@ -62,7 +64,8 @@ double RelativeSunshinePercent(double value, SunshineUnit unit, double DAY1);
 
 // How the model is evaluated.
 enum class Evaluation {
-  kDaily,  // the shape factor once per cell, at the hour angle C2 (the programs' model)
+  kDaily,    // the shape factor once per cell, at the hour angle C2 (the programs' model)
+  kDiurnal,  // the shape factor at every hour angle of the day (model::diurnal)
 };
 
 // One row: its site, date, cloud parameters and observations.
@@ -89,12 +92,12 @@ enum RowQuantity : unsigned {
   kSunrise = 1U << 1,           // sunrise_hours: T_sr after the polar rule
   kSunset = 1U << 2,            // sunset_hours: T_ss after the polar rule
   kDayLength = 1U << 3,         // day_length_hours: DAY1
-  kShapeFactor = 1U << 4,       // shape_factor: E of the day, beta and shape
+  kShapeFactor = 1U << 4,       // shape_factor: E of the day, beta and shape (kDiurnal: at noon)
   kSunshinePercent = 1U << 5,   // model_sunshine_percent: the cover's cell, percent of DAY1
   kSunshineHours = 1U << 6,     // model_sunshine_hours: the cover's cell, hours
   kRelativeSunshine = 1U << 7,  // relative_sunshine_percent: the sunshine, percent of DAY1
   kNearestCover = 1U << 8,      // model_cloud_cover: sd2cover's nearest cover
-  kContinuousCover = 1U << 9,   // model_cloud_cover_continuous: 1 - (p / 100)^(1 / E)
+  kContinuousCover = 1U << 9,   // model_cloud_cover_continuous: the cover whose cell is p
 };
 constexpr unsigned kDayQuantities = kDayOfYear | kSunrise | kSunset | kDayLength | kShapeFactor;
 constexpr unsigned kForwardQuantities = kSunshinePercent | kSunshineHours;  // read the cover
@@ -111,7 +114,13 @@ enum RowNote : unsigned {
   kSunshineMissing = 1U << 3,   // no sunshine observed (has_sunshine false): no inverse values
   kNegativeSunshine = 1U << 4,  // the sunshine is below 0: no inverse values
   kAboveDayLength = 1U << 5,    // the sunshine exceeds the day: values kept, nearest cover 0.00
-  kShapeFactorZero = 1U << 6,   // E is 0: no continuous cover
+  kShapeFactorZero = 1U << 6,   // E is 0 (kDiurnal: at some hour, and no cover gives so
+                                // little sunshine): no continuous cover
+  kFactorBelowZero = 1U << 7,   // kDiurnal: E falls below 0 at some hour of the day for this
+                                // beta (at noon or at the lowest sun): no sunshine, no covers
+  kOutsideDiurnal = 1U << 8,    // kDiurnal: a shape other than 1, 2, 3, a latitude beyond 90
+                                // degrees or a beta not finite: no shape factor, no sunshine,
+                                // no covers
 };
 
 // The values of a row.  A quantity whose bit is not in `has` is absent (an
@@ -123,14 +132,14 @@ struct RowValues {
   double day_of_year;        // J, days
   double sunrise, sunset;    // T_sr, T_ss, hours
   double day_length;         // DAY1, hours
-  double shape_factor;       // E
+  double shape_factor;       // E (kDiurnal: E at noon, NoonFactor)
   double sunshine_percent;   // X_per of the cover's cell, percent of the day length
   double sunshine_hours;     // X2 of the cover's cell, hours
   double relative_sunshine;  // the observed sunshine, percent of the day length
   double nearest_cover;      // the nearest cover as the double of its text ("0.53" read back)
   char nearest_cover_text[kCoverTextSize];  // that text, as sd2cover writes it, NUL-terminated
   std::size_t nearest_cover_size;           // its length
-  double continuous_cover;                  // fraction; outside 0 to 1 where p is outside 0 to 100
+  double continuous_cover;                  // fraction; below 0 where p is above 100
   // The memo's place of the row's day (latitude, date, beta, shape and
   // evaluation): rows with the same day_slot under the same
   // RowMemo::generation() share their day's values, so a caller may keep
@@ -176,8 +185,10 @@ inline double RowValues::Value(RowQuantity quantity) const {
 // the latitude, the date, beta, shape and the evaluation: no value of a row
 // depends on the longitude (the solar day takes it only for the longitude
 // that the programs' header prints), so the sites of one latitude share
-// their days.  Owned by the caller; one memo must not be used by two
-// threads at once.
+// their days.  A day of the evaluation through the day also keeps its
+// integration rule (model::diurnal::Day, about 15 kB), made when the day is
+// first met and kept for fewer days.  Owned by the caller; one memo must not
+// be used by two threads at once.
 class RowMemo {
  public:
   RowMemo();
@@ -185,8 +196,10 @@ class RowMemo {
   RowMemo(const RowMemo&) = delete;
   RowMemo& operator=(const RowMemo&) = delete;
 
-  // Days kept at most; all are dropped when a new one would pass it.
+  // Days kept at most, and days of Evaluation::kDiurnal among them (their
+  // rules: about 32 MB); all are dropped when a new one would pass either.
   static constexpr std::size_t kMaxDays = std::size_t{1} << 13;
+  static constexpr std::size_t kMaxDiurnalDays = std::size_t{1} << 11;
 
   // Changes whenever the memo drops its days (day slots are then reused).
   std::uint64_t generation() const;
@@ -209,9 +222,11 @@ class RowMemo {
 //   Returned: values   RowValues   every field: the wanted quantities that
 //                                  have a value (has), the notes, day_slot
 //   The values are those quorvane-series writes for a row with the same
-//   site, date, beta, shape and observations, by these rules:
+//   site, date, beta, shape and observations (and its --diurnal for
+//   kDiurnal), by these rules:
 //   1. The day's values (day of the year, sunrise, sunset, day length,
-//      shape factor) are always given.
+//      shape factor) are always given; kDiurnal gives no shape factor
+//      where it takes no such row (kOutsideDiurnal).
 //   2. The forward values read the cover: none without one (kCloudMissing)
 //      or for one outside 0 to 1 (kCoverOutside); the hours of a polar
 //      night are 0, its percentage is absent (kPolarNight).
@@ -221,6 +236,15 @@ class RowMemo {
 //      (kAboveDayLength; the nearest cover is 0.00); the continuous cover
 //      is absent where the shape factor is 0 (kShapeFactorZero).
 //   4. kPolarNight is noted for every row of a day without length.
+//   5. kDiurnal: where E falls below 0 at some hour of a day with a length
+//      (kFactorBelowZero) or the row is none the evaluation takes
+//      (kOutsideDiurnal), the row has no sunshine and no covers (the
+//      relative sunshine, an observation, is kept): never a percentage
+//      above 100 nor an infinity.  The values are model::diurnal's:
+//      SunshineOf's X_per and X2, CoverOf's cover (kShapeFactorZero where
+//      it finds none: E is 0 at some hour), and NearestCover of
+//      FillFineColumn's column, the fine table's rule on the diurnal
+//      percentages.
 //   Prints nothing, touches no file; reads and writes only its arguments.
 void RowValuesOf(const RowRequest& request, unsigned wanted, RowMemo& memo, RowValues& values);
 

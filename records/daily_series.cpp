@@ -88,8 +88,9 @@ bool ReadRecords(Format format, const std::string& path, std::string_view text,
   const std::unique_ptr<RecordReader> reader = MakeRecordReader(format, path, options, records);
   Lines lines(path, text);
   std::string_view line;
-  while (lines.Next(line))
-    if (!reader->Line(line, lines.number(), records)) return false;
+  for (std::uint64_t step = 0; lines.Next(line); ++step)
+    if (support::StoppedAt(options.cancel, step) || !reader->Line(line, lines.number(), records))
+      return false;
   return !lines.failed() && reader->End(lines.number(), records);
 }
 

@@ -41,6 +41,15 @@ double StampLead(StampPlace place, std::int64_t step) {
   return static_cast<double>(step) / 2;
 }
 
+std::int64_t IntervalMiddleDay(std::int64_t seconds, std::int64_t step, StampPlace place) {
+  const std::int64_t twice_lead = place == StampPlace::kStart ? 0
+                                  : place == StampPlace::kEnd ? 2 * step
+                                                              : step;
+  const std::int64_t doubled = 2 * seconds - twice_lead + step;
+  const std::int64_t whole = 2 * kSecondsPerDay;
+  return doubled >= 0 ? doubled / whole : -((-doubled + whole - 1) / whole);
+}
+
 double SolarTimeOffset(double longitude) {
   double wrapped = longitude;
   if (wrapped >= kHalfTurnDegrees) wrapped = wrapped - kTurnDegrees;

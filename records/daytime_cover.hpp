@@ -39,6 +39,15 @@ enum class StampPlace { kCentre, kStart, kEnd };
 //   Returned: step / 2 (centre), 0 (start) or step (end), seconds
 double StampLead(StampPlace place, std::int64_t step);
 
+// IntervalMiddleDay: the UTC date of the middle of a value's interval, the
+// date a record's first and last local days are counted from.
+//   Given:    seconds  int64  the value's stamp, UTC seconds since 1970-01-01
+//             step     int64  the time step, seconds (> 0)
+//             place    StampPlace
+//   Returned: days since 1970-01-01 (rounded down): floor((2 seconds - 2
+//             lead + step) / 2 86400), lead being StampLead, in integers
+std::int64_t IntervalMiddleDay(std::int64_t seconds, std::int64_t step, StampPlace place);
+
 // SolarTimeOffset: the hours by which local solar time is ahead of UTC.
 //   Given:    longitude  double  degrees east, -360 to 360
 //   Returned: longitude / 15 after taking the longitude into [-180, 180)

@@ -219,10 +219,7 @@ std::unique_ptr<RecordReader> MakeDwdReader(const std::string& path, std::uint32
 
 bool ReadDwdSites(const std::string& path, std::string_view text, const Records& records,
                   const std::vector<Day>& days, std::vector<Site>& sites) {
-  std::vector<std::int32_t> last(records.stations.size(), 0);
-  for (const Day& day : days)
-    if (day.date > last[day.station]) last[day.station] = day.date;
-  return ReadDwdSites(path, text, records, last, sites);
+  return ReadDwdSites(path, text, records, LastDays(records, days), sites);
 }
 
 bool ReadDwdSites(const std::string& path, std::string_view text, const Records& records,

@@ -30,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "support/cancel.hpp"
 #include "support/station_list.hpp"
 
 namespace records::importer {
@@ -62,6 +63,10 @@ struct Options {
   bool keep_suspect = false;   // ecad: keep quality code 1
   bool keep_flagged = false;   // ghcn: keep values with a quality flag
   std::string cloud = "ACSH";  // ghcn: ACSH, ACSC, ACMH or ACMC
+  // The caller's way to stop ReadFiles and ReadRecords, asked before each
+  // file and every few thousand lines: they return false with no message.
+  // None: they run to the end.
+  support::Cancel* cancel = nullptr;
 };
 
 // The window of `format`'s cloud cover (GHCN-Daily by its element).
@@ -126,7 +131,7 @@ bool ReadDwd(const std::string& path, std::string_view text, const Options& opti
 // KNMI etmgeg_*.txt: the free-text header up to "# STN,YYYYMMDD,...".
 bool ReadKnmi(const std::string& path, std::string_view text, const Options& options,
               Records& records);
-// The reader of `format`.
+// The reader of `format` (stopped by options.cancel: false, no message).
 bool ReadRecords(Format format, const std::string& path, std::string_view text,
                  const Options& options, Records& records);
 
@@ -297,6 +302,40 @@ bool ReadListSites(const std::string& path, Format format, const Records& record
 // The six numbers of --site, separated by blanks.
 bool ParseSite(const std::string& text, Site& site);
 
+// Where the stations' coordinates come from: none, the six numbers of the
+// one station, a station list, or the provider's station file of the
+// format (ReadEcadSites, ReadGhcnSites, ReadDwdSites).
+enum class SiteSource { kNone, kSite, kList, kProvider };
+
+// The coordinates asked for, with the caller's names of its choices for
+// messages (the command's options, a package's arguments).
+struct SiteRequest {
+  SiteSource source = SiteSource::kNone;
+  std::string value;        // kSite: the six numbers; kList, kProvider: the file
+  std::string option;       // the name of the source ("--site", "--ecad-stations")
+  std::string list_option;  // the name of a station list ("--stations"), for a hint
+};
+
+// ReadSites: the coordinates of the imported stations from the source of
+// `request`.
+//   Given:    format     the files' format (the provider's station file)
+//             request    SiteRequest
+//             records    the imported stations
+//             last_days  each station's last day with a value (YYYYMMDD,
+//                        0 for none; DWD's periods of a station)
+//   Returned: sites      one per station of `records`, `known` where the
+//                        source gives its coordinates
+//             false after one message: ParseSite's, the reader's of the
+//             file, "<option> gives the coordinates of one station, and the
+//             files hold N (A, B, ...): give them with <list_option>", or
+//             "<option>: KNMI files come with no station file of their own"
+bool ReadSites(Format format, const SiteRequest& request, const Records& records,
+               const std::vector<std::int32_t>& last_days, std::vector<Site>& sites);
+
+// LastDays: each station's last day in `days` (YYYYMMDD, 0 for none), as
+// ReadSites takes them.
+std::vector<std::int32_t> LastDays(const Records& records, const std::vector<Day>& days);
+
 // ---------------------------------------------------------------- files
 
 // The whole of a regular file; false after one message.
@@ -306,7 +345,8 @@ bool ReadWholeFile(const std::string& path, std::string& text);
 // (ReadWholeFile, ReadRecords).  The same file named twice (one device and
 // inode) is refused before it is read again: it would only show as each of
 // its days given twice.  False after one message, "<path>: the file is
-// given twice (as <earlier path> too)" or the reader's.
+// given twice (as <earlier path> too)" or the reader's; false with none
+// where options.cancel stops it.
 bool ReadFiles(Format format, const std::vector<std::string>& paths, const Options& options,
                Records& records);
 

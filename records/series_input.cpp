@@ -46,6 +46,9 @@ const Unit kSunshineColumns[] = {
     {"sunshine_minutes", static_cast<int>(SunshineUnit::kMinutes)},
     {"sunshine_percent", static_cast<int>(SunshineUnit::kPercentOfDay)}};
 
+// The columns of a row's date, station, site, beta and shape.
+const char* const kRoleColumns[] = {"date", "station", "latitude", "longitude", "beta", "shape"};
+
 // The refusal of an option's text: "<option>: <reason>".
 Refusal OptionRefusal(Rule rule, const char* option, const std::string& value,
                       const std::string& reason) {
@@ -175,6 +178,16 @@ bool ParseRenameOption(const std::string& text, std::pair<std::string, std::stri
 
 // ---------------------------------------------------------------- conversions
 
+bool IsSeriesColumn(const std::string& name) {
+  for (const char* role : kRoleColumns)
+    if (name == role) return true;
+  for (const Unit& u : kCloudColumns)
+    if (name == u.name) return true;
+  for (const Unit& u : kSunshineColumns)
+    if (name == u.name) return true;
+  return false;
+}
+
 double CoverFraction(double value, CloudUnit unit) {
   switch (unit) {
     case CloudUnit::kOktas:
@@ -185,6 +198,17 @@ double CoverFraction(double value, CloudUnit unit) {
       break;
   }
   return value;
+}
+
+void RowRequestOf(const RowInput& row, const Layout& layout, model::RowRequest& request) {
+  request.site = row.site;
+  request.day = row.day, request.month = row.month;
+  request.beta = row.beta, request.shape = row.shape;
+  request.has_cover = row.cloud.presence == Presence::kValue;
+  request.cover = request.has_cover ? CoverFraction(row.cloud.value, layout.cloud_unit) : 0;
+  request.has_sunshine = row.sunshine.presence == Presence::kValue;
+  request.sunshine = row.sunshine.value;
+  request.sunshine_unit = layout.sunshine_unit;
 }
 
 // ---------------------------------------------------------------- one value
@@ -326,9 +350,9 @@ bool SeriesInput::ReadColumns(const std::vector<std::string>& taken, Layout& lay
     const char* name;
     int* column;
   };
-  const Role roles[] = {{"date", &layout.date},         {"station", &layout.station},
-                        {"latitude", &layout.latitude}, {"longitude", &layout.longitude},
-                        {"beta", &layout.beta},         {"shape", &layout.shape}};
+  const Role roles[] = {{kRoleColumns[0], &layout.date},     {kRoleColumns[1], &layout.station},
+                        {kRoleColumns[2], &layout.latitude}, {kRoleColumns[3], &layout.longitude},
+                        {kRoleColumns[4], &layout.beta},     {kRoleColumns[5], &layout.shape}};
   for (int c = 0; c < static_cast<int>(layout.names.size()); ++c) {
     const std::string& name = layout.names[static_cast<std::size_t>(c)];
     for (const std::string& t : taken)

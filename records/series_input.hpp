@@ -219,7 +219,21 @@ enum class DateText { kDate, kNoDate, kNoCalendarDay };
 //             (2013-02-29, 2014-02-30)
 DateText ReadDateText(const char* data, std::size_t size, int& year, int& month, int& day);
 
+// IsSeriesColumn: whether a header name (after renaming) is one of the
+// columns a series is read by: date, station, latitude, longitude, beta,
+// shape and the cloud and sunshine columns of every unit.  Every other
+// column is the caller's.
+bool IsSeriesColumn(const std::string& name);
+
 // Cloud cover as a fraction: the fraction itself, oktas / 8, percent / 100.
 double CoverFraction(double value, CloudUnit unit);
+
+// RowRequestOf: the model's request for a row of a series: its site, date,
+// beta and shape, and the observations of the columns there are, the
+// cover as a fraction (CoverFraction) and the sunshine in its column's unit.
+//   Given:    row     RowInput of SeriesInput::NextRow
+//             layout  the series' Layout
+//   Returned: request  every field set but `evaluation`, left as it is
+void RowRequestOf(const RowInput& row, const Layout& layout, model::RowRequest& request);
 
 }  // namespace records

@@ -11,6 +11,7 @@
 #include "model/model.hpp"
 #include "records/importer.hpp"
 #include "records/provider_text.hpp"
+#include "support/files.hpp"
 #include "support/refusal.hpp"
 #include "support/station_list.hpp"
 
@@ -91,6 +92,52 @@ bool ParseSite(const std::string& text, Site& site) {
   return true;
 }
 
+bool ReadSites(Format format, const SiteRequest& request, const Records& records,
+               const std::vector<std::int32_t>& last_days, std::vector<Site>& sites) {
+  sites.assign(records.stations.size(), Site{});
+  switch (request.source) {
+    case SiteSource::kNone:
+      return true;
+    case SiteSource::kSite: {
+      Site site;
+      if (!ParseSite(request.value, site)) return false;
+      if (records.stations.size() > 1)
+        return support::Fail(
+            "%s gives the coordinates of one station, and the files hold %zu "
+            "(%s, %s, ...): give them with %s",
+            request.option.c_str(), records.stations.size(), records.stations[0].c_str(),
+            records.stations[1].c_str(), request.list_option.c_str());
+      if (!sites.empty()) sites[0] = site;
+      return true;
+    }
+    case SiteSource::kList:
+      return ReadListSites(request.value, format, records, sites);
+    case SiteSource::kProvider:
+      break;
+  }
+  std::string text;
+  if (!ReadWholeFile(request.value, text)) return false;
+  switch (format) {
+    case Format::kEcad:
+      return ReadEcadSites(request.value, text, records, sites);
+    case Format::kGhcn:
+      return ReadGhcnSites(request.value, text, records, sites);
+    case Format::kDwd:
+      return ReadDwdSites(request.value, text, records, last_days, sites);
+    case Format::kKnmi:
+      break;
+  }
+  return support::Fail("%s: KNMI files come with no station file of their own",
+                       request.option.c_str());
+}
+
+std::vector<std::int32_t> LastDays(const Records& records, const std::vector<Day>& days) {
+  std::vector<std::int32_t> last(records.stations.size(), 0);
+  for (const Day& day : days)
+    if (day.date > last[day.station]) last[day.station] = day.date;
+  return last;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& text) {
   text.clear();
   return support::stations::ReadRegularFile(path, text);
@@ -101,6 +148,7 @@ bool ReadFiles(Format format, const std::vector<std::string>& paths, const Optio
   std::string text;
   std::vector<std::pair<dev_t, ino_t>> read;
   for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (support::Stopped(options.cancel)) return false;
     const std::string& path = paths[i];
     struct stat info;
     if (stat(path.c_str(), &info) == 0) {

@@ -44,6 +44,8 @@ const char* const kUsage =
     "                      (or latitude and longitude columns in decimal degrees)\n"
     "  --beta B            beta for every row (or a beta column)\n"
     "  --shape S           1 cuboidal, 2 cylindrical, 3 semi-ellipsoidal (or a shape column)\n"
+    "  --diurnal           the model with the shape factor at every hour of the day\n"
+    "                      (its beta has the opposite sign; shape_factor is E at noon)\n"
     "  --missing TEXT      one more text for a missing observation (empty, NA and nan are)\n"
     "  --rename OLD=NEW    read column OLD as NEW (e.g. sunshine_h=sunshine_hours)\n"
     "  -o, --output OUT    write to OUT, replaced only when the run succeeds (- for\n"
@@ -68,6 +70,8 @@ struct CommandLine {
   std::string path;    // FILE, or empty for standard input
   std::string output;  // -o OUT, or empty
   bool quiet = false;  // -q: no progress line
+  // --diurnal: the evaluation through the day
+  model::Evaluation evaluation = model::Evaluation::kDaily;
 };
 
 // Reads the command line; -1 to go on, else the exit status.
@@ -75,6 +79,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
   std::vector<support::OptionSpec> specs = InputOptionSpecs();
   specs.push_back({'b', "--beta", 0, "a number", false});
   specs.push_back({'S', "--shape", 0, "1, 2 or 3", false});
+  specs.push_back({'d', "--diurnal", 0, nullptr, false});
   specs.push_back({'o', "--output", 'o', "a file", false});
   specs.push_back({'q', "--quiet", 'q', nullptr, false});
   support::CommandLine given;
@@ -97,6 +102,9 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
         break;
       case 'q':
         line.quiet = true;
+        break;
+      case 'd':
+        line.evaluation = model::Evaluation::kDiurnal;
         break;
       default:  // 'o'
         if (!support::IsStandardStream(o.value)) line.output = o.value;
@@ -207,20 +215,8 @@ void AppendNotes(unsigned notes, const Layout& layout, std::string& out) {
   note(model::kNegativeSunshine, "negative sunshine");
   note(model::kAboveDayLength, "sunshine above the day length");
   note(model::kShapeFactorZero, "shape factor 0");
-}
-
-// The model's request for a row: its site, date, beta and shape, and the
-// observations of the columns there are, in their units.
-void RequestOf(const RowInput& row, const Layout& layout, model::RowRequest& request) {
-  request.site = row.site;
-  request.day = row.day, request.month = row.month;
-  request.beta = row.beta, request.shape = row.shape;
-  request.has_cover = row.cloud.presence == records::Presence::kValue;
-  request.cover =
-      request.has_cover ? records::CoverFraction(row.cloud.value, layout.cloud_unit) : 0;
-  request.has_sunshine = row.sunshine.presence == records::Presence::kValue;
-  request.sunshine = row.sunshine.value;
-  request.sunshine_unit = layout.sunshine_unit;
+  note(model::kFactorBelowZero, "shape factor below 0 during the day");
+  note(model::kOutsideDiurnal, "no value through the day");
 }
 
 // The quantities of the columns this command appends for `layout`.
@@ -260,7 +256,8 @@ bool Run(const CommandLine& line) {
       sink.Discard();
       return false;
     }
-    RequestOf(row, layout, request);
+    records::RowRequestOf(row, layout, request);
+    request.evaluation = line.evaluation;
     model::RowValuesOf(request, wanted, memo, values);
     std::string& out = sink.text();
     out.append(record.raw, record.raw_size);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "support/console.hpp"
 #include "support/files.hpp"
 #include "support/station_list.hpp"
 
@@ -82,7 +83,7 @@ int RefuseWord(const std::vector<OptionSpec>& all, const std::string& word, int 
 // cannot take it.
 int PrintAndEnd(const std::string& text) {
   errno = 0;
-  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
+  if (!WriteStream(Stream::kOutput, text.c_str()))
     return Fail("standard output: cannot write: %s", std::strerror(errno ? errno : EIO)), 1;
   return 0;
 }
@@ -98,7 +99,7 @@ int WrongCommandLine(const char* format, ...) {
   std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
   Fail("%s", message);
-  std::fprintf(stderr, "Try '%s --help'.\n", ProgramName());
+  WriteStream(Stream::kError, (std::string("Try '") + ProgramName() + " --help'.\n").c_str());
   return 2;
 }
 

@@ -1,9 +1,10 @@
 #include "support/progress.hpp"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "support/console.hpp"
 
 namespace support {
 namespace {
@@ -37,7 +38,7 @@ Progress::Progress(const char* command, const char* unit, long total, bool shown
     : command_(command),
       unit_(unit),
       total_(total),
-      shown_(shown && isatty(STDERR_FILENO) == 1),
+      shown_(shown && IsTerminal(Stream::kError)),
       start_(Clock::now()),
       last_(start_),
       looked_(start_),
@@ -85,15 +86,13 @@ void Progress::Tick(long done) {
                   unit_.c_str(), seconds / 60, seconds % 60);
   }
   // Carriage return, the line, and the rest of the old line erased.
-  std::fprintf(stderr, "\r%s\033[K", line);
-  std::fflush(stderr);
+  WriteStream(Stream::kError, (std::string("\r") + line + "\033[K").c_str());
   drawn_ = true;
 }
 
 void Progress::Finish() {
   if (!drawn_) return;
-  std::fputs("\r\033[K", stderr);
-  std::fflush(stderr);
+  WriteStream(Stream::kError, "\r\033[K");
   drawn_ = false;
 }
 

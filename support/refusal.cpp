@@ -1,8 +1,7 @@
 // Refusals as values: their words, and where they go.
 #include "support/refusal.hpp"
 
-#include <cstdio>
-
+#include "support/console.hpp"
 #include "support/files.hpp"
 #include "support/progress.hpp"
 #include "support/station_list.hpp"
@@ -164,7 +163,7 @@ bool Refuse(const Refusal& refusal) {
   }
   const std::string line = std::string(ProgramName()) + ": " + Words(refusal) + "\n";
   Progress::BeforeMessage();
-  std::fputs(line.c_str(), stderr);
+  WriteStream(Stream::kError, line.c_str());
   return false;
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -16,7 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "model/diurnal.hpp"
 #include "model/model.hpp"
+#include "model/per_row.hpp"
 #include "support.hpp"
 #include "support/bits.hpp"
 
@@ -410,6 +413,143 @@ TEST(Cube, BetaIsTheRowsCellsWhereTheHeadingDiffers) {
   }
 }
 
+// ---------------------------------------------------------------- through the day
+
+// A template of shape 2 whose betas run from -1 to 1.5: the high noon sun of
+// Ljubljana and Sydney in summer takes no beta above about 0.6 (E would
+// fall below 0 at noon), and the N and SD grids pass 1 and 100.
+const std::vector<double> kDiurnalGrids = {-1, 1.5, 0.5, 0, 1.25, 0.125, 0, 110, 12.5, 2014, 2};
+
+// The values of the model through the day for a station and date, computed
+// here with model::diurnal on the station's solar day.
+void ExpectDiurnalValues(const Cube& cube) {
+  const std::vector<double> N = cube.Doubles("N"), beta = cube.Doubles("beta"),
+                            SD = cube.Doubles("SD");
+  const std::size_t nD = 3, nN = N.size(), nB = beta.size(), nSD = SD.size();
+  ASSERT_EQ(nB, 6u);
+  ASSERT_EQ(nN, 11u);
+  const auto percent = cube.Doubles("sunshine_percent"), hours = cube.Doubles("sunshine_hours"),
+             cover = cube.Doubles("cloud_cover"), day_length = cube.Doubles("day_length");
+  int refused = 0, polar_night = 0;
+  for (std::size_t s = 0; s < 3; ++s)
+    for (std::size_t d = 0; d < nD; ++d) {
+      SCOPED_TRACE(std::string(kSites[s].name) + " " + std::to_string(kDates[d].day) + "." +
+                   std::to_string(kDates[d].month));
+      const double* f = kSites[s].fields;
+      const model::SolarDay solar =
+          model::SolarDayOf({f[0], f[1], f[2], f[3], f[4], f[5]}, kDates[d].day, kDates[d].month);
+      const std::size_t sd = s * nD + d;
+      EXPECT_TRUE(SameBits(day_length[sd], solar.DAY1));
+      polar_night += solar.DAY1 == 0;
+      model::diurnal::Day day;
+      model::diurnal::DayOf(solar, 2, day);
+      for (std::size_t j = 0; j < nB; ++j) {
+        for (std::size_t i = 0; i < nN; ++i) {
+          const std::size_t k = (sd * nN + i) * nB + j;
+          const model::diurnal::Sunshine cell = model::diurnal::SunshineOf(day, beta[j], N[i]);
+          EXPECT_TRUE(SameBits(percent[k], cell.X_per) ||
+                      (std::isnan(percent[k]) && std::isnan(cell.X_per)))
+              << i << " " << j;
+          EXPECT_TRUE(SameBits(hours[k], cell.X2) || (std::isnan(hours[k]) && std::isnan(cell.X2)))
+              << i << " " << j;
+          // No value above 100 percent, and none infinite.
+          EXPECT_FALSE(percent[k] > 100 || std::isinf(percent[k]) || std::isinf(hours[k]));
+          if (N[i] > 1 && solar.DAY1 > 0) {
+            EXPECT_TRUE(std::isnan(percent[k]) && std::isnan(hours[k]));
+          }
+        }
+        model::FineColumn fine;
+        const bool column =
+            model::diurnal::FillFineColumn(day, beta[j], fine) == model::diurnal::Refusal::kNone;
+        refused += !column && solar.DAY1 > 0;
+        for (std::size_t k = 0; k < nSD; ++k) {
+          const double found = cover[(sd * nSD + k) * nB + j];
+          if (!column) {
+            EXPECT_TRUE(std::isnan(found)) << k << " " << j;
+            continue;
+          }
+          EXPECT_TRUE(SameBits(found, fine.M[2 * model::NearestCover(fine, SD[k])]))
+              << k << " " << j;
+        }
+      }
+    }
+  EXPECT_EQ(polar_night, 1);  // ny-alesund on 21 December
+  EXPECT_GT(refused, 0);      // betas whose factor falls below 0 under a summer sun
+}
+
+TEST(Cube, DiurnalGivesTheModelThroughTheDay) {
+  TempDir dir;
+  WriteFile(dir / "stations.txt", kStations);
+  WriteFile(dir / "template.txt", TemplateText(kDiurnalGrids));
+  const auto run =
+      RunCube(dir, std::string(kDatesOption) + " --diurnal -j 2 stations.txt template.txt out.nc");
+  ASSERT_EQ(run.status, 0) << run.error;
+  EXPECT_EQ(run.error, "");
+  Cube cube(dir / "out.nc");
+  ASSERT_TRUE(cube.ok());
+  ExpectDiurnalValues(cube);
+  EXPECT_EQ(cube.Text(nullptr, "evaluation"), "diurnal");
+  EXPECT_NE(cube.Text(nullptr, "source").find("through the day"), std::string::npos);
+  EXPECT_NE(cube.Text("cloud_cover", "comment").find("through the day"), std::string::npos);
+  // The same rows through quorvane-series --diurnal: the cells of
+  // Ljubljana on 21 June, covers and sunshine percentages as observations.
+  std::string csv = "date,beta,cloud_cover,sunshine_percent\n";
+  const std::vector<double> N = cube.Doubles("N"), beta = cube.Doubles("beta"),
+                            SD = cube.Doubles("SD");
+  for (double b : beta)
+    for (std::size_t i = 0; i < std::max(N.size(), SD.size()); ++i)
+      csv += "2014-06-21," + Fixed("%.17g", b) + "," +
+             (i < N.size() && N[i] <= 1 ? Fixed("%.17g", N[i]) : std::string()) + "," +
+             (i < SD.size() ? Fixed("%.17g", SD[i]) : std::string()) + "\n";
+  WriteFile(dir / "rows.csv", csv);
+  const auto series = test_support::RunIn(dir.path(), SERIES_COMMAND,
+                                          "--site '46 3 0 14 30 0' --shape 2 --diurnal rows.csv");
+  ASSERT_EQ(series.status, 0) << series.error;
+  const auto lines = test_support::Lines(series.output);
+  const auto fields = [&](std::size_t row) {
+    std::vector<std::string> values;
+    std::stringstream line(lines[row]);
+    for (std::string field; std::getline(line, field, ',');) values.push_back(field);
+    values.resize(15);
+    return values;
+  };
+  const std::vector<std::string> names = fields(0);
+  const auto column = [&](const char* name) {
+    return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+  };
+  const std::size_t sunshine = column("model_sunshine_percent"),
+                    nearest = column("model_cloud_cover");
+  ASSERT_LT(nearest, names.size());
+  const auto percent = cube.Doubles("sunshine_percent"), cover = cube.Doubles("cloud_cover");
+  std::size_t row = 1;
+  for (std::size_t j = 0; j < beta.size(); ++j)
+    for (std::size_t i = 0; i < std::max(N.size(), SD.size()); ++i, ++row) {
+      ASSERT_LT(row, lines.size());
+      const std::vector<std::string> values = fields(row);
+      if (i < N.size() && N[i] <= 1) {
+        const double p = percent[i * beta.size() + j];
+        if (std::isnan(p)) {
+          EXPECT_EQ(values[sunshine], "") << row;
+        } else {
+          EXPECT_TRUE(SameBits(Number(values[sunshine]), p)) << row << " " << values[sunshine];
+        }
+      }
+      if (i < SD.size()) {
+        const double c = cover[i * beta.size() + j];
+        EXPECT_EQ(values[nearest], std::isnan(c) ? "" : Fixed("%1.2f", c)) << row;
+      }
+    }
+  // Only the three shapes have a factor through the day.
+  std::vector<double> unknown = kDiurnalGrids;
+  unknown[10] = 4;
+  WriteFile(dir / "template4.txt", TemplateText(unknown));
+  const auto refused =
+      RunCube(dir, std::string(kDatesOption) + " --diurnal stations.txt template4.txt out4.nc");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.error.find("shape 4"), std::string::npos) << refused.error;
+  EXPECT_FALSE(test_support::Exists(dir / "out4.nc"));
+}
+
 // ---------------------------------------------------------------- metadata
 
 TEST(Cube, MetadataForCFAndTheTools) {
@@ -428,6 +568,7 @@ TEST(Cube, MetadataForCFAndTheTools) {
             std::string::npos)
       << cube.Text(nullptr, "history");
   EXPECT_EQ(cube.Text(nullptr, "programs"), "cover2sd sd2cover");
+  EXPECT_EQ(cube.Text(nullptr, "evaluation"), "daily");
   // The template's grids, year and shape, as read.
   for (int i = 8; i < 19; ++i)
     EXPECT_EQ(cube.Attribute(nullptr, model::ParameterName(i)), kExampleGrids[i - 8]) << i;
@@ -793,19 +934,18 @@ TEST(Cube, ProgressOnATerminalOnly) {
   TempDir dir;
   WriteFile(dir / "stations.txt", kStations);
   WriteFile(dir / "template.txt", TemplateText(kExampleGrids));
-  const std::string cube = "QUORVANE_PROGRESS_AFTER=0 '" +
-                           test_support::CommandPath(CUBE_COMMAND) +
+  const std::string cube = "QUORVANE_PROGRESS_AFTER=0 '" + test_support::CommandPath(CUBE_COMMAND) +
                            "' -j 1 stations.txt template.txt ";
   const test_support::Run shown = test_support::RunOnTerminal(dir.path(), cube + "shown.nc");
   ASSERT_EQ(shown.status, 0) << shown.output;
   EXPECT_NE(shown.output.find("\rquorvane-cube: "), std::string::npos) << shown.output;
   EXPECT_NE(shown.output.find(" of 1095 station-days), 0:0"), std::string::npos) << shown.output;
   EXPECT_EQ(shown.output.substr(shown.output.size() - 4), "\r\033[K") << shown.output;
-  const test_support::Run quiet = test_support::RunOnTerminal(dir.path(), cube + "--quiet quiet.nc");
+  const test_support::Run quiet =
+      test_support::RunOnTerminal(dir.path(), cube + "--quiet quiet.nc");
   ASSERT_EQ(quiet.status, 0) << quiet.output;
   EXPECT_EQ(quiet.output, "");
-  const test_support::Run plain =
-      RunCube(dir, "-j 1 stations.txt template.txt plain.nc");
+  const test_support::Run plain = RunCube(dir, "-j 1 stations.txt template.txt plain.nc");
   ASSERT_EQ(plain.status, 0) << plain.error;
   EXPECT_EQ(plain.error, "");
   // The dumps but for their first line (the file's name) and the history.

@@ -167,6 +167,33 @@ TEST(DaytimeCover, LocalSolarTimeTakesTheLongitudeIntoMinus180To180) {
   EXPECT_TRUE(std::isnan(records::SolarTimeOffset(NAN)));
 }
 
+// The middle of an interval: half a step after a start stamp, half a step
+// before an end stamp, the stamp itself when centred; days round down,
+// before 1970 too.
+TEST(DaytimeCover, IntervalMiddleDayIsTheUtcDateOfTheMiddle) {
+  using records::StampPlace;
+  const struct {
+    std::int64_t seconds, step;
+    StampPlace place;
+    std::int64_t day;
+  } cases[] = {{0, 3600, StampPlace::kCentre, 0},
+               {-1, 3600, StampPlace::kCentre, -1},
+               {86399, 3600, StampPlace::kCentre, 0},
+               {86400, 3600, StampPlace::kCentre, 1},
+               {84599, 3600, StampPlace::kStart, 0},
+               {84600, 3600, StampPlace::kStart, 1},
+               {88199, 3600, StampPlace::kEnd, 0},
+               {88200, 3600, StampPlace::kEnd, 1},
+               {0, 1, StampPlace::kStart, 0},
+               {0, 1, StampPlace::kEnd, -1},
+               {-86400, 10800, StampPlace::kEnd, -2},
+               {-86401, 1, StampPlace::kCentre, -2},
+               {1719792000, 3600, StampPlace::kCentre, 19905}};
+  for (const auto& c : cases)
+    EXPECT_EQ(records::IntervalMiddleDay(c.seconds, c.step, c.place), c.day)
+        << c.seconds << " step " << c.step << " place " << static_cast<int>(c.place);
+}
+
 // The day counts against a calendar walked a day at a time by the month
 // lengths of the Gregorian calendar, 300 years either side of 1970.
 TEST(DaytimeCover, CalendarDateOfADayCount) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "fit_reference.hpp"
 #include "model/diurnal.hpp"
 #include "model/per_row.hpp"
+#include "support/cancel.hpp"
 
 namespace {
 
@@ -323,6 +325,22 @@ TEST(FitDiurnal, ShapeThreeOnDataThatAskForLessThanOneSitsAtBetaZero) {
       // Beta 0 is the minimum here too: the sum grows away from it.
       EXPECT_LE(Sum(record, 0), Sum(record, 1e-3));
     }
+}
+
+TEST(FitDiurnal, ACallersStopIsAskedBeforeEachYearLeftOut) {
+  // 60 years: a fit without each year in turn.  The stop is asked once
+  // after the search and before each year; the stop on the 10th look ends
+  // the fit there (the caller drops it).
+  std::vector<int> years;
+  for (int year = 1901; year <= 1960; ++year) years.push_back(year);
+  Record record;
+  MakeRecord(record, kDeBilt, 1, 0.4, 3, 50, {1, 4, 7, 10}, years);
+  for (int stop_at : {10, 1000}) {
+    int calls = 0;
+    support::Cancel cancel([&] { return ++calls >= stop_at; }, std::chrono::milliseconds(0));
+    calibration::FitDiurnalShape(record.data, 1, -2, 10, true, false, &cancel);
+    EXPECT_EQ(calls, stop_at == 10 ? 10 : 61) << stop_at;
+  }
 }
 
 TEST(FitDiurnal, CloudlessRowsFitEveryBetaAlike) {

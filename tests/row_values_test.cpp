@@ -4,6 +4,7 @@
 // and cover2sd and sd2cover run on it), the notes of every rule that leaves
 // a value out, and the memo: rows that interleave sites, dates, betas and
 // shapes through one memo give the very doubles each gets from a fresh one.
+// The evaluation through the day against model::diurnal called directly.
 #include "model/row_values.hpp"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "model/diurnal.hpp"
 #include "model/inversion.hpp"
 #include "model/model.hpp"
 #include "support.hpp"
@@ -266,7 +268,8 @@ void ExpectSameFields(const model::RowValues& a, const model::RowValues& b, std:
 // dates, betas, shapes) and many observed values, so that the days and the
 // values each memo slot holds change from row to row, asking for varying
 // quantities.
-std::vector<std::pair<model::RowRequest, unsigned>> MixedRows(std::size_t count, unsigned seed) {
+std::vector<std::pair<model::RowRequest, unsigned>> MixedRows(std::size_t count, unsigned seed,
+                                                              bool both_evaluations = false) {
   const model::Site sites[] = {{46, 3, 0, 14, 30, 0},
                                {46, 3, 0, -120, 0, 0},
                                {-46, -3, 0, 14, 30, 0},
@@ -286,6 +289,7 @@ std::vector<std::pair<model::RowRequest, unsigned>> MixedRows(std::size_t count,
                                   random() % 2 == 0 ? 0.5 : 2, 1 + random() % 3);
     r.has_cover = random() % 20 != 0, r.cover = (random() % 101) / 100.0;
     r.has_sunshine = random() % 20 != 0, r.sunshine = (random() % 160) / 10.0 - 0.5;
+    if (both_evaluations && random() % 2 == 0) r.evaluation = model::Evaluation::kDiurnal;
     rows.push_back({r, wanted[random() % 6]});
   }
   return rows;
@@ -301,17 +305,33 @@ TEST(RowValues, OneMemoForInterleavedRowsGivesTheDoublesOfAFreshOne) {
   }
 }
 
-TEST(RowValues, SitesOfOneLatitudeShareTheirDay) {
+// The same with both evaluations through one memo: a day of each is kept
+// apart (the evaluation is part of its key).
+TEST(RowValues, OneMemoForBothEvaluationsGivesTheDoublesOfAFreshOne) {
+  const auto rows = MixedRows(1500, 2027, true);
   model::RowMemo memo;
-  model::RowRequest east = Rows()[0].request, west = east;
-  west.site.lon_deg = -120, west.site.lon_min = 17;
-  model::RowValues a, b;
-  model::RowValuesOf(east, kEverything, memo, a);
-  model::RowValuesOf(west, kEverything, memo, b);
-  EXPECT_EQ(a.day_slot, b.day_slot);
-  ExpectSameFields(a, b, 0);
-  // Computed apart, the longitude changes nothing either.
-  ExpectSameFields(ValuesOf(west), a, 1);
+  model::RowValues kept;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    model::RowValuesOf(rows[i].first, rows[i].second, memo, kept);
+    ExpectSameFields(kept, ValuesOf(rows[i].first, rows[i].second), i);
+  }
+}
+
+TEST(RowValues, SitesOfOneLatitudeShareTheirDay) {
+  for (model::Evaluation evaluation : {model::Evaluation::kDaily, model::Evaluation::kDiurnal}) {
+    model::RowMemo memo;
+    model::RowRequest east = Rows()[0].request;
+    east.evaluation = evaluation;
+    model::RowRequest west = east;
+    west.site.lon_deg = -120, west.site.lon_min = 17;
+    model::RowValues a, b;
+    model::RowValuesOf(east, kEverything, memo, a);
+    model::RowValuesOf(west, kEverything, memo, b);
+    EXPECT_EQ(a.day_slot, b.day_slot);
+    ExpectSameFields(a, b, 0);
+    // Computed apart, the longitude changes nothing either.
+    ExpectSameFields(ValuesOf(west), a, 1);
+  }
 }
 
 TEST(RowValues, AMemoThatDropsItsDaysGivesTheSameDoubles) {
@@ -337,6 +357,177 @@ TEST(RowValues, AMemoThatDropsItsDaysGivesTheSameDoubles) {
     model::RowValuesOf(r, model::kDayQuantities, memo, v);
     ExpectSameFields(v, values[i], i);
   }
+}
+
+TEST(RowValues, AMemoThatDropsItsDiurnalDaysGivesTheSameDoubles) {
+  // More days through the day than the memo keeps rules for (fewer than it
+  // keeps days): the memo drops them all, and the first give the same
+  // doubles again.
+  model::RowMemo memo;
+  const std::uint64_t first = memo.generation();
+  const auto request = [](std::size_t i) {
+    model::RowRequest r =
+        Request({-60 + 0.05 * static_cast<double>(i), 0, 0, 0, 0, 0}, 15, 1 + i % 12, 0.5, 2);
+    r.evaluation = model::Evaluation::kDiurnal;
+    r.has_cover = true, r.cover = 0.375;
+    return r;
+  };
+  const unsigned wanted = model::kDayQuantities | model::kForwardQuantities;
+  std::vector<model::RowValues> values;
+  for (std::size_t i = 0; i < model::RowMemo::kMaxDiurnalDays + 10; ++i) {
+    model::RowValues v;
+    model::RowValuesOf(request(i), wanted, memo, v);
+    EXPECT_LT(v.day_slot, model::RowMemo::kMaxDiurnalDays);
+    values.push_back(v);
+  }
+  EXPECT_NE(memo.generation(), first);
+  for (std::size_t i = 0; i < 20; ++i) {
+    model::RowValues v;
+    model::RowValuesOf(request(i), wanted, memo, v);
+    ExpectSameFields(v, values[i], i);
+  }
+}
+
+// ---------------------------------------------------------------- through the day
+
+model::RowRequest Diurnal(model::RowRequest r) {
+  r.evaluation = model::Evaluation::kDiurnal;
+  return r;
+}
+
+// Each value of a row through the day against model::diurnal on the row's
+// solar day: the same doubles, and the continuous cover giving back the
+// observed percentage.
+TEST(RowValues, ThroughTheDayEveryValueIsModelDiurnals) {
+  std::vector<Row> rows = Rows();
+  rows.pop_back();  // the large beta: refused through the day (below)
+  const model::Site zenith{23, 26, 24, 0, 0, 0}, ljubljana{46, 3, 0, 14, 30, 0};
+  model::diurnal::Day june;
+  model::diurnal::DayOf(model::SolarDayOf(ljubljana, 21, 6), 2, june);
+  rows.push_back({"the sun near the zenith, semi-ellipsoidal", Request(zenith, 21, 6, 2.5, 3)});
+  rows.push_back({"negative beta, cuboidal", Request(zenith, 15, 10, -1.5, 1)});
+  rows.push_back({"the largest beta the day takes (E 0 at noon), cylindrical",
+                  Request(ljubljana, 21, 6, model::diurnal::AdmissibleBetas(june).highest, 2)});
+  for (std::size_t i = rows.size() - 3; i < rows.size(); ++i) {
+    model::RowRequest& r = rows[i].request;
+    r.has_cover = true, r.cover = 0.6875;
+    r.has_sunshine = true, r.sunshine = 5.5;
+  }
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const model::RowRequest r = Diurnal(row.request);
+    const model::SolarDay solar = model::SolarDayOf(r.site, r.day, r.month);
+    model::diurnal::Day day;
+    model::diurnal::DayOf(solar, r.shape, day);
+    const model::RowValues v = ValuesOf(r);
+    EXPECT_EQ(v.has, kEverything);
+    EXPECT_EQ(v.notes & ~model::kAboveDayLength, 0u);
+    // The day's values are the daily evaluation's.
+    const model::RowValues daily = ValuesOf(row.request);
+    for (double model::RowValues::*field :
+         {&model::RowValues::day_of_year, &model::RowValues::sunrise, &model::RowValues::sunset,
+          &model::RowValues::day_length})
+      EXPECT_TRUE(SameBits(v.*field, daily.*field));
+    const model::diurnal::Sunshine cell = model::diurnal::SunshineOf(day, r.beta, r.cover);
+    ASSERT_EQ(cell.refusal, model::diurnal::Refusal::kNone);
+    EXPECT_TRUE(SameBits(v.shape_factor, model::diurnal::NoonFactor(day, r.beta)));
+    EXPECT_TRUE(SameBits(v.sunshine_percent, cell.X_per));
+    EXPECT_TRUE(SameBits(v.sunshine_hours, cell.X2));
+    const double p = v.relative_sunshine;
+    EXPECT_NEAR(p, 100 * r.sunshine / solar.DAY1, 1e-12 * (1 + p));
+    const model::diurnal::Cover cover = model::diurnal::CoverOf(day, r.beta, p);
+    ASSERT_EQ(cover.refusal, model::diurnal::Refusal::kNone);
+    EXPECT_TRUE(SameBits(v.continuous_cover, cover.cover));
+    // The cover's sunshine is the observed one to 1e-8 points (a cover
+    // below 0 has none: p is above the day).
+    if (p <= 100) {
+      const double back = model::diurnal::SunshineOf(day, r.beta, v.continuous_cover).X_per;
+      EXPECT_NEAR(back, p, 1e-8);
+    }
+    // The nearest cover: the fine table's rule on the diurnal percentages.
+    model::FineColumn fine;
+    ASSERT_EQ(model::diurnal::FillFineColumn(day, r.beta, fine), model::diurnal::Refusal::kNone);
+    const int line = model::NearestCover(fine, p);
+    EXPECT_TRUE(SameBits(v.nearest_cover, fine.M[2 * line]));
+    EXPECT_EQ(std::string(v.nearest_cover_text, v.nearest_cover_size), Fixed(fine.M[2 * line], 2));
+    // Within the fine table's 0.1 points the nearest cover is the
+    // continuous one to its step (the percentages fall with the cover).
+    if (p > 0.5 && p < 99.5) {
+      EXPECT_NEAR(v.nearest_cover, v.continuous_cover, 0.011);
+    }
+  }
+}
+
+// Where the evaluation through the day has no value, and its notes.
+TEST(RowValues, ThroughTheDayNoValueAUserCannotUse) {
+  const model::Site ljubljana{46, 3, 0, 14, 30, 0}, svalbard{78, 13, 0, 15, 38, 0},
+      pole{90, 0, 0, 0, 0, 0};
+  const auto observed = [](model::RowRequest r, double cover, double sunshine) {
+    r.evaluation = model::Evaluation::kDiurnal;
+    r.has_cover = true, r.cover = cover;
+    r.has_sunshine = true, r.sunshine = sunshine;
+    return r;
+  };
+  // 90 N on day 80: a polar day by the polar rule with the sun just below
+  // the horizon at every hour, so that a large negative beta makes E < 0.
+  model::diurnal::Day pole_day;
+  model::diurnal::DayOf(model::SolarDayOf(pole, 80, 1), 1, pole_day);
+  const double below = model::diurnal::AdmissibleBetas(pole_day).lowest;
+  ASSERT_TRUE(std::isfinite(below));
+  const unsigned kDay = model::kDayQuantities;
+  const unsigned kRefused = kDay | model::kRelativeSunshine;
+  struct Case {
+    const char* what;
+    model::RowRequest request;
+    unsigned has, notes;
+  } cases[] = {
+      {"E below 0 at noon", observed(Request(ljubljana, 10, 4, 9.5, 1), 0.5, 6), kRefused,
+       model::kFactorBelowZero},
+      {"E below 0 at noon, cover 1", observed(Request(ljubljana, 21, 6, 4, 2), 1, 6), kRefused,
+       model::kFactorBelowZero},
+      {"E below 0 with the sun below the horizon",
+       observed(Request(pole, 80, 1, below * 2, 1), 0.5, 6), kRefused, model::kFactorBelowZero},
+      {"polar night: the hours 0 whatever beta", observed(Request(svalbard, 21, 12, 50, 1), 0.5, 0),
+       kDay | model::kSunshineHours, model::kPolarNight},
+      {"a shape of no code", observed(Request(ljubljana, 21, 6, 0.5, 4), 0.5, 6),
+       kRefused & ~model::kShapeFactor, model::kOutsideDiurnal},
+      {"an infinite beta",
+       observed(Request(ljubljana, 21, 6, std::numeric_limits<double>::infinity(), 3), 0.5, 6),
+       kRefused & ~model::kShapeFactor, model::kOutsideDiurnal},
+      {"a latitude beyond the pole", observed(Request({95, 0, 0, 0, 0, 0}, 21, 6, 0.5, 3), 0.5, 6),
+       kRefused & ~model::kShapeFactor, model::kOutsideDiurnal},
+      // At the pole z barely changes through the day: at the largest beta
+      // E is 0 at a third of the nodes, whose share no cover reduces.
+      {"E 0 at some hours: no cover gives less", observed(Request(pole, 21, 6, 0, 1), 0.5, 0.01),
+       kEverything & ~model::kContinuousCover, model::kShapeFactorZero},
+  };
+  model::diurnal::Day pole_summer;
+  model::diurnal::DayOf(model::SolarDayOf(pole, 21, 6), 1, pole_summer);
+  cases[7].request.beta = model::diurnal::AdmissibleBetas(pole_summer).highest;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const model::RowValues v = ValuesOf(c.request);
+    EXPECT_EQ(v.has, c.has);
+    EXPECT_EQ(v.notes, c.notes);
+    // A value given is no percentage above 100 and no infinity.
+    if (v.has & model::kSunshinePercent) {
+      EXPECT_LE(v.sunshine_percent, 100);
+    }
+    for (double x : Fields(v)) EXPECT_FALSE(std::isinf(x));
+  }
+  // The daily evaluation gives what the programs give: above 100 percent,
+  // infinite at cover 1, for a beta of the opposite sign (E at the hour
+  // angle C2, near midnight, where tan z < 0).
+  model::RowRequest daily = cases[1].request;
+  daily.evaluation = model::Evaluation::kDaily, daily.beta = -daily.beta;
+  EXPECT_TRUE(std::isinf(ValuesOf(daily).sunshine_percent));
+  daily.cover = 0.5;
+  EXPECT_GT(ValuesOf(daily).sunshine_percent, 100);
+  // The shape factor of a refused beta is given: E at noon, below 0.
+  EXPECT_LT(ValuesOf(cases[0].request).shape_factor, 0);
+  // The notes come with the values that read the day, and only then.
+  EXPECT_EQ(ValuesOf(cases[0].request, model::kSunrise).notes, 0u);
+  EXPECT_EQ(ValuesOf(cases[0].request, model::kShapeFactor).notes, model::kFactorBelowZero);
 }
 
 }  // namespace

@@ -191,4 +191,29 @@ TEST(SeriesConversions, DatesDegreesAndShapesAsTheSeriesTakesThem) {
   for (const auto& c : shapes) EXPECT_EQ(records::IsCloudShape(c.shape), c.known) << c.shape;
 }
 
+TEST(SeriesConversions, TheColumnsASeriesIsReadBy) {
+  const struct {
+    const char* name;
+    bool read;
+  } cases[] = {{"date", true},
+               {"station", true},
+               {"latitude", true},
+               {"longitude", true},
+               {"beta", true},
+               {"shape", true},
+               {"cloud_cover", true},
+               {"cloud_oktas", true},
+               {"cloud_percent", true},
+               {"sunshine_hours", true},
+               {"sunshine_minutes", true},
+               {"sunshine_percent", true},
+               {"Date", false},
+               {"cloud", false},
+               {"note", false},
+               {"cloud_window", false},
+               {"", false},
+               {"date ", false}};
+  for (const auto& c : cases) EXPECT_EQ(records::IsSeriesColumn(c.name), c.read) << c.name;
+}
+
 }  // namespace

@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "model/diurnal.hpp"
+#include "model/per_row.hpp"
 #include "support.hpp"
+#include "support/bits.hpp"
 
 namespace {
 
@@ -512,6 +515,122 @@ TEST(Series, CoversComeBackFromTheirSunshine) {
   }
 }
 
+// ---------------------------------------------------------------- --diurnal
+
+// Each row of --diurnal against model::diurnal computed here on the row's
+// solar day (latitude and longitude columns in decimal degrees: the site of
+// those degrees with minutes and seconds 0): the sunshine of the cover,
+// E at noon, the continuous cover of the relative sunshine and the nearest
+// cover of the fine table of the diurnal percentages, bit for bit; the
+// day's columns as without the option.
+TEST(Series, DiurnalGivesModelDiurnalsValues) {
+  struct Case {
+    double latitude, longitude;
+    const char* date;
+    double beta;
+    int shape;
+    const char* cover;
+    const char* hours;
+  } const cases[] = {
+      {46.05, 14.5, "2014-06-21", 0.5, 1, "0.375", "7.5"},
+      {46.05, 14.5, "2014-01-10", -0.8, 2, "0.875", "1.2"},
+      {-33.87, 151.2, "2014-12-21", 2.5, 3, "0", "14.1"},
+      {23.44, 0, "2014-06-21", 6, 3, "1", "0"},             // the sun at the zenith at noon
+      {78.9, 11.9, "2014-06-21", 0.3, 2, "0.625", "10.2"},  // polar day
+      {0, -78.5, "2014-03-21", 0.25, 1, "0.5", "12.5"},     // above the day length
+      {52.1, 5.18, "1955-11-02", 0.9, 1, "0.125", "3.3"},
+      {-12.5, 130.9, "2014-08-01", 0.4, 2, "0.999", "10.9"},
+  };
+  std::string csv = "latitude,longitude,date,beta,shape,cloud_cover,sunshine_hours\n";
+  for (const Case& c : cases) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%.17g,%.17g,%s,%.17g,%d,%s,%s\n", c.latitude, c.longitude,
+                  c.date, c.beta, c.shape, c.cover, c.hours);
+    csv += line;
+  }
+  const Table diurnal = SeriesTable("--diurnal", csv);
+  const Table daily = SeriesTable("", csv);
+  ASSERT_EQ(diurnal.rows.size(), std::size(cases));
+  ASSERT_EQ(diurnal.names, daily.names);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.date + std::string(" at ") + std::to_string(c.latitude));
+    auto row = diurnal.rows[i];
+    for (const char* name : {"day_of_year", "sunrise_hours", "sunset_hours", "day_length_hours",
+                             "relative_sunshine_percent"})
+      EXPECT_EQ(row[name], daily.rows[i].at(name)) << name;
+    EXPECT_NE(row["shape_factor"], daily.rows[i].at("shape_factor"));
+    EXPECT_EQ(row["note"], daily.rows[i].at("note"));
+    const std::string date = c.date;
+    const model::SolarDay solar =
+        model::SolarDayOf({c.latitude, 0, 0, c.longitude, 0, 0}, std::stod(date.substr(8, 2)),
+                          std::stod(date.substr(5, 2)));
+    model::diurnal::Day day;
+    model::diurnal::DayOf(solar, c.shape, day);
+    const model::diurnal::Sunshine cell =
+        model::diurnal::SunshineOf(day, c.beta, std::stod(c.cover));
+    ASSERT_EQ(cell.refusal, model::diurnal::Refusal::kNone);
+    EXPECT_TRUE(support::SameBits(Number(row["shape_factor"]), cell.E_noon));
+    EXPECT_TRUE(support::SameBits(Number(row["model_sunshine_percent"]), cell.X_per));
+    EXPECT_TRUE(support::SameBits(Number(row["model_sunshine_hours"]), cell.X2));
+    const double p = Number(row["relative_sunshine_percent"]);
+    const model::diurnal::Cover cover = model::diurnal::CoverOf(day, c.beta, p);
+    ASSERT_EQ(cover.refusal, model::diurnal::Refusal::kNone);
+    EXPECT_TRUE(support::SameBits(Number(row["model_cloud_cover_continuous"]), cover.cover));
+    model::FineColumn fine;
+    model::diurnal::FillFineColumn(day, c.beta, fine);
+    EXPECT_EQ(row["model_cloud_cover"], Fixed(fine.M[2 * model::NearestCover(fine, p)], 2));
+    if (p > 100) {
+      EXPECT_EQ(row["model_cloud_cover"], "0.00");
+      EXPECT_LT(cover.cover, 0);
+    }
+  }
+}
+
+// Where the factor falls below 0 through the day the row has no model
+// sunshine and no covers, and says why; never a value above 100 nor an
+// infinity.  The daily model of the same rows gives both (with beta of the
+// opposite sign, as the daily evaluation needs for the same effect).
+TEST(Series, DiurnalLeavesOutWhatNoUserCanUse) {
+  const std::string csv =
+      "date,beta,shape,cloud_cover,sunshine_hours\n"
+      "2014-06-21,4,1,1,5\n"
+      "2014-06-21,1.5,2,0.5,5\n"
+      "2014-06-21,0.5,1,1,5\n"
+      "2014-12-21,1.5,2,0.5,0\n";
+  const Table t = SeriesTable("--site '46 3 0 14 30 0' --diurnal", csv);
+  ASSERT_EQ(t.rows.size(), 4u);
+  for (int i : {0, 1}) {
+    auto row = t.rows[static_cast<std::size_t>(i)];
+    EXPECT_EQ(row["note"], "shape factor below 0 during the day") << i;
+    for (const char* name : {"model_sunshine_percent", "model_sunshine_hours", "model_cloud_cover",
+                             "model_cloud_cover_continuous"})
+      EXPECT_EQ(row[name], "") << name;
+    EXPECT_LT(Number(row["shape_factor"]), 0);
+    EXPECT_NE(row["relative_sunshine_percent"], "");
+  }
+  // Cover 1 leaves no sunshine under an admissible beta.
+  EXPECT_EQ(t.rows[2].at("model_sunshine_percent"), "0");
+  EXPECT_EQ(t.rows[2].at("note"), "");
+  // In December the noon sun is low enough for the beta of June's second row.
+  EXPECT_EQ(t.rows[3].at("note"), "");
+  EXPECT_EQ(t.rows[3].at("model_cloud_cover_continuous"), "1");
+  for (const auto& row : t.rows)
+    for (const auto& field : row) {
+      if (field.first == "note" || field.first == "date" || field.second.empty()) continue;
+      const double x = Number(field.second);
+      EXPECT_TRUE(std::isfinite(x)) << field.first;
+      if (field.first == "model_sunshine_percent") {
+        EXPECT_LE(x, 100);
+      }
+    }
+  const Table daily = SeriesTable("--site '46 3 0 14 30 0' --beta -4 --shape 1",
+                                  "date,cloud_cover\n2014-06-21,1\n2014-06-21,0.5\n");
+  ASSERT_EQ(daily.rows.size(), 2u);
+  EXPECT_EQ(daily.rows[0].at("model_sunshine_percent"), "inf");
+  EXPECT_GT(Number(daily.rows[1].at("model_sunshine_percent")), 100);
+}
+
 }  // namespace
 
 namespace {
@@ -544,8 +663,8 @@ TEST(Series, ProgressOnATerminalOnlyAndNeverInTheOutput) {
   EXPECT_EQ(quiet.output, "");
   // Without a terminal: standard error is a file, and stays empty.
   WriteFile(dir / "all.csv", first + second);
-  const test_support::Run plain = test_support::RunIn(
-      dir.path(), SERIES_COMMAND, args + "plain.csv all.csv");
+  const test_support::Run plain =
+      test_support::RunIn(dir.path(), SERIES_COMMAND, args + "plain.csv all.csv");
   ASSERT_EQ(plain.status, 0) << plain.error;
   EXPECT_EQ(plain.error, "");
   EXPECT_EQ(ReadFile(dir / "shown.csv"), ReadFile(dir / "plain.csv"));

@@ -1,6 +1,7 @@
 // The model's entry for a row's values and a fit from several threads at
-// once: each thread computes interleaved rows of several sites, days, shapes
-// and betas (rows i, i + 4, ... on thread i) through a memo of its own, and
+// once: each thread computes interleaved rows of several sites, days, shapes,
+// betas and both evaluations (rows i, i + 4, ... on thread i) through a memo
+// of its own, and
 // every double must be the one a single thread computes.  Built with
 // ThreadSanitizer in the test command, which reports any write that two
 // threads could make to shared memory.
@@ -27,6 +28,7 @@ using support::SameBits;
 struct Row {
   model::Site site;
   double day, month, shape, beta, cover, SD;
+  model::Evaluation evaluation;
 };
 
 // Everything the row gives, as the series and the packages take it.
@@ -47,14 +49,15 @@ std::vector<Row> Rows() {
   const double dates[][2] = {{21, 6}, {29, 2}, {1, 3}, {21, 12}, {15, 10}};
   std::vector<Row> rows;
   int k = 0;
-  for (const model::Site& site : sites)
-    for (const auto& date : dates)
-      for (double shape : {1.0, 2.0, 3.0})
-        for (double beta : {-2.0, 0.0, 0.7, 10.0})
-          for (double cover : {0.0, 0.37, 1.0}) {
-            const double SD = (k++ * 37) % 101;
-            rows.push_back({site, date[0], date[1], shape, beta, cover, SD});
-          }
+  for (model::Evaluation evaluation : {model::Evaluation::kDaily, model::Evaluation::kDiurnal})
+    for (const model::Site& site : sites)
+      for (const auto& date : dates)
+        for (double shape : {1.0, 2.0, 3.0})
+          for (double beta : {-2.0, 0.0, 0.7, 10.0})
+            for (double cover : {0.0, 0.37, 1.0}) {
+              const double SD = (k++ * 37) % 101;
+              rows.push_back({site, date[0], date[1], shape, beta, cover, SD, evaluation});
+            }
   return rows;
 }
 
@@ -63,6 +66,7 @@ RowResult Evaluate(const Row& row, model::RowMemo& memo) {
   request.site = row.site;
   request.day = row.day, request.month = row.month;
   request.beta = row.beta, request.shape = row.shape;
+  request.evaluation = row.evaluation;
   request.has_cover = true, request.cover = row.cover;
   request.has_sunshine = true, request.sunshine = row.SD;
   request.sunshine_unit = model::SunshineUnit::kPercentOfDay;
@@ -73,11 +77,12 @@ RowResult Evaluate(const Row& row, model::RowMemo& memo) {
   RowResult r{};
   r.has = v.has, r.notes = v.notes;
   r.J = v.day_of_year, r.T_sr = v.sunrise, r.T_ss = v.sunset, r.DAY1 = v.day_length;
-  r.E = v.shape_factor;
+  if (v.has & model::kShapeFactor) r.E = v.shape_factor;
   if (v.has & model::kSunshinePercent) r.X_per = v.sunshine_percent;
-  r.X2 = v.sunshine_hours;
+  if (v.has & model::kSunshineHours) r.X2 = v.sunshine_hours;
+  if (v.has & model::kRelativeSunshine) r.relative = v.relative_sunshine;
   if (v.has & model::kNearestCover) {
-    r.relative = v.relative_sunshine, r.nearest = v.nearest_cover;
+    r.nearest = v.nearest_cover;
     r.cover_text.assign(v.nearest_cover_text, v.nearest_cover_size);
   }
   if (v.has & model::kContinuousCover) r.continuous = v.continuous_cover;
@@ -117,9 +122,14 @@ TEST(Threads, PerRowModelGivesTheSameDoublesOnFourThreads) {
   for (std::size_t i = 0; i < rows.size(); ++i) ExpectSame(one[i], four[i], i);
   // The table covers what it means to: a polar night (no day length) and a
   // polar day (24 h) are among the rows.
-  bool night = false, day = false;
-  for (const RowResult& r : one) night = night || r.DAY1 == 0, day = day || r.DAY1 == 24;
+  bool night = false, day = false, refused = false;
+  for (const RowResult& r : one) {
+    night = night || r.DAY1 == 0, day = day || r.DAY1 == 24;
+    refused = refused || (r.notes & model::kFactorBelowZero) != 0;
+  }
   EXPECT_TRUE(night && day);
+  // And days refused through the day for a factor below 0.
+  EXPECT_TRUE(refused);
 }
 
 // A period of observations at one site made by the model with a beta of

@@ -34,6 +34,8 @@ NeedList() {
   Need r-base-dev file /usr/share/doc/r-base-dev              # the R package: R, its build tools
   Need r-cran-rcpp file /usr/lib/R/site-library/Rcpp/include/Rcpp.h  #   Rcpp
   Need r-cran-testthat file /usr/lib/R/site-library/testthat/DESCRIPTION  #   its tests
+  Need r-cran-roxygen2 file /usr/lib/R/site-library/roxygen2/DESCRIPTION  #   its help pages
+  Need r-cran-rmarkdown file /usr/lib/R/site-library/rmarkdown/DESCRIPTION  #   its vignette (knitr, pandoc)
   Need chromium cmd chromium                                  # quorvane-fit's report page rendered
   Need python3-sphinx pyimport sphinx                         # the user guide: Sphinx,
   Need python3-myst-parser pyimport myst_parser               #   its Markdown pages,

@@ -4,8 +4,12 @@
 # the model's, support, records and calibration libraries copied into
 # folders of its src/ beside the package's own, the project's version
 # (CMakeLists.txt) in its DESCRIPTION (it refuses to build another), Rcpp's
-# glue made by Rcpp::compileAttributes, and the whole built by R CMD build.
-# Needs R (r-base-dev) and Rcpp (r-cran-rcpp).
+# glue made by Rcpp::compileAttributes, and the whole built by R CMD build,
+# which builds the vignette (r/vignettes) with the package installed in a
+# folder of its own.  The help pages and NAMESPACE are taken as committed
+# (tools/r-roxygen.sh makes them).  Needs R (r-base-dev), Rcpp
+# (r-cran-rcpp), and for the vignette knitr, rmarkdown and pandoc
+# (r-cran-rmarkdown brings them); offline.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 [ $# -eq 1 ] || { echo "usage: bash tools/r-package.sh OUTDIR" >&2; exit 2; }

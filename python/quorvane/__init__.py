@@ -2,8 +2,8 @@
 
 The model of cover2sd and sd2cover for numpy, pandas, xarray and Dask, the
 same doubles as the programs; the providers' daily records of
-quorvane-import (:func:`read`) and the calibration of quorvane-fit
-(:func:`fit`).
+quorvane-import (:func:`read_records`) and the calibration of quorvane-fit
+(:func:`fit_model`); ``read`` and ``fit`` are their former names.
 
 Functions of the model (``help(quorvane.sunshine_percent)`` and the others
 say more):
@@ -11,6 +11,9 @@ say more):
 - :func:`day_of_year`, :func:`sunrise`, :func:`sunset`, :func:`day_length`
 - :func:`shape_factor`, :func:`sunshine_percent`, :func:`sunshine_hours`
 - :func:`cloud_cover`, :func:`cloud_cover_continuous`
+- with ``diurnal=True``, the last five give the model through the day:
+  the shape factor at every hour angle from sunrise to sunset, as
+  ``quorvane-series --diurnal`` gives it
 - :func:`daytime_cover`: the daily cover of the daylight hours of local
   solar days, from hourly (or other sub-daily) covers in UTC
 
@@ -26,8 +29,8 @@ from ._core import __version__
 from .cover import cloud_cover, cloud_cover_continuous
 from ._refusal import QuorvaneWarning, RefusalError
 from .daytime import daytime_cover
-from .fitting import fit
-from .io import read
+from .fitting import fit, fit_model
+from .io import read, read_records
 from .solar import day_length, day_of_year, sunrise, sunset
 from .sunshine import shape_factor, sunshine_hours, sunshine_percent
 
@@ -37,5 +40,5 @@ __all__ = [
     "shape_factor", "sunshine_percent", "sunshine_hours",
     "cloud_cover", "cloud_cover_continuous",
     "daytime_cover",
-    "read", "fit", "RefusalError", "QuorvaneWarning",
+    "read_records", "fit_model", "read", "fit", "RefusalError", "QuorvaneWarning",
 ]

@@ -7,6 +7,7 @@ masked array > numpy array > Python float (every argument a scalar).  The
 names and CF attributes of the results are in one table here.
 """
 
+import functools
 import sys
 
 import numpy as np
@@ -33,13 +34,33 @@ ATTRIBUTES = {
 }
 
 
-def attributes(name):
-    """The CF attributes of the result `name`."""
+# The comment of a result of the model through the day.
+DIURNAL_COMMENT = ("the model through the day (diurnal=True): the shape factor evaluated at "
+                   "every hour angle from sunrise to sunset")
+
+
+def attributes(name, diurnal=False):
+    """The CF attributes of the result `name` (of the model through the day
+    where `diurnal`)."""
     units, long_name, standard_name = ATTRIBUTES[name]
+    if diurnal and name == "shape_factor":
+        long_name += " at noon"
     attrs = {"units": units, "long_name": long_name}
     if standard_name is not None:
         attrs["standard_name"] = standard_name
+    if diurnal:
+        attrs["comment"] = DIURNAL_COMMENT
     return attrs
+
+
+def evaluated(kernel, diurnal):
+    """`kernel` for the evaluation `diurnal` asks for: as it is for the
+    daily model (False), with ``diurnal=True`` for the model through the
+    day.  A TypeError for anything but True or False (numpy's too)."""
+    if not isinstance(diurnal, (bool, np.bool_)):
+        raise TypeError(f"diurnal: {diurnal!r} is no boolean: give True (the model through "
+                        f"the day) or False")
+    return functools.partial(kernel, diurnal=True) if diurnal else kernel
 
 
 def _is_dataarray(value):
@@ -67,16 +88,18 @@ def _column(name, value):
     return value.iloc[:, 0]
 
 
-def apply(kernel, name, arguments):
+def apply(kernel, name, arguments, diurnal=False):
     """`kernel` on `arguments` (a dict of name: value, in the kernel's order),
     as the type rule says, after the units of a cover, latitude and
-    longitude (_units.py)."""
+    longitude (_units.py); with ``diurnal=True`` for the model through the
+    day (checked here first)."""
+    kernel = evaluated(kernel, diurnal)
     arguments = {n: _column(n, v) for n, v in arguments.items()}
     arguments = _units.in_model_units(arguments)
     names = list(arguments)
     values = list(arguments.values())
     if any(_is_dataarray(v) for v in values):
-        return _apply_dataarray(kernel, name, names, values)
+        return _apply_dataarray(kernel, name, names, values, bool(diurnal))
     series = [(n, v) for n, v in zip(names, values) if isinstance(v, pd.Series)]
     if series:
         return _apply_series(kernel, name, names, series, values)
@@ -130,7 +153,7 @@ def _apply_series(kernel, name, names, series, values):
     return pd.Series(result, index=first.index, name=name)
 
 
-def _apply_dataarray(kernel, name, names, values):
+def _apply_dataarray(kernel, name, names, values, diurnal):
     import xarray
 
     for n, v in zip(names, values):
@@ -152,7 +175,7 @@ def _apply_dataarray(kernel, name, names, values):
         result = xarray.apply_ufunc(kernel, *values, dask="parallelized",
                                     output_dtypes=[np.float64], keep_attrs="override")
     result.name = name
-    result.attrs = attributes(name)
+    result.attrs = attributes(name, diurnal)
     return result
 
 

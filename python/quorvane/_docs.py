@@ -20,7 +20,7 @@ PARAMETERS = {
         DataArray whose ``units`` say radians is turned into degrees.""",
     "beta": """beta : numeric
         The cloud parameter beta, any finite number (the fits of
-        :func:`quorvane.fit` search -2 to 10).  [-]""",
+        :func:`quorvane.fit_model` search -2 to 10).  [-]""",
     "shape": """shape : numeric or str
         Cloud shape: 1 or ``"cuboidal"``, 2 or ``"cylindrical"``, 3 or
         ``"semi-ellipsoidal"`` (or the code as a text, ``"2"``); no
@@ -37,6 +37,11 @@ PARAMETERS = {
         (from hours: ``100 * hours / day_length(...)``, as quorvane-series
         converts).  [%]  A negative value gives NaN; a value above 100 is
         taken as it is.""",
+    "diurnal": """diurnal : bool, default False
+        True for the model through the day: the shape factor evaluated at
+        every hour angle from sunrise to sunset instead of once a day (see
+        Notes).  Its beta has the opposite sign of the daily model's for
+        the same clouds.""",
 }
 
 RETURNS_TYPE = """The type follows the arguments: an xarray ``DataArray`` if any
@@ -80,6 +85,8 @@ def raises(names):
                       "arguments broadcast to more than one value a row; arguments whose "
                       "shapes do not broadcast, named with their shapes")
     types = ["a date of another type (a number, a timedelta)"]
+    if "diurnal" in names:
+        types.append("a ``diurnal`` other than True or False")
     if several:
         types.append("a pandas object or a plain array beside a DataArray; a dask array "
                      "beside a Series")
@@ -109,6 +116,17 @@ MODEL_NOTES = """The values are those of quorvane-series for a row of the same
     ``Int64``, ``string`` ...)."""
 
 
+DIURNAL_NOTES = """With ``diurnal=True`` the values are those of ``quorvane-series
+    --diurnal``, the model through the day: E is evaluated at every hour
+    angle w from sunrise to sunset, with z(w) = A - cos(w) B the sine of
+    the sun's elevation at w and U = +1, and the sunshine is the day's
+    mean of (1 - N)^E(w), integrated to 1e-12 relative for ``|beta|`` up
+    to 10.  ``shape_factor`` is then E at noon.  Where E falls below 0 at
+    some hour of the day for that beta (shapes 1 and 2 with a large
+    positive beta under a high sun), the sunshine and the covers are NaN:
+    never a percentage above 100 nor an infinity."""
+
+
 def fill(function):
     """Puts the shared paragraphs into the docstring of `function`."""
     text = function.__doc__
@@ -117,5 +135,6 @@ def fill(function):
     text = text.replace("{returns_type}", RETURNS_TYPE)
     text = text.replace("{raises}", raises(list(inspect.signature(function).parameters)))
     text = text.replace("{model_notes}", MODEL_NOTES)
+    text = text.replace("{diurnal_notes}", DIURNAL_NOTES)
     function.__doc__ = text
     return function

@@ -3,8 +3,9 @@
 Each kernel takes the public function's arguments as numpy arrays or
 scalars (whole arrays, or the blocks of a dask array that xarray's
 ``apply_ufunc`` or dask's ``blockwise`` hands over), checks them, converts
-the dates to the day of the month and the month, broadcasts, and calls the
-loop of the extension ``_core`` on flat float64 arrays.  A masked array's
+the dates to the day of the month and the month (at the dates' own shape),
+and calls the loop of the extension ``_core`` on float64 arrays, which
+broadcasts them and reads each in place.  A masked array's
 masked elements are missing values, and the result is masked there.  They
 are plain module-level functions so that dask.distributed can pickle them
 by name (functions of the extension itself cannot be pickled).
@@ -106,9 +107,25 @@ def _masks_missing(kernel):
     return masked_kernel
 
 
+def distinct(array):
+    """`array` with each axis it repeats along (a stride of 0, as
+    np.broadcast_to makes) cut to one: a view holding each of its values
+    once for every place they differ, in the same order, so that a check
+    or a conversion of a broadcast argument costs its own size."""
+    repeated = [stride == 0 and n > 1 for stride, n in zip(array.strides, array.shape)]
+    if array.size == 0 or not any(repeated):
+        return array
+    return array[tuple(slice(0, 1) if r else slice(None) for r in repeated)]
+
+
 def _numbers(value, name):
-    """`value` as a float64 array: numbers, NaN allowed, no infinity."""
+    """`value` as a float64 array: numbers, NaN allowed, no infinity.  A
+    broadcast array is converted and checked at its own size, and stays
+    broadcast."""
     array = np.asarray(plain(value))
+    own = distinct(array)
+    if own is not array:
+        return np.broadcast_to(_numbers(own, name), array.shape)
     if array.dtype.kind == "O":
         missing = pd.isna(array)
         if missing.any():
@@ -132,20 +149,22 @@ def _numbers(value, name):
 
 def _latitude(value):
     array = _numbers(value, "latitude")
-    outside = np.abs(array) > _core.LATITUDE_LIMIT
+    own = distinct(array)
+    outside = np.abs(own) > _core.LATITUDE_LIMIT
     if outside.any():
         raise ValueError(
-            f"latitude: {_shown(_first(array, outside))} is no latitude "
+            f"latitude: {_shown(_first(own, outside))} is no latitude "
             f"(-{_core.LATITUDE_LIMIT:g} to {_core.LATITUDE_LIMIT:g} degrees)")
     return array
 
 
 def _longitude(value):
     array = _numbers(value, "longitude")
-    outside = np.abs(array) > _core.LONGITUDE_LIMIT
+    own = distinct(array)
+    outside = np.abs(own) > _core.LONGITUDE_LIMIT
     if outside.any():
         raise ValueError(
-            f"longitude: {_shown(_first(array, outside))} is no longitude "
+            f"longitude: {_shown(_first(own, outside))} is no longitude "
             f"(-{_core.LONGITUDE_LIMIT:g} to {_core.LONGITUDE_LIMIT:g} degrees)")
     return array
 
@@ -178,9 +197,10 @@ def _shape(value):
         codes = [_shape_code(item) for item in array.flat]
         array = np.array(codes, dtype=object).reshape(array.shape)
     array = _numbers(array, "shape")
-    unknown = ~np.isnan(array) & ~np.isin(array, _core.SHAPES)
+    own = distinct(array)
+    unknown = ~np.isnan(own) & ~np.isin(own, _core.SHAPES)
     if unknown.any():
-        raise _no_shape(_first(array, unknown))
+        raise _no_shape(_first(own, unknown))
     return array
 
 
@@ -295,6 +315,10 @@ def _day_month(value):
         day, month = _object_day_month(value)
         return np.array(day), np.array(month)
     array = np.asarray(plain(value))
+    own = distinct(array)
+    if own is not array:  # a broadcast array: its own dates, broadcast as it is
+        day, month = _day_month(own)
+        return np.broadcast_to(day, array.shape), np.broadcast_to(month, array.shape)
     if array.dtype.kind == "M":
         return _datetime64_day_month(array)
     if array.dtype.kind in "US":
@@ -341,22 +365,16 @@ def check_broadcast(named_shapes):
 
 
 def _call(loop, names, *arrays):
-    """Broadcasts `arrays` (of the arguments `names`) and runs `loop` on
-    them flat.
-
-    An array of one value goes in as that value (the loop repeats it), so a
-    scalar date or site over a large field costs no copy.
-    """
+    """Runs `loop` on `arrays` (float64, of the arguments `names`), which
+    broadcast together: the loop reads each in place at its own shape and
+    strides (a date of shape (T, 1, 1) over a grid of (T, Y, X) cells stays
+    T values), and returns the result of the broadcast shape."""
     try:
-        shape = np.broadcast_shapes(*(a.shape for a in arrays))
+        np.broadcast_shapes(*(a.shape for a in arrays))
     except ValueError:
         check_broadcast(list(zip(names, (a.shape for a in arrays))))
         raise
-    flat = [a.reshape(1) if a.size == 1 else
-            np.ascontiguousarray(np.broadcast_to(a, shape)).reshape(-1) for a in arrays]
-    if any(a.size == 0 for a in arrays):
-        return np.empty(shape, dtype=np.float64)
-    return loop(*flat).reshape(shape)
+    return loop(*arrays)
 
 
 _SITE_DAY = ("date", "date", "latitude", "longitude")
@@ -388,41 +406,54 @@ def day_length(date, latitude, longitude):
     return _site_day(_core.day_length, date, latitude, longitude)
 
 
+# The kernels of the cloud's quantities take `diurnal` (a bool, checked by
+# the public function) for the model through the day, which the loop of
+# the extension takes after the arrays; a functools.partial of a kernel
+# with it pickles by name as the kernel does.
+
+def _evaluated(loop, diurnal):
+    """The loop of the extension with the evaluation after the arrays."""
+    return lambda *arrays: loop(*arrays, bool(diurnal))
+
+
 @_masks_missing
-def shape_factor(date, latitude, longitude, beta, shape):
+def shape_factor(date, latitude, longitude, beta, shape, *, diurnal=False):
     day, month = _day_month(date)
-    return _call(_core.shape_factor, _SITE_DAY + ("beta", "shape"), day, month,
-                 _latitude(latitude), _longitude(longitude), _numbers(beta, "beta"),
-                 _shape(shape))
-
-
-def _cell(loop, name, value, date, latitude, longitude, beta, shape):
-    day, month = _day_month(date)
-    return _call(loop, (name,) + _SITE_DAY + ("beta", "shape"), _numbers(value, name), day,
+    return _call(_evaluated(_core.shape_factor, diurnal), _SITE_DAY + ("beta", "shape"), day,
                  month, _latitude(latitude), _longitude(longitude), _numbers(beta, "beta"),
                  _shape(shape))
 
 
-@_masks_missing
-def sunshine_percent(cover, date, latitude, longitude, beta, shape):
-    return _cell(_core.sunshine_percent, "cover", cover, date, latitude, longitude, beta, shape)
+def _cell(loop, name, value, date, latitude, longitude, beta, shape, diurnal):
+    day, month = _day_month(date)
+    return _call(_evaluated(loop, diurnal), (name,) + _SITE_DAY + ("beta", "shape"),
+                 _numbers(value, name), day, month, _latitude(latitude), _longitude(longitude),
+                 _numbers(beta, "beta"), _shape(shape))
 
 
 @_masks_missing
-def sunshine_hours(cover, date, latitude, longitude, beta, shape):
-    return _cell(_core.sunshine_hours, "cover", cover, date, latitude, longitude, beta, shape)
+def sunshine_percent(cover, date, latitude, longitude, beta, shape, *, diurnal=False):
+    return _cell(_core.sunshine_percent, "cover", cover, date, latitude, longitude, beta, shape,
+                 diurnal)
 
 
 @_masks_missing
-def cloud_cover(sunshine_percent, date, latitude, longitude, beta, shape):
+def sunshine_hours(cover, date, latitude, longitude, beta, shape, *, diurnal=False):
+    return _cell(_core.sunshine_hours, "cover", cover, date, latitude, longitude, beta, shape,
+                 diurnal)
+
+
+@_masks_missing
+def cloud_cover(sunshine_percent, date, latitude, longitude, beta, shape, *, diurnal=False):
     return _cell(_core.cloud_cover, "sunshine_percent", sunshine_percent, date, latitude,
-                 longitude, beta, shape)
+                 longitude, beta, shape, diurnal)
 
 
 @_masks_missing
-def cloud_cover_continuous(sunshine_percent, date, latitude, longitude, beta, shape):
+def cloud_cover_continuous(sunshine_percent, date, latitude, longitude, beta, shape, *,
+                           diurnal=False):
     return _cell(_core.cloud_cover_continuous, "sunshine_percent", sunshine_percent, date,
-                 latitude, longitude, beta, shape)
+                 latitude, longitude, beta, shape, diurnal)
 
 
 # ---------------------------------------------------------------- daytime cover
@@ -433,24 +464,16 @@ def daytime_cover(cover, latitude, longitude, *, seconds, first_day, days, step,
     of the UTC stamps `seconds` (seconds since 1970-01-01): an array of the
     cells' shape and one more axis of `days`.  The latitude and longitude
     broadcast to the cells' shape (a trailing axis of 1, as a dask block
-    of them has, is dropped)."""
+    of them has, is dropped); all three are read in place."""
     cover = _numbers(cover, "cover")
-    cells_shape = cover.shape[:-1]
+    if not cover.flags.aligned:  # a field of a packed record: the loop reads whole doubles
+        cover = cover.copy()
     site = []
     for value, check in ((latitude, _latitude), (longitude, _longitude)):
         array = check(value)
         if array.ndim == cover.ndim and array.ndim > 0:
             array = array[..., 0]
         site.append(array)
-    cells_shape = np.broadcast_shapes(cells_shape, site[0].shape, site[1].shape)
-    cover = np.broadcast_to(cover, cells_shape + cover.shape[-1:])
-    cells = int(np.prod(cells_shape, dtype=np.int64))
-    # Stamps x cells: a field stored time first is read in place.
-    by_stamp = np.moveaxis(cover, -1, 0).reshape(cover.shape[-1], cells)
-    site = [a.reshape(1) if a.size == 1 else
-            np.ascontiguousarray(np.broadcast_to(a, cells_shape)).reshape(-1) for a in site]
-    if cells == 0:
-        return np.empty(cells_shape + (days,), dtype=np.float64)
-    out = _core.daytime_cover(by_stamp, np.asarray(seconds, dtype=np.int64), site[0], site[1],
-                              int(first_day), int(days), int(step), stamp)
-    return out.reshape(cells_shape + (days,))
+    np.broadcast_shapes(cover.shape[:-1], site[0].shape, site[1].shape)  # numpy's message
+    return _core.daytime_cover(cover, np.asarray(seconds, dtype=np.int64), site[0], site[1],
+                               int(first_day), int(days), int(step), stamp)

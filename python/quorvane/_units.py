@@ -103,6 +103,11 @@ def _count_outside(cover):
         if isinstance(values, np.ma.MaskedArray):
             values = values.compressed()
     values = np.asarray(values)
+    size = values.size
+    # A broadcast array counted at its own size: each value stands for
+    # size // own.size of the whole.
+    values = _kernels.distinct(values)
+    repeats = size // values.size if values.size else 0
     if values.dtype.kind not in "biuf":
         try:
             values = values.astype(np.float64)
@@ -111,7 +116,7 @@ def _count_outside(cover):
     outside = np.count_nonzero(values < 0) + np.count_nonzero(values > 1)
     if values.dtype.kind == "f" and outside:
         outside -= np.count_nonzero(np.isinf(values))
-    return int(outside), values.size
+    return int(outside) * repeats, size
 
 
 def cover_fraction(cover):

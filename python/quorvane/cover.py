@@ -7,13 +7,14 @@ __all__ = ["cloud_cover", "cloud_cover_continuous"]
 
 
 @fill
-def cloud_cover(sunshine_percent, date, latitude, longitude, beta, shape):
+def cloud_cover(sunshine_percent, date, latitude, longitude, beta, shape, *, diurnal=False):
     """Cloud cover that best explains a sunshine duration, as sd2cover finds it.
 
     sd2cover tabulates the sunshine of the covers 0.00, 0.01, ... 0.99 (its
     fine table, each percentage written with one decimal and read back) and
     takes the cover whose percentage lies nearest (the first of equal
-    distances).
+    distances).  With ``diurnal=True`` the same rule on the percentages of
+    the model through the day.
 
     Parameters
     ----------
@@ -23,13 +24,15 @@ def cloud_cover(sunshine_percent, date, latitude, longitude, beta, shape):
     {longitude}
     {beta}
     {shape}
+    {diurnal}
 
     Returns
     -------
     numeric
         Cloud cover, fraction of the sky, 0.00 to 0.99 in steps of 0.01:
         the double of the text sd2cover writes (``0.53``).  [0-1]  NaN in a
-        polar night.
+        polar night (with ``diurnal=True`` also where E falls below 0 at
+        some hour).
         {returns_type}
 
     Raises
@@ -39,6 +42,8 @@ def cloud_cover(sunshine_percent, date, latitude, longitude, beta, shape):
     Notes
     -----
     {model_notes}
+
+    {diurnal_notes}
 
     See Also
     --------
@@ -55,12 +60,15 @@ def cloud_cover(sunshine_percent, date, latitude, longitude, beta, shape):
     return _dispatch.apply(_kernels.cloud_cover, "cloud_cover",
                            {"sunshine_percent": sunshine_percent, "date": date,
                             "latitude": latitude, "longitude": longitude, "beta": beta,
-                            "shape": shape})
+                            "shape": shape}, diurnal)
 
 
 @fill
-def cloud_cover_continuous(sunshine_percent, date, latitude, longitude, beta, shape):
+def cloud_cover_continuous(sunshine_percent, date, latitude, longitude, beta, shape, *,
+                           diurnal=False):
     """Cloud cover of the exact inverse: 1 - (p / 100)^(1 / E).
+
+    With ``diurnal=True`` the cover whose sunshine through the day is p.
 
     Parameters
     ----------
@@ -70,12 +78,15 @@ def cloud_cover_continuous(sunshine_percent, date, latitude, longitude, beta, sh
     {longitude}
     {beta}
     {shape}
+    {diurnal}
 
     Returns
     -------
     numeric
         Cloud cover, fraction of the sky.  [0-1]  Negative for a sunshine
-        above 100 %; NaN in a polar night and where the shape factor E is 0.
+        above 100 %; NaN in a polar night and where the shape factor E is 0
+        (with ``diurnal=True``: where E falls below 0 at some hour, or is 0
+        at some hour and no cover gives so little sunshine).
         {returns_type}
 
     Raises
@@ -87,7 +98,10 @@ def cloud_cover_continuous(sunshine_percent, date, latitude, longitude, beta, sh
     {model_notes}
 
     The inverse of :func:`quorvane.sunshine_percent` up to the rounding of
-    Simpson's sum.
+    Simpson's sum; with ``diurnal=True`` of its values through the day, to
+    the rounding of the cover.
+
+    {diurnal_notes}
 
     Examples
     --------
@@ -99,4 +113,4 @@ def cloud_cover_continuous(sunshine_percent, date, latitude, longitude, beta, sh
     return _dispatch.apply(_kernels.cloud_cover_continuous, "cloud_cover_continuous",
                            {"sunshine_percent": sunshine_percent, "date": date,
                             "latitude": latitude, "longitude": longitude, "beta": beta,
-                            "shape": shape})
+                            "shape": shape}, diurnal)

@@ -11,7 +11,7 @@ import pandas as pd
 from . import _core, _kernels
 from ._refusal import QuorvaneWarning, raise_refusal, warn_notes
 
-__all__ = ["fit", "QuorvaneWarning"]
+__all__ = ["fit_model", "fit", "QuorvaneWarning"]
 
 
 def _site_text(site):
@@ -110,8 +110,23 @@ def table_frame(table):
     return frame
 
 
-def fit(frame, site=None, stations=None, by=None, shapes=(1, 2, 3), beta_range=(-2, 10),
-        models=("cloud_shape", "diurnal_shape")):
+def _renames(rename):
+    """A rename mapping {OLD: NEW} as --rename's "OLD=NEW" texts."""
+    if rename is None:
+        return []
+    try:
+        pairs = list(dict(rename).items())
+    except (TypeError, ValueError):
+        raise TypeError(f"rename: {rename!r} is no mapping of old names to new ones "
+                        f"({{'sunshine_h': 'sunshine_hours'}})") from None
+    for old, new in pairs:
+        if not isinstance(old, str) or not isinstance(new, str):
+            raise TypeError(f"rename: {old!r}: {new!r} is no pair of column names (texts)")
+    return [f"{old}={new}" for old, new in pairs]
+
+
+def fit_model(frame, site=None, stations=None, by=None, shapes=(1, 2, 3), beta_range=(-2, 10),
+              rename=None, models=("cloud_shape", "diurnal_shape")):
     """Fit beta for each cloud shape to observed cover and sunshine: quorvane-fit's table.
 
     For every station and period, each model and each shape, the beta of
@@ -132,7 +147,7 @@ def fit(frame, site=None, stations=None, by=None, shapes=(1, 2, 3), beta_range=(
         ``sunshine_minutes`` or ``sunshine_percent`` of the day length),
         and the site: ``latitude`` and ``longitude`` columns [°], or a
         ``station`` column with `stations`, or `site`.  NaN is a missing
-        observation; other columns are ignored.  :func:`quorvane.read`
+        observation; other columns are ignored.  :func:`quorvane.read_records`
         returns such a frame (with ``station``).
     site : str or sequence of 6 numbers, optional
         One site for every row, as ``--site`` takes it: ``"54 0 0 9 0 0"``
@@ -151,6 +166,9 @@ def fit(frame, site=None, stations=None, by=None, shapes=(1, 2, 3), beta_range=(
         The betas searched, minimum below maximum.  [-]  The model through
         the day searches those of them that keep its shape factor at or
         above 0 at every hour of every day of the period.
+    rename : mapping, optional
+        Columns of `frame` read under other names, as ``--rename OLD=NEW``:
+        ``{"sunshine_h": "sunshine_hours"}``.
     models : str or sequence of str, default ("cloud_shape", "diurnal_shape")
         The models fitted, as ``--models``: ``"cloud_shape"``, the model of
         the two programs (the shape factor once a day), and
@@ -181,6 +199,8 @@ def fit(frame, site=None, stations=None, by=None, shapes=(1, 2, 3), beta_range=(
         (:class:`RefusalError`).
     ValueError
         A bad `by`, `shapes`, `beta_range` or `models`.
+    TypeError
+        A `rename` that is no mapping of texts.
 
     Warns
     -----
@@ -195,14 +215,15 @@ def fit(frame, site=None, stations=None, by=None, shapes=(1, 2, 3), beta_range=(
     The frame is written to a temporary CSV file with every number as the
     shortest text of its double, and fitted by the calibration library that
     quorvane-fit runs, so the table is the command's for that file.
-    quorvane-fit(1) describes the search and the figures.
+    quorvane-fit(1) describes the search and the figures.  ``fit`` is
+    the same function under its former name.
 
     Examples
     --------
     >>> import pandas as pd, quorvane
     >>> frame = pd.DataFrame({"date": ["2014-06-21", "2015-06-21", "2016-06-21"],
     ...                       "cloud_oktas": [4, 2, 6], "sunshine_hours": [7.5, 11.0, 5.0]})
-    >>> table = quorvane.fit(frame, site="46 3 0 14 30 0", shapes=1)
+    >>> table = quorvane.fit_model(frame, site="46 3 0 14 30 0", shapes=1)
     >>> table[["period", "model", "shape", "n", "best"]]
       period          model  shape  n  best
     0    all    cloud_shape    1.0  3  True
@@ -220,6 +241,7 @@ def fit(frame, site=None, stations=None, by=None, shapes=(1, 2, 3), beta_range=(
     shape = _shape_choice(shapes)
     lo, hi = _beta_range(beta_range)
     cloud_shape, diurnal_shape = _model_choice(models)
+    renames = _renames(rename)
     with tempfile.TemporaryDirectory(prefix="quorvane-fit-") as folder:
         path = os.path.join(folder, "frame.csv")
         _write_series(frame, path)
@@ -233,9 +255,13 @@ def fit(frame, site=None, stations=None, by=None, shapes=(1, 2, 3), beta_range=(
         if isinstance(stations, pd.DataFrame):
             names.append((station_path, "stations"))
         table, notes, refusal = _core.fit_table(path, "" if site is None else _site_text(site),
-                                                station_path, shape, lo, hi, by or "", names,
-                                                cloud_shape, diurnal_shape)
+                                                station_path, shape, lo, hi, by or "", renames,
+                                                names, cloud_shape, diurnal_shape)
     warn_notes(notes, stacklevel=2)
     if refusal is not None:
         raise_refusal(refusal)
     return table_frame(table)
+
+
+# The former name, kept: Python's modules do not mask one another's names.
+fit = fit_model

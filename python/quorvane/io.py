@@ -8,7 +8,7 @@ import pandas as pd
 from . import _core
 from ._refusal import raise_refusal
 
-__all__ = ["read"]
+__all__ = ["read_records", "read"]
 
 _FORMATS = ("ecad", "ghcn", "dwd", "knmi")
 _CLOUD_ELEMENTS = ("ACSH", "ACSC", "ACMH", "ACMC")
@@ -35,7 +35,7 @@ def series_frame(csv):
     return frame
 
 
-def read(format, files, *, keep_suspect=False, keep_flagged=False, cloud="ACSH"):
+def read_records(format, files, *, keep_suspect=False, keep_flagged=False, cloud="ACSH"):
     """Daily station records of ECA&D, GHCN-Daily, DWD or KNMI as one tidy series.
 
     The series quorvane-import writes, read by the same readers: one row
@@ -84,7 +84,7 @@ def read(format, files, *, keep_suspect=False, keep_flagged=False, cloud="ACSH")
     percent / 100; DWD hours as read, eighths / 8; KNMI 0.1 h / 10,
     octants / 8).  A cover outside 0 to 1 after the conversion, or a
     negative sunshine duration, is left out.  quorvane-import(1) describes
-    the formats.
+    the formats.  ``read`` is the same function under its former name.
 
     Examples
     --------
@@ -93,7 +93,7 @@ def read(format, files, *, keep_suspect=False, keep_flagged=False, cloud="ACSH")
     >>> path = os.path.join(folder, "etmgeg_260.txt")
     >>> with open(path, "w") as f:
     ...     _ = f.write("# STN,YYYYMMDD,   SQ,   NG\\n  260,20140621,  153,    5\\n")
-    >>> quorvane.read("knmi", path)
+    >>> quorvane.read_records("knmi", path)
       station       date  sunshine_hours  cloud_cover cloud_window
     0     260 2014-06-21            15.3        0.625          24h
     """
@@ -112,3 +112,7 @@ def read(format, files, *, keep_suspect=False, keep_flagged=False, cloud="ACSH")
     if refusal is not None:
         raise_refusal(refusal)
     return series_frame(csv)
+
+
+# The former name, kept: Python's modules do not mask one another's names.
+read = read_records

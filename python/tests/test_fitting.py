@@ -235,3 +235,30 @@ def test_minus_zero_degrees_are_south():
         pd.testing.assert_frame_equal(quorvane.fit(frame, site="-0 30 0 14 30 0", shapes=1), south)
         north = quorvane.fit(frame, site="0 30 0 14 30 0", shapes=1)
     assert north["beta"][0] != south["beta"][0]
+
+
+def test_read_records_and_fit_model_are_read_and_fit():
+    """The names that mask no other package's, and the former ones kept."""
+    assert quorvane.read_records is quorvane.read
+    assert quorvane.fit_model is quorvane.fit
+    assert {"read_records", "fit_model", "read", "fit"} <= set(quorvane.__all__)
+
+
+def test_rename_reads_columns_under_other_names(run, series):
+    frame, folder = series
+    renamed = frame.rename(columns={"sunshine_hours": "sun", "cloud_oktas": "octas"})
+    renamed.assign(date=renamed["date"].dt.strftime("%Y-%m-%d")).to_csv(
+        folder / "renamed.csv", index=False, na_rep="")
+    expected = run("quorvane-fit", "--stations", str(folder / "stations.txt"), "--shape", "2",
+                   "--rename", "sun=sunshine_hours", "--rename", "octas=cloud_oktas",
+                   str(folder / "renamed.csv"))
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", quorvane.QuorvaneWarning)
+        table = quorvane.fit_model(renamed, stations=STATIONS, shapes=2,
+                                   rename={"sun": "sunshine_hours", "octas": "cloud_oktas"})
+    assert_same_table(table, expected)
+    with pytest.raises(quorvane.RefusalError) as refused:
+        quorvane.fit_model(renamed, stations=STATIONS, rename={"sunshine": "sunshine_hours"})
+    assert refused.value.rule == "rename_no_column"
+    with pytest.raises(TypeError, match="rename: .* is no mapping"):
+        quorvane.fit_model(renamed, stations=STATIONS, rename=["sun"])

@@ -91,6 +91,46 @@ def test_every_value_is_the_double_quorvane_series_writes(compared, function, co
     assert_same_doubles(again, expected, function + " (dates as texts)")
 
 
+@pytest.fixture(scope="module")
+def compared_diurnal(run, tmp_path_factory):
+    rows = random_rows(3000, seed=31)
+    path = tmp_path_factory.mktemp("series") / "rows.csv"
+    path.write_text(series_csv(rows))
+    columns = csv_columns(run("quorvane-series", "--diurnal", str(path)))
+    return rows, columns
+
+
+@pytest.mark.filterwarnings("ignore:cover. .* outside 0 to 1:quorvane.QuorvaneWarning")
+@pytest.mark.parametrize("function, column, given",
+                         [c for c in SERIES_COLUMNS if c[0] not in
+                          ("day_of_year", "sunrise", "sunset", "day_length")])
+def test_through_the_day_every_value_is_the_double_of_series_diurnal(compared_diurnal, function,
+                                                                    column, given):
+    """``diurnal=True`` gives the doubles of ``quorvane-series --diurnal``,
+    rows refused through the day (E below 0 at some hour) NaN on both."""
+    rows, columns = compared_diurnal
+    expected = [number(text) for text in columns[column]]
+    args = [rows["date"].to_numpy(), rows["latitude"].to_numpy(), rows["longitude"].to_numpy(),
+            rows["beta"].to_numpy(), rows["shape"].to_numpy()]
+    if given is not None:
+        args.insert(0, rows[given].to_numpy())
+    assert_same_doubles(getattr(quorvane, function)(*args, diurnal=True), expected, function)
+
+
+def test_through_the_day_the_rows_reach_every_case(compared_diurnal):
+    """The rows hold refusals through the day, and no value given exceeds
+    100 percent or is infinite."""
+    _, columns = compared_diurnal
+    notes = " ".join(columns["note"])
+    for note in ("shape factor below 0 during the day", "polar night",
+                 "sunshine above the day length"):
+        assert note in notes
+    percent = np.array([number(t) for t in columns["model_sunshine_percent"]])
+    assert np.nanmax(percent) <= 100 and not np.isinf(percent).any()
+    given = np.isfinite(percent).sum()
+    assert 0.3 * percent.size < given < percent.size
+
+
 def test_the_rows_reach_every_case(compared):
     """The random rows hold what the comparison is meant to cover."""
     _, columns = compared

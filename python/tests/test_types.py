@@ -82,6 +82,29 @@ def test_the_result_follows_the_arguments(function, kind):
     xr.testing.assert_identical(result.compute(), expected)
 
 
+DIURNAL = ["shape_factor"] + list(QUANTITY)
+
+
+@pytest.mark.parametrize("kind", list(WRAPS))
+@pytest.mark.parametrize("function", DIURNAL)
+def test_diurnal_results_follow_the_arguments_too(function, kind):
+    """``diurnal=True`` on every kind of argument gives the numpy array's
+    values through the day, which are not the daily model's; a DataArray
+    says so in its attributes."""
+    call = getattr(quorvane, function)
+    plain = call(*arguments(function, WRAPS["ndarray"]), diurnal=True)
+    assert not np.array_equal(plain, call(*arguments(function, WRAPS["ndarray"])),
+                              equal_nan=True)
+    with dask.config.set(scheduler=NoComputeScheduler()):
+        result = call(*arguments(function, WRAPS[kind]), diurnal=np.bool_(True))
+    if kind == "masked":
+        assert_same_doubles(np.ma.getdata(result), np.where(MASK, np.nan, plain), function)
+        return
+    if isinstance(result, xr.DataArray):
+        assert "through the day" in result.attrs["comment"]
+    assert_same_doubles(np.asarray(result), plain, function)
+
+
 @pytest.mark.parametrize("function", FUNCTIONS)
 def test_scalars_give_a_float(function):
     args = [a[2] if isinstance(a, np.ndarray) else a
@@ -302,6 +325,9 @@ REFUSED = [
      ValueError, r"date of shape \(2,\) and beta of shape \(3, 4\) do not broadcast"),
     ("DataFrame of two columns", {"cover": pd.DataFrame({"a": [0.5], "b": [0.5]})}, TypeError,
      r"cover: a DataFrame of 2 columns: give one column"),
+    ("diurnal of no boolean", {"diurnal": 1}, TypeError, r"diurnal: 1 is no boolean"),
+    ("diurnal of an array", {"diurnal": np.array([True])}, TypeError,
+     r"diurnal: array\(\[ True\]\) is no boolean"),
 ]
 
 
@@ -316,9 +342,10 @@ def test_bad_input_is_refused_by_name_and_value(what, change, error, message):
 # What each argument's refusal is called in a Raises paragraph.
 RAISES_PHRASE = {"cover": "``cover``", "sunshine_percent": "``sunshine_percent``",
                  "latitude": "latitude beyond", "longitude": "longitude beyond",
-                 "beta": "``beta``", "shape": "shape other than"}
+                 "beta": "``beta``", "shape": "shape other than",
+                 "diurnal": "``diurnal`` other than"}
 DEFAULTS = dict(cover=0.5, sunshine_percent=50.0, date="2014-06-21", latitude=46.05,
-                longitude=14.5, beta=0.5, shape=1)
+                longitude=14.5, beta=0.5, shape=1, diurnal=False)
 
 
 @pytest.mark.parametrize("function", FUNCTIONS)
@@ -373,3 +400,10 @@ def test_the_functions_pickle():
     for name in FUNCTIONS:
         for function in (getattr(quorvane, name), getattr(_kernels, name)):
             assert pickle.loads(pickle.dumps(function)) is function
+    # The kernel of the model through the day, as dask's workers get it.
+    from quorvane import _dispatch
+
+    for name in DIURNAL:
+        kernel = _dispatch.evaluated(getattr(_kernels, name), True)
+        again = pickle.loads(pickle.dumps(kernel))
+        assert again.func is kernel.func and again.keywords == {"diurnal": True}

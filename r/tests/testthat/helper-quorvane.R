@@ -32,3 +32,11 @@ csv_frame <- function(path, text_columns = character(0)) {
 }
 
 extdata <- function(name) system.file("extdata", name, package = "quorvane", mustWork = TRUE)
+
+# A table of fit_model() as the plain data frame of quorvane-fit's CSV:
+# without its class and the input it keeps for predict().
+plain <- function(table) {
+  table <- as.data.frame(table)
+  attr(table, "input") <- NULL
+  table
+}

@@ -130,7 +130,8 @@ test_that("covers come back from their own sunshine (the series' round trip)", {
 
 test_that("NA gives NA; covers outside 0 to 1 and negative sunshine give NA", {
   d <- "2014-06-21"
-  expect_identical(sunshine_percent(c(NA, 0.5, -0.1, 1.1, NaN), d, 46, 14, 0.5, 1)[-2],
+  expect_identical(suppressWarnings(sunshine_percent(c(NA, 0.5, -0.1, 1.1, NaN), d, 46, 14, 0.5,
+                                                    1), classes = "quorvane_note")[-2],
                    rep(NA_real_, 4))
   expect_identical(sunshine_hours(0.5, c(d, NA), 46, 14, 0.5, 1)[2], NA_real_)
   expect_identical(sunrise(as.Date(c(d, NA)), 46, 14)[2], NA_real_)
@@ -185,14 +186,22 @@ test_that("bad input stops with an error naming the argument and the value", {
     list(quote(sunrise(as.POSIXct(d, tz = "UTC"), 46, 14)),
          "date: date-times are no dates: give Date values or \"YYYY-MM-DD\" texts"),
     list(quote(shape_factor(d, 46, 14, 0.5, c("cuboidal", "cubic"))),
-         "shape[2]: \"cubic\" is no cloud shape: give 1 (cuboidal), 2 (cylindrical) or 3"))
+         "shape[2]: \"cubic\" is no cloud shape: give 1 (cuboidal), 2 (cylindrical) or 3"),
+    list(quote(sunshine_percent(0.5, d, 46, 14, 0.5, 1, diurnal = "yes")),
+         "diurnal: give TRUE or FALSE"),
+    list(quote(cloud_cover(50, d, 46, 14, 0.5, 1, diurnal = c(TRUE, FALSE))),
+         "diurnal: give TRUE or FALSE"))
   for (case in cases) {
     err <- tryCatch(eval(case[[1]]), error = function(e) e)
-    expect_s3_class(err, "error")
-    expect_true(grepl(case[[2]], conditionMessage(err), fixed = TRUE),
-                info = paste(deparse(case[[1]]), "gave:", conditionMessage(err)))
-    # The error names the user's call.
+    info <- paste(deparse(case[[1]]), "gave:", conditionMessage(err))
+    expect_identical(class(err), c("quorvane_argument_error", "quorvane_error", "error",
+                                   "condition"), info = info)
+    expect_true(grepl(case[[2]], conditionMessage(err), fixed = TRUE), info = info)
+    # The error names the user's call, and the argument where it is one.
     expect_identical(conditionCall(err)[[1]], case[[1]][[1]])
+    named <- sub("^([a-z_]+).*", "\\1", case[[2]])
+    expect_identical(err$argument, if (startsWith(case[[2]], "the lengths")) NA_character_
+                                   else named, info = info)
   }
   # A bad value is refused even where its row holds an NA.
   expect_error(sunshine_hours(NA, d, 46, 14, 0.5, 7), "shape: 7")
@@ -208,4 +217,69 @@ test_that("shapes by name and dates as factors are taken as the Python package t
   expect_identical(shape_factor(d, 46.05, 14.5, 0.5, c("cylindrical", NA)), c(codes[2], NA))
   expect_identical(sunrise(factor(c(d, "2014-12-21", d)), 46, 14),
                    sunrise(c(d, "2014-12-21", d), 46, 14))
+})
+
+test_that("shape codes as texts and factors are the codes; logical values are no shapes", {
+  d <- "2014-06-21"
+  codes <- shape_factor(d, 46.05, 14.5, 0.5, 1:3)
+  expect_identical(shape_factor(d, 46.05, 14.5, 0.5, c("1", " 2", "3 ")), codes)
+  expect_identical(shape_factor(d, 46.05, 14.5, 0.5, factor(c(1, 2, 3))), codes)
+  expect_identical(shape_factor(d, 46.05, 14.5, 0.5, factor(c("3", "1"), levels = c("3", "1"))),
+                   codes[c(3, 1)])
+  cases <- list(list(TRUE, "shape: TRUE is no number"),
+                list(factor("4"), "shape: \"4\" is no cloud shape: give 1 (cuboidal)"),
+                list(c("1", "1.0"), "shape[2]: \"1.0\" is no cloud shape"))
+  for (case in cases) {
+    err <- tryCatch(shape_factor(d, 46.05, 14.5, 0.5, case[[1]]), error = function(e) e)
+    expect_s3_class(err, "quorvane_argument_error")
+    expect_true(startsWith(conditionMessage(err), case[[2]]), info = conditionMessage(err))
+  }
+  expect_identical(plain(suppressWarnings(fit_model(
+    data.frame(date = c(d, "2015-06-21"), cloud_oktas = c(2, 6), sunshine_hours = c(11, 5)),
+    site = "46 3 0 14 30 0", shapes = factor("2")))),
+    plain(suppressWarnings(fit_model(
+      data.frame(date = c(d, "2015-06-21"), cloud_oktas = c(2, 6), sunshine_hours = c(11, 5)),
+      site = "46 3 0 14 30 0", shapes = 2))))
+})
+
+test_that("covers outside 0 to 1 give NA and one warning a call, counting them", {
+  d <- "2014-06-21"
+  covers <- matrix(c(0.5, 50, 80, NA, -0.2, 1), 2)
+  warned <- list()
+  got <- withCallingHandlers(sunshine_hours(covers, d, 46, 14, 0.5, 1),
+                             warning = function(w) {
+                               warned[[length(warned) + 1]] <<- w
+                               invokeRestart("muffleWarning")
+                             })
+  expect_length(warned, 1)
+  w <- warned[[1]]
+  expect_identical(class(w), c("quorvane_note", "quorvane_warning", "warning", "condition"))
+  expect_identical(conditionMessage(w),
+                   paste("cover: 3 of 6 values lie outside 0 to 1 and give NA: covers are",
+                         "fractions from 0 to 1; a cover in percent needs / 100"))
+  expect_identical(w$rule, "cover_outside")
+  expect_identical(w$argument, "cover")
+  expect_identical(conditionCall(w)[[1]], quote(sunshine_hours))
+  expect_identical(is.na(got), is.na(covers) | covers < 0 | covers > 1)
+  expect_identical(dim(got), dim(covers))
+  expect_warning(sunshine_percent(100, d, 46, 14, 0.5, 1), "cover: 1 of 1 values",
+                 class = "quorvane_note")
+  # Covers 0 to 1 and NA, and the inverse functions' percentages, say nothing.
+  expect_silent(sunshine_percent(c(0, 1, NA, 0.25), d, 46, 14, 0.5, 1))
+  expect_silent(cloud_cover(c(150, -5), d, 46, 14, 0.5, 1))
+})
+
+test_that("a Date's month and day are the calendar's, whatever the day count", {
+  # Every day of 1600 to 2400 and some far off, fractions rounded down,
+  # against R's own calendar (as.POSIXlt).
+  days <- c(seq(-135140, 157000, by = 1), -1e6 - 0.5, 2.9e6 + 0.75, -0.25, 59.999)
+  dates <- structure(days, class = "Date")
+  parts <- quorvane:::q_days_parts(dates)
+  calendar <- as.POSIXlt(dates, tz = "UTC")
+  expect_identical(parts$month, calendar$mon + 1L)
+  expect_identical(parts$day, calendar$mday)
+  odd <- quorvane:::q_days_parts(structure(c(NA, NaN, Inf, -Inf, 1e12, 5L), class = "Date"))
+  expect_identical(odd$month, c(rep(NA_integer_, 5), 1L))
+  expect_identical(odd$day, c(rep(NA_integer_, 5), 6L))
+  expect_identical(day_of_year(structure(c(-1, 59.5, NA), class = "Date")), c(365, 60, NA))
 })

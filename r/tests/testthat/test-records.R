@@ -1,4 +1,4 @@
-# read() and fit() on small fixtures: against what the providers' units
+# read_records() and fit_model() on small fixtures: against what the providers' units
 # and the model say, and against quorvane-import's and quorvane-fit's own
 # CSV on the same files when the build tree's commands are at hand.
 
@@ -6,7 +6,7 @@ ss <- extdata("SS_SOUID000456.txt")
 cc <- extdata("CC_SOUID000457.txt")
 
 test_that("read joins ECA&D's sunshine and cover as quorvane-import does", {
-  series <- read("ecad", c(ss, cc))
+  series <- read_records("ecad", c(ss, cc))
   expect_identical(names(series),
                    c("station", "date", "sunshine_hours", "cloud_cover", "cloud_window"))
   expect_identical(series$station, rep("123", 9))
@@ -19,7 +19,7 @@ test_that("read joins ECA&D's sunshine and cover as quorvane-import does", {
   expect_identical(series$cloud_cover, c(6, 8, 4, 2, 1, 7, NA, 3, NA) / 8)
   expect_identical(series$cloud_window, rep("24h", 9))
   expect_match(attr(series, "summary"), "station 123: 9 days; sunshine 6 values, not kept: 1 missing, 1 suspect")
-  kept <- read("ecad", c(ss, cc), keep_suspect = TRUE)
+  kept <- read_records("ecad", c(ss, cc), keep_suspect = TRUE)
   expect_identical(kept$sunshine_hours[5], 112 / 10)
 })
 
@@ -30,7 +30,7 @@ test_that("read gives the frame of quorvane-import's CSV", {
   run_command("quorvane-import", c("ecad", "-o", out, ss, cc))
   expected <- csv_frame(out, "station")
   expected$date <- as.Date(expected$date)
-  got <- read("ecad", c(cc, ss))
+  got <- read_records("ecad", c(cc, ss))
   attr(got, "summary") <- NULL
   expect_identical(got, expected)
 })
@@ -44,14 +44,14 @@ test_that("read takes GHCN-Daily's elements and hints at an unchosen cloudiness"
   path <- tempfile(fileext = ".dly")
   on.exit(unlink(path))
   writeLines(c(dly_line("TSUN", 300, 45), dly_line("ACMH", 40, 100)), path)
-  expect_warning(series <- read("ghcn", path),
+  expect_warning(series <- read_records("ghcn", path),
                  "the files hold no ACSH line but 1 ACMH lines (cloud = \"ACMH\" takes them)",
                  fixed = TRUE)
   # A row for every day of the month the lines cover, 30 in June.
   expect_identical(series$date, seq(as.Date("2014-06-01"), as.Date("2014-06-30"), by = "day"))
   expect_identical(series$cloud_cover, rep(NA_real_, 30))
   expect_identical(series$cloud_window, rep("daytime", 30))
-  series <- read("ghcn", path, cloud = "ACMH")
+  series <- read_records("ghcn", path, cloud = "ACMH")
   expect_identical(series$station, rep("USW00094728", 30))
   expect_identical(series$sunshine_hours, c(300 / 60, 45 / 60, rep(NA, 28)))
   expect_identical(series$cloud_cover, c(40 / 100, 100 / 100, rep(NA, 28)))
@@ -59,19 +59,19 @@ test_that("read takes GHCN-Daily's elements and hints at an unchosen cloudiness"
 })
 
 test_that("read refuses what quorvane-import refuses, with its message", {
-  expect_error(read("ecad", c(ss, ss)), "the file is given twice")
-  expect_error(read("ghcn", ss), "SS_SOUID000456.txt: line")
-  expect_error(read("ecad", file.path(tempdir(), "none.txt")), "none.txt: cannot open")
-  expect_error(read("csv", ss), "format: \"csv\" is no format: ecad, ghcn, dwd or knmi",
+  expect_error(read_records("ecad", c(ss, ss)), "the file is given twice")
+  expect_error(read_records("ghcn", ss), "SS_SOUID000456.txt: line")
+  expect_error(read_records("ecad", file.path(tempdir(), "none.txt")), "none.txt: cannot open")
+  expect_error(read_records("csv", ss), "format: \"csv\" is no format: ecad, ghcn, dwd or knmi",
                fixed = TRUE)
-  expect_error(read("ecad", ss, keep_flagged = TRUE), "keep_flagged is an option of the format ghcn")
-  expect_error(read("ecad", ss, keep_suspect = NA), "keep_suspect: give TRUE or FALSE")
-  expect_error(read("ecad", ss, cloud = "ACMH"), "cloud is an option of the format ghcn, not of ecad")
-  expect_error(read("ghcn", ss, cloud = "ACXX"), "cloud: \"ACXX\" is not ACSH, ACSC, ACMH or ACMC",
+  expect_error(read_records("ecad", ss, keep_flagged = TRUE), "keep_flagged is an option of the format ghcn")
+  expect_error(read_records("ecad", ss, keep_suspect = NA), "keep_suspect: give TRUE or FALSE")
+  expect_error(read_records("ecad", ss, cloud = "ACMH"), "cloud is an option of the format ghcn, not of ecad")
+  expect_error(read_records("ghcn", ss, cloud = "ACXX"), "cloud: \"ACXX\" is not ACSH, ACSC, ACMH or ACMC",
                fixed = TRUE)
-  expect_error(read("ecad", character(0)), "files: no file given")
+  expect_error(read_records("ecad", character(0)), "files: no file given")
   # The default element given by name is no option of another format.
-  expect_identical(read("ecad", c(ss, cc), cloud = "ACSH"), read("ecad", c(ss, cc)))
+  expect_identical(read_records("ecad", c(ss, cc), cloud = "ACSH"), read_records("ecad", c(ss, cc)))
 })
 
 # Two years at 54 N 9 E whose sunshine the model made with cylindrical
@@ -90,7 +90,7 @@ stations <- data.frame(name = c("north", "south"), lat_deg = c(54, -33), lat_min
 
 test_that("a record the model made fits back to its shape and beta", {
   frame <- model_frame()
-  table <- fit(frame, stations = stations, shapes = 2)
+  table <- fit_model(frame, stations = stations, shapes = 2)
   # The shape's line, then the baselines', for each station.
   expect_identical(table$model, rep(c("cloud_shape", "one_minus_n", "power", "linear"), 2))
   shape <- table[table$model == "cloud_shape", ]
@@ -102,7 +102,7 @@ test_that("a record the model made fits back to its shape and beta", {
   expect_true(all(is.na(table$best[table$model != "cloud_shape"])))
   # Every shape, by season: 4 periods x (3 shapes, 3 baselines) a station;
   # the cylindrical one fits best (or its twin, the cuboidal at 4 beta / pi).
-  seasons <- fit(frame, stations = stations, by = "season")
+  seasons <- fit_model(frame, stations = stations, by = "season")
   expect_identical(nrow(seasons), 48L)
   expect_identical(unique(seasons$period), c("DJF", "MAM", "JJA", "SON"))
   expect_type(seasons$best, "logical")
@@ -111,10 +111,11 @@ test_that("a record the model made fits back to its shape and beta", {
   expect_identical(nrow(best), 8L)
   expect_true(all(best$shape %in% c(1, 2)) && all(best$rmse_percent < 1e-9))
   # The shape by name; the stations named by the row names of six columns.
-  expect_identical(fit(frame, stations = stations, shapes = "cylindrical"), table)
+  expect_identical(plain(fit_model(frame, stations = stations, shapes = "cylindrical")),
+                   plain(table))
   named <- stations[2:7]
   row.names(named) <- stations$name
-  expect_identical(fit(frame, stations = named, shapes = 2), table)
+  expect_identical(plain(fit_model(frame, stations = named, shapes = 2)), plain(table))
 })
 
 test_that("fit gives the frame of quorvane-fit's CSV on the same rows", {
@@ -142,9 +143,9 @@ test_that("fit gives the frame of quorvane-fit's CSV on the same rows", {
     # baselines).
     expect_setequal(expected$best, c("yes", "no", ""))
     expected$best <- ifelse(expected$best == "", NA, expected$best == "yes")
-    got <- suppressWarnings(fit(frame, stations = list_file, by = by))
-    expect_identical(got, expected)
-    expect_warning(fit(frame, stations = stations, by = by),
+    got <- suppressWarnings(fit_model(frame, stations = list_file, by = by))
+    expect_identical(plain(got), expected)
+    expect_warning(fit_model(frame, stations = stations, by = by),
                    "frame: 5 of 1460 rows left out: 3 with a missing observation, 1 with a cover")
   }
 })
@@ -153,65 +154,65 @@ test_that("fit refuses what quorvane-fit refuses, naming the frame's row", {
   frame <- data.frame(date = c("2014-06-21", "2014-06-22"), cloud_cover = c("0.5", "half"),
                       sunshine_hours = 5)
   site <- "46 3 0 14 30 0"
-  expect_error(fit(frame, site = site),
+  expect_error(fit_model(frame, site = site),
                "frame: row 2: column 2 (cloud_cover): \"half\" is no number", fixed = TRUE)
   frame$cloud_cover <- 0.5
   frame$date[2] <- "2013-02-29"
-  expect_error(fit(frame, site = site), "frame: row 2: column 1 (date): \"2013-02-29\" is no day",
+  expect_error(fit_model(frame, site = site), "frame: row 2: column 1 (date): \"2013-02-29\" is no day",
                fixed = TRUE)
-  expect_error(fit(frame["cloud_cover"], site = site), "frame: no \"date\" column", fixed = TRUE)
-  expect_error(fit(frame), "frame: no site")
+  expect_error(fit_model(frame["cloud_cover"], site = site), "frame: no \"date\" column", fixed = TRUE)
+  expect_error(fit_model(frame), "frame: no site")
   # One row a day: a day given twice is a data error.
   frame$date[2] <- "2014-06-21"
   # Both rows named as the frame's rows, never as lines of a file.
-  expect_error(fit(frame, site = site), "frame: row 2: 2014-06-21 is given already in row 1",
+  expect_error(fit_model(frame, site = site), "frame: row 2: 2014-06-21 is given already in row 1",
                fixed = TRUE)
   frame$date[2] <- "2014-06-22"
   dated <- data.frame(date = as.POSIXct("2014-06-21", tz = "UTC"), cloud_cover = 0.5,
                       sunshine_hours = 5)
   cases <- list(
-    list(quote(fit(frame, site = site, stations = stations)),
+    list(quote(fit_model(frame, site = site, stations = stations)),
          "site and stations: the site is given twice: give one"),
-    list(quote(fit(frame, site = "46 3 0")), "site: \"46 3 0\" is not six numbers"),
-    list(quote(fit(frame, site = c(46, 3, 0))),
+    list(quote(fit_model(frame, site = "46 3 0")), "site: \"46 3 0\" is not six numbers"),
+    list(quote(fit_model(frame, site = c(46, 3, 0))),
          "site: c(46, 3, 0) is not six numbers (lat_deg lat_min lat_sec lon_deg lon_min lon_sec)"),
-    list(quote(fit(frame, site = c(46, 3, NA, 14, 30, 0))), "site: NA is no number"),
-    list(quote(fit(frame, site = site, shapes = 4)),
+    list(quote(fit_model(frame, site = c(46, 3, NA, 14, 30, 0))), "site: NA is no number"),
+    list(quote(fit_model(frame, site = site, shapes = 4)),
          "shapes: 4 is no cloud shape: give 1 (cuboidal), 2 (cylindrical) or 3 (semi-ellipsoidal)"),
-    list(quote(fit(frame, site = site, shapes = c(1, 3))),
+    list(quote(fit_model(frame, site = site, shapes = c(1, 3))),
          "shapes: c(1, 3): give the three shapes (1, 2, 3) or one of them"),
-    list(quote(fit(frame, site = site, shapes = c(1, 1, 2))),
+    list(quote(fit_model(frame, site = site, shapes = c(1, 1, 2))),
          "shapes: c(1, 1, 2): give the three shapes (1, 2, 3) or one of them"),
-    list(quote(fit(frame, site = site, shapes = "round")), "shapes: \"round\" is no cloud shape"),
-    list(quote(fit(frame, site = site, by = "year")),
+    list(quote(fit_model(frame, site = site, shapes = "round")), "shapes: \"round\" is no cloud shape"),
+    list(quote(fit_model(frame, site = site, by = "year")),
          "by: \"year\" is neither NULL, \"month\" nor \"season\""),
-    list(quote(fit(frame, site = site, by = c("month", "season"))),
+    list(quote(fit_model(frame, site = site, by = c("month", "season"))),
          "by: c(\"month\", \"season\") is neither NULL"),
-    list(quote(fit(frame, site = site, beta_range = 1:3)),
+    list(quote(fit_model(frame, site = site, beta_range = 1:3)),
          "beta_range: 1:3 is not two numbers (min, max)"),
-    list(quote(fit(frame, site = site, beta_range = c(0, Inf))),
+    list(quote(fit_model(frame, site = site, beta_range = c(0, Inf))),
          "beta_range: c(0, Inf) is not two finite numbers"),
-    list(quote(fit(frame, site = site, beta_range = c(2, 2))),
+    list(quote(fit_model(frame, site = site, beta_range = c(2, 2))),
          "beta_range: c(2, 2): the minimum must be below the maximum"),
-    list(quote(fit(frame, site = site, beta_range = c(-1e308, 1e308))),
+    list(quote(fit_model(frame, site = site, beta_range = c(-1e308, 1e308))),
          "beta_range: c(-1e+308, 1e+308) is too wide"),
-    list(quote(fit(as.list(frame), site = site)), "frame: a list, not a data frame"),
-    list(quote(fit(dated, site = site)), "frame: column date holds date-times"),
-    list(quote(fit(frame, stations = stations[1:5])),
+    list(quote(fit_model(as.list(frame), site = site)), "frame: a list, not a data frame"),
+    list(quote(fit_model(dated, site = site)), "frame: column date holds date-times"),
+    list(quote(fit_model(frame, stations = stations[1:5])),
          "stations: a data frame of 5 columns: give the name and the six numbers lat_deg"),
-    list(quote(fit(frame, stations = cbind(stations[1], lat_deg = "54", stations[3:7]))),
+    list(quote(fit_model(frame, stations = cbind(stations[1], lat_deg = "54", stations[3:7]))),
          "stations: column lat_deg: \"54\" is no number"))
   for (case in cases) {
     err <- tryCatch(eval(case[[1]]), error = function(e) e)
     expect_s3_class(err, "error")
     expect_true(startsWith(conditionMessage(err), case[[2]]),
                 info = paste(deparse(case[[1]]), "gave:", conditionMessage(err)))
-    expect_identical(conditionCall(err)[[1]], quote(fit))
+    expect_identical(conditionCall(err)[[1]], quote(fit_model))
   }
   bad <- stations
   bad$name[2] <- "s/uth"
   frame$station <- "north"
-  expect_error(fit(frame, stations = bad), "^stations: ")
+  expect_error(fit_model(frame, stations = bad), "^stations: ")
 })
 
 test_that("a refusal is a classed condition naming the frame's row and R's arguments", {
@@ -223,32 +224,32 @@ test_that("a refusal is a classed condition naming the frame's row and R's argum
   no_latitude <- "is no latitude (-90 to 90 degrees)"
   no_minute <- "is no arc minute (0 to below 60, or above -60 with degrees 0)"
   cases <- list(
-    list(quote(fit(frame, site = "46 3 0 14 30 0")),
+    list(quote(fit_model(frame, site = "46 3 0 14 30 0")),
          "frame: row 2: column 2 (cloud_cover): \"half\" is no number (missing values: empty, NA, nan)",
          list(rule = "no_number", file = "frame", row = 2, line = 3, column = 2,
               field = "cloud_cover", value = "half", argument = NA_character_)),
-    list(quote(fit(good)),
+    list(quote(fit_model(good)),
          paste("frame: no site: give site, or stations with a \"station\" column, or latitude",
                "and longitude columns"),
          list(rule = "no_site", file = "frame", row = NA_real_, line = 1)),
-    list(quote(fit(good[c("date", "sunshine_hours")], site = "46 3 0 14 30 0")),
+    list(quote(fit_model(good[c("date", "sunshine_hours")], site = "46 3 0 14 30 0")),
          "frame: no cloud column: give cloud_cover, cloud_oktas or cloud_percent",
          list(rule = "no_cloud_column", file = "frame")),
-    list(quote(fit(cbind(good, latitude = 46, longitude = 14), site = "46 3 0 14 30 0")),
+    list(quote(fit_model(cbind(good, latitude = 46, longitude = 14), site = "46 3 0 14 30 0")),
          "frame: the site is given twice: by the latitude and longitude columns and by site",
          list(rule = "site_twice", file = "frame")),
-    list(quote(fit(good, site = "95 0 0 9 0 0")),
+    list(quote(fit_model(good, site = "95 0 0 9 0 0")),
          paste("site: numbers 1-3 (lat_deg lat_min lat_sec): \"95 0 0\"", no_latitude),
          list(rule = "out_of_range", file = NA_character_, row = NA_real_, column = 1,
               field = "lat_deg lat_min lat_sec", value = "95 0 0", argument = "site")),
-    list(quote(fit(good, site = c(46, 70, 0, 14, 30, 0))),
+    list(quote(fit_model(good, site = c(46, 70, 0, 14, 30, 0))),
          paste("site: number 2 (lat_min): \"70\"", no_minute),
          list(rule = "out_of_range", column = 2, field = "lat_min", value = "70",
               argument = "site")),
-    list(quote(fit(transform(good, station = "south"), stations = south)),
+    list(quote(fit_model(transform(good, station = "south"), stations = south)),
          paste("stations: row 2: fields 2-4 (lat_deg lat_min lat_sec): \"95 30 0\"", no_latitude),
          list(rule = "out_of_range", file = "stations", row = 2, line = 2)),
-    list(quote(fit(transform(good, station = "east"), stations = stations)),
+    list(quote(fit_model(transform(good, station = "east"), stations = stations)),
          "frame: row 1: column 4 (station): \"east\" is not in the station list stations",
          list(rule = "not_in_station_list", file = "frame", row = 1, value = "east")))
   for (case in cases) {
@@ -257,7 +258,7 @@ test_that("a refusal is a classed condition naming the frame's row and R's argum
     expect_identical(class(err), c("quorvane_refusal", "quorvane_error", "error", "condition"),
                      info = info)
     expect_identical(conditionMessage(err), case[[2]], info = info)
-    expect_identical(conditionCall(err)[[1]], quote(fit), info = info)
+    expect_identical(conditionCall(err)[[1]], quote(fit_model), info = info)
     for (name in names(case[[3]]))
       expect_identical(err[[name]], case[[3]][[name]], info = paste(info, name))
     expect_false(grepl("--", conditionMessage(err), fixed = TRUE), info = info)
@@ -269,7 +270,7 @@ test_that("a provider file's refusal names its file and line, and notes are clas
   on.exit(unlink(path))
   line <- paste0("USW00094728201406TSUN", strrep("-9999   ", 31))
   writeLines(c(line, substr(sub("TSUN", "PRCP", line), 1, 90)), path)
-  err <- tryCatch(read("ghcn", path), error = function(e) e)
+  err <- tryCatch(read_records("ghcn", path), error = function(e) e)
   expect_s3_class(err, "quorvane_refusal")
   expect_identical(conditionMessage(err),
                    paste0(path, ": line 2: is 90 characters long, where a line of a GHCN-Daily ",
@@ -280,7 +281,7 @@ test_that("a provider file's refusal names its file and line, and notes are clas
   expect_identical(err$rule, "layout")
   frame <- data.frame(date = c("2014-06-21", "2014-06-22"), cloud_cover = c(0.5, NA),
                       sunshine_hours = 5)
-  note <- tryCatch(fit(frame, site = "46 3 0 14 30 0", shapes = 1), warning = function(w) w)
+  note <- tryCatch(fit_model(frame, site = "46 3 0 14 30 0", shapes = 1), warning = function(w) w)
   expect_identical(class(note), c("quorvane_note", "quorvane_warning", "warning", "condition"))
   expect_identical(conditionMessage(note),
                    "frame: 1 of 2 rows left out: 1 with a missing observation")
@@ -290,7 +291,7 @@ test_that("a provider file's refusal names its file and line, and notes are clas
 test_that("-0 degrees are south and west, as 0 and negative minutes are", {
   frame <- data.frame(date = c("2014-06-21", "2014-12-21"), cloud_cover = c(0.5, 0.25),
                       sunshine_hours = c(7.5, 11))
-  fitted <- function(site) suppressWarnings(fit(frame, site = site, shapes = 1))
+  fitted <- function(site) plain(suppressWarnings(fit_model(frame, site = site, shapes = 1)))
   south <- fitted("0 -30 0 0 -30 0")
   expect_identical(fitted(c(-0, 30, 0, -0, 30, 0)), south)
   expect_identical(fitted("-0 30 0 -0 30 0"), south)

@@ -34,12 +34,31 @@ test_that("random rows are the doubles quorvane-series writes", {
   expect_identical(sunset(days, latitude, longitude), series$sunset_hours)
   expect_identical(day_length(days, latitude, longitude), series$day_length_hours)
   expect_identical(do.call(shape_factor, args), series$shape_factor)
-  expect_identical(do.call(sunshine_percent, c(list(cover), args)), series$model_sunshine_percent)
-  expect_identical(do.call(sunshine_hours, c(list(cover), args)), series$model_sunshine_hours)
+  # The covers outside 0 to 1 among them are noted (one warning a call).
+  forward <- function(f) suppressWarnings(do.call(f, c(list(cover), args)), classes = "quorvane_note")
+  expect_identical(forward(sunshine_percent), series$model_sunshine_percent)
+  expect_identical(forward(sunshine_hours), series$model_sunshine_hours)
   expect_identical(do.call(cloud_cover, c(list(sunshine), args)), series$model_cloud_cover)
   expect_identical(do.call(cloud_cover_continuous, c(list(sunshine), args)),
                    series$model_cloud_cover_continuous)
   # The rows cover what they should: polar nights and days, empty values.
   expect_true(any(series$day_length_hours == 0) && any(series$day_length_hours == 24))
   expect_true(anyNA(series$model_sunshine_percent) && anyNA(series$model_cloud_cover))
+
+  # The same rows through the day: quorvane-series --diurnal and diurnal = TRUE.
+  run_command("quorvane-series", c("--diurnal", "-o", output, input))
+  through <- csv_frame(output, "note")
+  expect_identical(do.call(shape_factor, c(args, diurnal = TRUE)), through$shape_factor)
+  expect_identical(do.call(sunshine_percent, c(list(cover), args, diurnal = TRUE)),
+                   through$model_sunshine_percent)
+  expect_identical(do.call(sunshine_hours, c(list(cover), args, diurnal = TRUE)),
+                   through$model_sunshine_hours)
+  expect_identical(do.call(cloud_cover, c(list(sunshine), args, diurnal = TRUE)),
+                   through$model_cloud_cover)
+  expect_identical(do.call(cloud_cover_continuous, c(list(sunshine), args, diurnal = TRUE)),
+                   through$model_cloud_cover_continuous)
+  # Rows refused through the day are NA, and no percentage exceeds 100.
+  expect_true(any(grepl("shape factor below 0 during the day", through$note)))
+  expect_true(max(through$model_sunshine_percent, na.rm = TRUE) <= 100)
+  expect_false(isTRUE(all.equal(through$shape_factor, series$shape_factor)))
 })
