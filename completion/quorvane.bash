@@ -1,5 +1,5 @@
 # Bash completion for the quorvane-* commands: their options, the values of
-# the options that take a fixed set (--by, --programs, --shape, --cloud,
+# the options that take a fixed set (--by, --models, --programs, --shape, --cloud,
 # FORMAT), and file or folder names where a command expects one.  Installed
 # once per command as share/bash-completion/completions/NAME, so that
 # bash-completion loads it when NAME is first completed.
@@ -19,8 +19,8 @@ _quorvane_options() {
       echo "$common --site --stations --beta --shape --diurnal --missing --rename -o --output" \
         "-q --quiet --" ;;
     quorvane-fit)
-      echo "$common --site --stations --shape --beta-range --by --plot --report --missing" \
-        "--rename -o --output -q --quiet --" ;;
+      echo "$common --models --site --stations --shape --beta-range --by --plot --report" \
+        "--missing --rename -o --output -q --quiet --" ;;
   esac
 }
 
@@ -31,6 +31,9 @@ _quorvane() {
   # The value of the option before the cursor.
   case $prev in
     --by) COMPREPLY=($(compgen -W "month season" -- "$cur")); return ;;
+    --models)
+      COMPREPLY=($(compgen -W "cloud_shape diurnal_shape cloud_shape,diurnal_shape" -- "$cur"))
+      return ;;
     --programs) COMPREPLY=($(compgen -W "cover2sd sd2cover both" -- "$cur")); return ;;
     --shape) COMPREPLY=($(compgen -W "1 2 3" -- "$cur")); return ;;
     --cloud) COMPREPLY=($(compgen -W "ACSH ACSC ACMH ACMC" -- "$cur")); return ;;

@@ -65,6 +65,19 @@ def _shape_choice(shapes):
     raise ValueError(f"shapes: {shapes!r}: give the three shapes (1, 2, 3) or one of them")
 
 
+_MODELS = ("cloud_shape", "diurnal_shape")
+
+
+def _model_choice(models):
+    """(cloud_shape, diurnal_shape) of `models`: one name or a sequence of
+    them, each once."""
+    names = [models] if isinstance(models, str) else list(models)
+    if not names or any(name not in _MODELS for name in names) or len(set(names)) < len(names):
+        raise ValueError(f"models: {models!r}: give 'cloud_shape', 'diurnal_shape' or both, "
+                         f"each once")
+    return "cloud_shape" in names, "diurnal_shape" in names
+
+
 def _beta_range(beta_range):
     try:
         lo, hi = (float(x) for x in beta_range)
@@ -113,16 +126,16 @@ def _renames(rename):
 
 
 def fit_model(frame, site=None, stations=None, by=None, shapes=(1, 2, 3), beta_range=(-2, 10),
-              rename=None):
+              rename=None, models=("cloud_shape", "diurnal_shape")):
     """Fit beta for each cloud shape to observed cover and sunshine: quorvane-fit's table.
 
-    For every station and period, and each shape, the beta of the range
-    that gives the smallest root-mean-square error between the model's
-    sunshine percentage for the observed cover and the observed one, with
-    the fit's error figures; beside them the baselines in the cover N
-    alone: ``one_minus_n`` 100 (1 - N), ``power`` 100 (1 - N)**k and
-    ``linear`` a + b N, a skill score against one_minus_n, and flags for
-    fits that say little.
+    For every station and period, each model and each shape, the beta of
+    the range that gives the smallest root-mean-square error between the
+    model's sunshine percentage for the observed cover and the observed
+    one, with the fit's error figures; beside them the baselines in the
+    cover N alone: ``one_minus_n`` 100 (1 - N), ``power`` 100 (1 - N)**k
+    and ``linear`` a + b N, a skill score against one_minus_n, and flags
+    for fits that say little.
 
     Parameters
     ----------
@@ -150,17 +163,26 @@ def fit_model(frame, site=None, stations=None, by=None, shapes=(1, 2, 3), beta_r
     shapes : sequence or int, default (1, 2, 3)
         The shapes tried: all three, or one (1, 2, 3 or their names).
     beta_range : (float, float), default (-2, 10)
-        The betas searched, minimum below maximum.  [-]
+        The betas searched, minimum below maximum.  [-]  The model through
+        the day searches those of them that keep its shape factor at or
+        above 0 at every hour of every day of the period.
     rename : mapping, optional
         Columns of `frame` read under other names, as ``--rename OLD=NEW``:
         ``{"sunshine_h": "sunshine_hours"}``.
+    models : str or sequence of str, default ("cloud_shape", "diurnal_shape")
+        The models fitted, as ``--models``: ``"cloud_shape"``, the model of
+        the two programs (the shape factor once a day), and
+        ``"diurnal_shape"``, the model through the day (the shape factor at
+        every hour; its beta has the opposite sign of cloud_shape's for the
+        same physics); one or both, each once.
 
     Returns
     -------
     pandas.DataFrame
         quorvane-fit's table: its columns, as its header names them, one
         row per station, period and model (``model`` "cloud_shape" with
-        its ``shape``, then "one_minus_n", "power", "linear"); numbers are
+        its ``shape``, "diurnal_shape" with its ``shape``, then
+        "one_minus_n", "power", "linear"); numbers are
         the doubles of the command's text (NaN where it writes nothing);
         the column ``best`` is pandas' nullable ``boolean`` (NA on the
         baselines and for a period without rows); ``flags`` the flags
@@ -176,7 +198,7 @@ def fit_model(frame, site=None, stations=None, by=None, shapes=(1, 2, 3), beta_r
         station DataFrame's row; its attributes name the parts
         (:class:`RefusalError`).
     ValueError
-        A bad `by`, `shapes` or `beta_range`.
+        A bad `by`, `shapes`, `beta_range` or `models`.
     TypeError
         A `rename` that is no mapping of texts.
 
@@ -203,11 +225,12 @@ def fit_model(frame, site=None, stations=None, by=None, shapes=(1, 2, 3), beta_r
     ...                       "cloud_oktas": [4, 2, 6], "sunshine_hours": [7.5, 11.0, 5.0]})
     >>> table = quorvane.fit_model(frame, site="46 3 0 14 30 0", shapes=1)
     >>> table[["period", "model", "shape", "n", "best"]]
-      period        model  shape  n  best
-    0    all  cloud_shape    1.0  3  True
-    1    all  one_minus_n    NaN  3  <NA>
-    2    all        power    NaN  3  <NA>
-    3    all       linear    NaN  3  <NA>
+      period          model  shape  n  best
+    0    all    cloud_shape    1.0  3  True
+    1    all  diurnal_shape    1.0  3  True
+    2    all    one_minus_n    NaN  3  <NA>
+    3    all          power    NaN  3  <NA>
+    4    all         linear    NaN  3  <NA>
     >>> round(table["beta"][0], 3)
     -0.091
     """
@@ -217,6 +240,7 @@ def fit_model(frame, site=None, stations=None, by=None, shapes=(1, 2, 3), beta_r
         raise ValueError("site and stations: the site is given twice: give one")
     shape = _shape_choice(shapes)
     lo, hi = _beta_range(beta_range)
+    cloud_shape, diurnal_shape = _model_choice(models)
     renames = _renames(rename)
     with tempfile.TemporaryDirectory(prefix="quorvane-fit-") as folder:
         path = os.path.join(folder, "frame.csv")
@@ -232,7 +256,7 @@ def fit_model(frame, site=None, stations=None, by=None, shapes=(1, 2, 3), beta_r
             names.append((station_path, "stations"))
         table, notes, refusal = _core.fit_table(path, "" if site is None else _site_text(site),
                                                 station_path, shape, lo, hi, by or "", renames,
-                                                names)
+                                                names, cloud_shape, diurnal_shape)
     warn_notes(notes, stacklevel=2)
     if refusal is not None:
         raise_refusal(refusal)

@@ -537,11 +537,13 @@ py::tuple ReadSeries(const std::string& format_name, const std::vector<std::stri
 // left out, betas at the edge of the range; RefusalFields each) and None;
 // or None, the notes and the refusal.  `renames` are --rename's "OLD=NEW"
 // texts; `names` names the caller's temporary files (the frame, the station
-// list) as the user knows them.  Ctrl-C stops the fit (PythonInterrupt).
+// list) as the user knows them; cloud_shape and diurnal_shape are the models
+// fitted (--models).  Ctrl-C stops the fit (PythonInterrupt).
 py::tuple FitSeries(const std::string& path, const std::string& site, const std::string& stations,
                     int shape, double lo, double hi, const std::string& by,
                     const std::vector<std::string>& renames,
-                    const std::vector<std::pair<std::string, std::string>>& names) {
+                    const std::vector<std::pair<std::string, std::string>>& names,
+                    bool cloud_shape, bool diurnal_shape) {
   support::Naming naming;
   for (const auto& [file, name] : names) naming.files.push_back({file, name, false});
   calibration::FitRequest request;
@@ -550,6 +552,8 @@ py::tuple FitSeries(const std::string& path, const std::string& site, const std:
   request.input.need_beta = false;
   request.input.need_shape = false;
   request.shape = shape;
+  request.cloud_shape = cloud_shape;
+  request.diurnal_shape = diurnal_shape;
   request.lo = lo, request.hi = hi;
   request.by = by == "month"    ? calibration::By::kMonth
                : by == "season" ? calibration::By::kSeason

@@ -87,6 +87,23 @@ def test_fit_gives_the_table_of_quorvane_fit(run, series, by):
         assert sorted(set(table["period"]), key=int) == [str(m) for m in range(1, 13)]
 
 
+@pytest.mark.parametrize("models, option", [("diurnal_shape", "diurnal_shape"),
+                                            (["cloud_shape"], "cloud_shape"),
+                                            (("diurnal_shape", "cloud_shape"),
+                                             "diurnal_shape,cloud_shape")])
+def test_the_models_as_quorvane_fit_models(run, series, models, option):
+    frame, folder = series
+    expected = run("quorvane-fit", "--stations", str(folder / "stations.txt"), "--models", option,
+                   "--shape", "1", str(folder / "series.csv"))
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        table = quorvane.fit(frame, stations=folder / "stations.txt", shapes=1, models=models)
+    assert_same_table(table, expected)
+    assert set(table["model"]) == set(option.split(",")) | {"one_minus_n", "power", "linear"}
+    # Every station's record has days to fit the model through the day on.
+    assert table.loc[table["model"] == "diurnal_shape", "beta"].notna().all()
+
+
 def test_stations_as_a_frame_and_one_shape(run, series):
     frame, folder = series
     expected = run("quorvane-fit", "--stations", str(folder / "stations.txt"), "--shape", "3",
@@ -132,6 +149,10 @@ def test_the_notes_become_warnings(capfd):
     ({"site": "46 3 0 14 30 0", "shapes": 5}, r"shape: 5\.0 is no cloud shape"),
     ({"site": "46 3 0 14 30 0", "beta_range": (3, 1)}, "the minimum must be below"),
     ({"site": "46 3 0 14 30 0", "beta_range": (0, math.inf)}, "not two finite numbers"),
+    ({"site": "46 3 0 14 30 0", "models": "daily"}, "models: 'daily': give 'cloud_shape', "
+     "'diurnal_shape' or both, each once"),
+    ({"site": "46 3 0 14 30 0", "models": ()}, r"models: \(\): give"),
+    ({"site": "46 3 0 14 30 0", "models": ["cloud_shape", "cloud_shape"]}, "each once"),
     ({"site": "46 3 0 14 30 0", "frame": "bad date"}, r'^frame: line 3: column 2 \(date\): '
      r'"2014-02-30" is no day of the calendar'),
     ({"stations": STATIONS.assign(name=["ok", "bad name", "x"]), "frame": "stations"},

@@ -44,8 +44,9 @@ Doubles, one a row of \code{newdata}.
 \description{
 The model's values of rows of a daily series with the beta and shape a
 fit chose for each row's station and period (the best cloud shape's line
-of \code{\link{fit_model}}'s table): the doubles
-\command{quorvane-series} writes for the rows with that beta and shape.
+of \code{\link{fit_model}}'s table, of the model of the two programs,
+\code{"cloud_shape"}): the doubles \command{quorvane-series} writes for
+the rows with that beta and shape.
 }
 \details{
 A row's period is that of its date in the fit's division (the whole
@@ -59,7 +60,8 @@ A row's period is that of its date in the fit's division (the whole
   As \code{\link{fit_model}}'s: the rows' refusals of class
   \code{"quorvane_refusal"} (\code{newdata: row 2: ...}), no cloud column
   (or no sunshine column for \code{type = "cover"}); and a table that is
-  none of \code{fit_model}'s.
+  none of \code{fit_model}'s, or one without \code{"cloud_shape"} lines
+  (a fit of \code{models = "diurnal_shape"} alone).
 }
 
 \examples{

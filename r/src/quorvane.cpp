@@ -830,6 +830,7 @@ bool InputOf(const Rcpp::NumericVector& site, const std::string& site_text,
 //   lo, hi     the betas searched, lo < hi
 //   paths, names  the R code's temporary files (the frame, the station
 //              list) and its names of them ("frame", "stations")
+//   cloud_shape, diurnal_shape  the models fitted (--models), one or both
 // Returned: the outcome: the frame, and the library's notes (the rows left
 // out, betas at an edge of the range); on failure its refusal last.
 // Ctrl-C stops the fit (RInterrupt).
@@ -837,11 +838,13 @@ bool InputOf(const Rcpp::NumericVector& site, const std::string& site_text,
 Rcpp::List q_fit(std::string path, Rcpp::NumericVector site, std::string site_text,
                  std::string stations_path, std::vector<std::string> renames, std::string by,
                  int shape, double lo, double hi, std::vector<std::string> paths,
-                 std::vector<std::string> names) {
+                 std::vector<std::string> names, bool cloud_shape, bool diurnal_shape) {
   std::vector<support::Refusal> caught;
   support::RefusalsCaught catcher(caught);
   const support::Naming naming = RNaming(paths, names);
   calibration::FitRequest request;
+  request.cloud_shape = cloud_shape;
+  request.diurnal_shape = diurnal_shape;
   request.input.need_beta = false;
   request.input.need_shape = false;
   if (!InputOf(site, site_text, stations_path, renames, request.input))

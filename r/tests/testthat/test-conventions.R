@@ -26,9 +26,10 @@ test_that("fit_model's table is a quorvane_fit with print, summary and coef", {
   fitted <- fit_model(season_frame(), stations = sites, by = "season")
   expect_s3_class(fitted, c("quorvane_fit", "data.frame"), exact = TRUE)
   expect_identical(class(as.data.frame(fitted)), "data.frame")
-  best <- fitted[which(fitted$best), ]
-  # The best lines hold the clouds the sunshine was made with (shapes 1
-  # and 2 may swap, as twins: cuboidal at 4 beta / pi).
+  # The best lines of the programs' model (which print, summary and coef
+  # show) hold the clouds the sunshine was made with (shapes 1 and 2 may
+  # swap, as twins: cuboidal at 4 beta / pi).
+  best <- fitted[which(fitted$best & fitted$model == "cloud_shape"), ]
   north <- best[best$station == "north", ]
   expect_identical(north$period, c("DJF", "MAM", "JJA", "SON"))
   expect_true(all(best$rmse_percent < 1e-9))
@@ -59,7 +60,7 @@ test_that("predict gives the model of each row's station and season", {
   new <- data.frame(station = rep(c("north", "south"), each = 4),
                     date = rep(as.Date(c("2010-01-10", "2010-04-10", "2010-07-10", "2010-10-10")), 2),
                     cloud_cover = c(0.1, 0.3, 0.6, 0.9, 0.2, 0.4, 0.5, 1))
-  best <- fitted[which(fitted$best), ]
+  best <- fitted[which(fitted$best & fitted$model == "cloud_shape"), ]
   season <- c("DJF", "MAM", "JJA", "SON")[c(1, 2, 3, 4)]
   line <- match(paste(new$station, season), paste(best$station, best$period))
   latitude <- ifelse(new$station == "north", 54, -33.5)
@@ -116,7 +117,7 @@ test_that("predict's values are quorvane-series' with the chosen beta and shape"
   got <- suppressWarnings(predict(fitted, new))
   # The best line of each row's station and month, looked up here, in the
   # columns beta and shape of quorvane-series.
-  best <- fitted[which(fitted$best), ]
+  best <- fitted[which(fitted$best & fitted$model == "cloud_shape"), ]
   line <- match(paste(new$station, as.integer(format(new$date, "%m"))),
                 paste(best$station, best$period))
   dir <- tempfile()
