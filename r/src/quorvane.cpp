@@ -881,7 +881,7 @@ Rcpp::List q_predict(std::string path, Rcpp::NumericVector site, std::string sit
   std::uint64_t rows = 0;
   RInterrupt interrupt;
   const bool read = calibration::ModelledRows(
-      path, input, lines, wanted,
+      path, input, lines, model::Evaluation::kDaily, wanted,
       [&](const model::RowRequest& request, const model::RowValues& row, bool chosen) {
         interrupt.StopAt(rows++);
         values.push_back((row.has & wanted) != 0 ? row.Value(wanted) : NA_REAL);
