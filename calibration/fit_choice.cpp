@@ -296,7 +296,7 @@ bool CheckModelFitted(const BestLines& lines, model::Evaluation evaluation,
   const model::Evaluation other =
       diurnal_asked ? model::Evaluation::kDaily : model::Evaluation::kDiurnal;
   Refusal r;
-  r.rule = Rule::kNoBeta;
+  r.rule = Rule::kNoBestLine;
   r.file = file;
   r.reason = std::string("holds no best ") + ModelOfEvaluation(evaluation) + " line (" +
              (diurnal_asked ? "the model through the day" : "the daily model") +

@@ -92,7 +92,7 @@ class BestLines {
 bool ReadBestLines(const std::string& path, BestLines& lines);
 
 // CheckModelFitted: whether `lines` hold a best line of the model of
-// `evaluation`; else false after a refusal (Rule::kNoBeta) of the file
+// `evaluation`; else false after a refusal (Rule::kNoBestLine) of the file
 // `file`: "holds no best diurnal_shape line (the model through the day):
 // ...", suggesting to fit that model or, where the table holds best lines
 // of the other, to choose it by `diurnal` (the caller's name of the choice

@@ -261,14 +261,9 @@ bool ReadFits(const CommandLine& line, calibration::BestLines& lines) {
 
 // Refuses a beta or shape column beside --fits, which gives both.
 bool NoCloudColumns(const SeriesInput& input, const Layout& layout) {
-  const struct {
-    int column;
-    support::Rule rule;
-  } columns[] = {{layout.beta, support::Rule::kBetaTwice},
-                 {layout.shape, support::Rule::kShapeTwice}};
-  for (const auto& c : columns)
-    if (c.column != kNoColumn)
-      return support::Refuse(input.At(c.rule, layout.line, c.column,
+  for (const int column : {layout.beta, layout.shape})
+    if (column != kNoColumn)
+      return support::Refuse(input.At(support::Rule::kColumnTwice, layout.line, column,
                                       "beside --fits, which gives each row its beta and shape: "
                                       "drop the column or read it under another name (--rename)"));
   return true;

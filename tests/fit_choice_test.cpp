@@ -373,7 +373,7 @@ TEST(CheckModelFitted, RefusesATableWithoutTheModelAskedFor) {
     EXPECT_EQ(fitted, *c.reason == '\0') << c.reason;
     if (fitted) continue;
     ASSERT_EQ(caught.size(), 1u);
-    EXPECT_EQ(caught[0].rule, support::Rule::kNoBeta);
+    EXPECT_EQ(caught[0].rule, support::Rule::kNoBestLine);
     EXPECT_EQ(caught[0].file, "fits.csv");
     EXPECT_EQ(caught[0].reason, c.reason);
   }
