@@ -302,10 +302,8 @@ bool CheckModelFitted(const BestLines& lines, model::Evaluation evaluation,
              (diurnal_asked ? "the model through the day" : "the daily model") +
              "): fit that model (quorvane-fit)";
   if (lines.HasModel(other))
-    r.reason += diurnal_asked ? std::string(", or leave out ") + diurnal + " for its best " +
-                                    ModelOfEvaluation(other) + " lines"
-                              : std::string(", or take its best ") + ModelOfEvaluation(other) +
-                                    " lines with " + diurnal;
+    r.reason += std::string(", or take its best ") + ModelOfEvaluation(other) + " lines " +
+                (diurnal_asked ? "without " : "with ") + diurnal;
   return support::Refuse(r);
 }
 

@@ -95,8 +95,9 @@ bool ReadBestLines(const std::string& path, BestLines& lines);
 // `evaluation`; else false after a refusal (Rule::kNoBestLine) of the file
 // `file`: "holds no best diurnal_shape line (the model through the day):
 // ...", suggesting to fit that model or, where the table holds best lines
-// of the other, to choose it by `diurnal` (the caller's name of the choice
-// of the model through the day: "--diurnal", "diurnal = TRUE").
+// of the other, to take those "without" or "with" `diurnal` (the caller's
+// name of the choice of the model through the day: "--diurnal",
+// "diurnal = TRUE").
 bool CheckModelFitted(const BestLines& lines, model::Evaluation evaluation,
                       const std::string& file, const std::string& diurnal);
 

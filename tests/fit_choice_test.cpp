@@ -353,7 +353,7 @@ TEST(CheckModelFitted, RefusesATableWithoutTheModelAskedFor) {
       {{{"", "all", "cloud_shape", true, 1, 0.5}},
        Evaluation::kDiurnal,
        "holds no best diurnal_shape line (the model through the day): fit that model "
-       "(quorvane-fit), or leave out --diurnal for its best cloud_shape lines"},
+       "(quorvane-fit), or take its best cloud_shape lines without --diurnal"},
       {{{"", "all", "diurnal_shape", true, 1, -0.5}, {"", "all", "cloud_shape", false, 1, 0.5}},
        Evaluation::kDaily,
        "holds no best cloud_shape line (the daily model): fit that model (quorvane-fit), or take "

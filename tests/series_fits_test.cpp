@@ -186,7 +186,7 @@ const std::string kP = "quorvane-series: ";
 const test_support::Refusal kRefusals[] = {
     {"no best line of the model through the day", "--fits cloud.csv --diurnal", "", 1,
      kP + "cloud.csv: holds no best diurnal_shape line (the model through the day): fit that "
-          "model (quorvane-fit), or leave out --diurnal for its best cloud_shape lines\n"},
+          "model (quorvane-fit), or take its best cloud_shape lines without --diurnal\n"},
     {"no best line of the daily model", "--fits diurnal.csv", "", 1,
      kP + "diurnal.csv: holds no best cloud_shape line (the daily model): fit that model "
           "(quorvane-fit), or take its best diurnal_shape lines with --diurnal\n"},
