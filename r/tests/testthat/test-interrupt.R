@@ -21,8 +21,8 @@ interrupt_cases <- list(
     "}",
     "small <- series(3)",
     "large <- series(2400)",
-    "short <- function() fit(small)",
-    "long <- function() fit(large)"),
+    "short <- function() fit_model(small)",
+    "long <- function() fit_model(large)"),
   # 2e7 days, each at a latitude of its own: 3 us each.
   model = c(
     "lat <- seq(-60, 60, length.out = 2e7)",
