@@ -37,12 +37,6 @@
             c(list(message = message, call = call), parts))
 }
 
-# The argument a message of the C++ glue names first ("latitude[2]: ...").
-.argument_named <- function(message) {
-  name <- regmatches(message, regexpr("^[a-z_]+(?=(\\[[0-9]+\\])?: )", message, perl = TRUE))
-  if (length(name)) name else NA_character_
-}
-
 # Evaluates `expr`; an error it raises is raised again with `call`, the
 # user's call, so that messages read "Error in sunshine_percent(...)": the
 # package's own conditions as they are, the glue's refusals of arguments
@@ -54,8 +48,7 @@
              stop(e)
            },
            "Rcpp::exception" = function(e) {
-             message <- conditionMessage(e)
-             stop(.argument_error(message, .argument_named(message), call))
+             stop(.argument_error(conditionMessage(e), q_refused_argument(), call))
            },
            error = function(e) {
              e$call <- call

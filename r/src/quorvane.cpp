@@ -46,10 +46,21 @@ namespace {
 
 // ---------------------------------------------------------------- messages
 
-// An R error (no call of its own: the R code gives it the user's call).
-[[noreturn]] void Refuse(const std::string& message) {
+// The argument the last refusal of this thread named ("" for none): the R
+// code's handler of the refusal asks for it (q_refused_argument), so that
+// the condition names it without reading the message.
+std::string& RefusedArgument() {
+  static thread_local std::string argument;
+  return argument;
+}
+
+// An R error naming R's argument `argument` ("" for none; no call of its
+// own: the R code gives it the user's call).
+[[noreturn]] void Refuse(const std::string& argument, const std::string& message) {
+  RefusedArgument() = argument;
   throw Rcpp::exception(message.c_str(), false);
 }
+[[noreturn]] void Refuse(const std::string& message) { Refuse("", message); }
 
 // `value` for a message, as R prints a double: the shortest text that reads
 // back as it, with R's spelling of the infinities.
@@ -158,10 +169,10 @@ Rcpp::List q_date_parts(Rcpp::CharacterVector date, std::string name) {
     int y, m, d;
     switch (records::ReadDateText(text, std::strlen(text), y, m, d)) {
       case records::DateText::kNoDate:
-        Refuse(ElementName(name.c_str(), n, i) + ": \"" + support::stations::Visible(text) +
+        Refuse(name, ElementName(name.c_str(), n, i) + ": \"" + support::stations::Visible(text) +
                "\" is no date: write YYYY-MM-DD or YYYYMMDD");
       case records::DateText::kNoCalendarDay:
-        Refuse(ElementName(name.c_str(), n, i) + ": \"" + support::stations::Visible(text) +
+        Refuse(name, ElementName(name.c_str(), n, i) + ": \"" + support::stations::Visible(text) +
                "\" is no day of the calendar");
       case records::DateText::kDate:
         break;
@@ -174,6 +185,17 @@ Rcpp::List q_date_parts(Rcpp::CharacterVector date, std::string name) {
 // q_shape_choices: the shape codes with their names, for a message.
 // [[Rcpp::export]]
 std::string q_shape_choices() { return records::kShapeChoices; }
+
+// q_refused_argument: the R argument the last refusal of the glue named (NA
+// for none), forgotten once asked: each refusal is asked for once, by the
+// handler that makes it an R condition.
+// [[Rcpp::export]]
+Rcpp::CharacterVector q_refused_argument() {
+  std::string argument;
+  argument.swap(RefusedArgument());
+  if (argument.empty()) return Rcpp::CharacterVector::create(NA_STRING);
+  return Rcpp::CharacterVector::create(argument);
+}
 
 // q_count_outside: how many of the covers are numbers outside 0 to 1 (the
 // model gives none of them a value); NA and infinities are not counted.
@@ -279,7 +301,7 @@ RowArguments ObservedArguments(const Rcpp::NumericVector& observation, const cha
 void CheckFinite(const Argument& a, R_xlen_t i) {
   const double x = a.At(i);
   if (std::isinf(x))
-    Refuse(ElementName(a.name, a.length, i % a.length) + ": " + ValueText(x) +
+    Refuse(a.name, ElementName(a.name, a.length, i % a.length) + ": " + ValueText(x) +
            " is no finite number");
 }
 
@@ -296,10 +318,10 @@ bool RowSite(const Argument& lat, const Argument& lon, R_xlen_t i, model::Site& 
   CheckFinite(lon, i);
   const double la = lat.At(i), lo = lon.At(i);
   if (!ISNAN(la) && !records::IsLatitude(la))
-    Refuse(ElementName(lat.name, lat.length, i % lat.length) + ": " + ValueText(la) +
+    Refuse(lat.name, ElementName(lat.name, lat.length, i % lat.length) + ": " + ValueText(la) +
            " is no latitude" + RangeText(records::kLatitudeLimit));
   if (!ISNAN(lo) && !records::IsLongitude(lo))
-    Refuse(ElementName(lon.name, lon.length, i % lon.length) + ": " + ValueText(lo) +
+    Refuse(lon.name, ElementName(lon.name, lon.length, i % lon.length) + ": " + ValueText(lo) +
            " is no longitude" + RangeText(records::kLongitudeLimit));
   if (ISNAN(la) || ISNAN(lo)) return false;
   site = records::SiteOfDegrees(la, lo);
@@ -313,7 +335,7 @@ bool RowCloud(const Argument& b, const Argument& s, R_xlen_t i, double& beta, do
   CheckFinite(s, i);
   beta = b.At(i), shape = s.At(i);
   if (!ISNAN(shape) && !records::IsCloudShape(shape))
-    Refuse(ElementName(s.name, s.length, i % s.length) + ": " + ValueText(shape) +
+    Refuse(s.name, ElementName(s.name, s.length, i % s.length) + ": " + ValueText(shape) +
            " is no cloud shape: give " + records::kShapeChoices);
   return !ISNAN(beta) && !ISNAN(shape);
 }
@@ -651,7 +673,7 @@ Rcpp::List q_read(std::string format, std::vector<std::string> files, bool keep_
   support::RefusalsCaught catcher(caught);
   const support::Naming naming = RNaming({}, {});
   records::importer::Format f;
-  if (!records::importer::ParseFormat(format, f)) Refuse("format: unknown");
+  if (!records::importer::ParseFormat(format, f)) Refuse("format", "format: unknown");
   records::importer::Options options;
   options.keep_suspect = keep_suspect;
   options.keep_flagged = keep_flagged;
@@ -732,7 +754,7 @@ void q_write_csv(Rcpp::List columns, std::vector<std::string> names, std::string
             support::AppendCsvField(csv, Rf_translateCharUTF8(STRING_ELT(column, r)));
           break;
         default:
-          Refuse("frame: column " + names[static_cast<std::size_t>(c)] +
+          Refuse("frame", "frame: column " + names[static_cast<std::size_t>(c)] +
                  " is neither numbers, texts, logical values nor dates");
       }
     }
@@ -870,7 +892,7 @@ Rcpp::List q_predict(std::string path, Rcpp::NumericVector site, std::string sit
     const R_xlen_t r = static_cast<R_xlen_t>(i);
     std::string why;
     if (!lines.Add(station[i], period[i], model[i], best[r] == TRUE, shape[r], beta[r], why))
-      Refuse("object: row " + std::to_string(i + 1) + ": " + why);
+      Refuse("object", "object: row " + std::to_string(i + 1) + ": " + why);
   }
   const model::RowQuantity wanted = quantity == "percent" ? model::kSunshinePercent
                                     : quantity == "cover" ? model::kNearestCover
@@ -924,10 +946,10 @@ Rcpp::List q_predict(std::string path, Rcpp::NumericVector site, std::string sit
 Rcpp::List q_daytime_cover(Rcpp::NumericVector cover, Rcpp::NumericVector seconds, double latitude,
                            double longitude, double step, std::string stamp) {
   const R_xlen_t n = seconds.size();
-  if (n == 0 || cover.size() != n) Refuse("time: no times, or not one a cover");
+  if (n == 0 || cover.size() != n) Refuse("time", "time: no times, or not one a cover");
   const Argument lat{&latitude, 1, "latitude"}, lon{&longitude, 1, "longitude"};
   model::Site site;
-  if (!RowSite(lat, lon, 0, site)) Refuse("latitude, longitude: give the station's, numbers");
+  if (!RowSite(lat, lon, 0, site)) Refuse("latitude", "latitude, longitude: give the station's, numbers");
   for (R_xlen_t i = 0; i < n; ++i) CheckFinite(ArgumentOf(cover, "cover"), i);
   std::vector<std::int64_t> s(static_cast<std::size_t>(n));
   for (R_xlen_t i = 0; i < n; ++i)
@@ -936,17 +958,17 @@ Rcpp::List q_daytime_cover(Rcpp::NumericVector cover, Rcpp::NumericVector second
   for (std::size_t i = 1; i < s.size(); ++i) {
     const std::int64_t d = s[i] - s[i - 1];
     if (d <= 0)
-      Refuse("time[" + std::to_string(i + 1) + "]: the times do not increase strictly: " +
+      Refuse("time", "time[" + std::to_string(i + 1) + "]: the times do not increase strictly: " +
              "sort them (order()) and drop repeated ones");
     if (spacing == 0 || d < spacing) spacing = d;
   }
   std::int64_t step_seconds = static_cast<std::int64_t>(step);
   if (step_seconds == 0) {
     if (spacing == 0)
-      Refuse("step: one time has no spacing to take a step from: give step (\"1 hour\", ...)");
+      Refuse("step", "step: one time has no spacing to take a step from: give step (\"1 hour\", ...)");
     step_seconds = spacing;
   } else if (spacing != 0 && step_seconds > spacing) {
-    Refuse("step: " + std::to_string(step_seconds) + " seconds is longer than the " +
+    Refuse("step", "step: " + std::to_string(step_seconds) + " seconds is longer than the " +
            std::to_string(spacing) +
            " seconds between two times: the values' intervals would overlap");
   }
