@@ -6,7 +6,10 @@
 // without a line gets empty values and a note; and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,21 +92,22 @@ std::string StationOf(const std::string& row) { return row.substr(0, row.find(',
 // What --fits should give: the header, then for each station and month
 // (in the rows' order) the rows a run with that month's best beta and
 // shape gives them alone, or the rows with empty values and the note.
-std::string PerMonthRuns(const Bests& bests, const std::string& extra) {
+std::string PerMonthRuns(const Bests& bests, const std::string& extra,
+                         const std::vector<std::string>& rows = kRows) {
   TempDir dir;
   std::string expected;
-  for (std::size_t first = 0; first < kRows.size();) {
+  for (std::size_t first = 0; first < rows.size();) {
     std::size_t end = first;
     std::string part = kHeader;
-    while (end < kRows.size() && StationOf(kRows[end]) == StationOf(kRows[first]) &&
-           MonthOf(kRows[end]) == MonthOf(kRows[first]))
-      part += kRows[end++] + "\n";
+    while (end < rows.size() && StationOf(rows[end]) == StationOf(rows[first]) &&
+           MonthOf(rows[end]) == MonthOf(rows[first]))
+      part += rows[end++] + "\n";
     WriteFile(dir / "part.csv", part);
-    const auto best = bests.find({StationOf(kRows[first]), MonthOf(kRows[first])});
+    const auto best = bests.find({StationOf(rows[first]), MonthOf(rows[first])});
     if (best == bests.end()) {
       // Five day columns, two forward and three inverse ones, the note.
       for (std::size_t i = first; i < end; ++i)
-        expected += kRows[i] + ",,,,,,,,,,,no fit for the station and period\n";
+        expected += rows[i] + ",,,,,,,,,,,no fit for the station and period\n";
     } else {
       const test_support::Run run =
           RunIn(dir.path(), SERIES_COMMAND,
@@ -179,6 +183,76 @@ TEST(SeriesFits, ATableWithoutStationsOrBySeasonHoldsEveryRowsLine) {
     EXPECT_EQ(run.status, 0) << run.error;
     EXPECT_EQ(run.output, PerMonthRuns(*c.bests, ""));
   }
+}
+
+// The best lines of `model` in a table quorvane-fit wrote by month (no
+// quoted fields), by station and month.
+Bests BestsOf(const std::string& table, const std::string& model) {
+  Bests bests;
+  const std::vector<std::string> lines = test_support::Lines(table);
+  std::map<std::string, std::size_t> at;
+  std::vector<std::string> names;
+  std::string field;
+  std::istringstream header(lines.at(0));
+  while (std::getline(header, field, ',')) at[field] = names.size(), names.push_back(field);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::vector<std::string> fields;
+    std::istringstream in(lines[i]);
+    while (std::getline(in, field, ',')) fields.push_back(field);
+    fields.resize(names.size());
+    if (fields[at["model"]] != model || fields[at["best"]] != "yes") continue;
+    bests[{fields[at["station"]], std::stoi(fields[at["period"]])}] = {fields[at["shape"]],
+                                                                        fields[at["beta"]]};
+  }
+  return bests;
+}
+
+TEST(SeriesFits, TakesQuorvaneFitsOwnTable) {
+  // Two years of January, April and July at two stations; the sunshine
+  // falls with the cover.  quorvane-fit's table by month, fed to --fits,
+  // gives what the runs of each station and month with its best line give;
+  // the model through the day where the table holds its lines.
+  std::vector<std::string> rows;
+  for (const char* station : {"north,", "south,"})
+    for (int month : {1, 4, 7})
+      for (int year : {2014, 2015})
+        for (int day = 1; day <= 28; day += 3) {
+          const int oktas = (day * 3 + month + year) % 9;
+          char row[128];
+          std::snprintf(row, sizeof row, "%s%d-%02d-%02d,%s,%d,%.1f,", station, year, month, day,
+                        *station == 'n' ? "52.1,5.18" : "-33.9,18.6", oktas,
+                        (8 - oktas) * (month == 4 ? 1.25 : 0.75));
+          rows.push_back(row);
+        }
+  // Sorted by station and date, as quorvane-import writes a series.
+  std::sort(rows.begin(), rows.end());
+  std::string series = kHeader;
+  for (const std::string& row : rows) series += row + "\n";
+  TempDir dir;
+  WriteFile(dir / "in.csv", series);
+  const test_support::Run fit = RunIn(dir.path(), FIT_COMMAND, "-q --by month -o fits.csv in.csv");
+  ASSERT_EQ(fit.status, 0) << fit.error;
+  const std::string table = ReadFile(dir / "fits.csv");
+  const struct {
+    const char* model;
+    std::string extra;
+  } cases[] = {{"cloud_shape", ""}, {"diurnal_shape", " --diurnal"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    const Bests bests = BestsOf(table, c.model);
+    const test_support::Run run =
+        RunIn(dir.path(), SERIES_COMMAND, "-q --fits fits.csv" + c.extra + " in.csv");
+    if (bests.empty()) {
+      // A quorvane-fit without the model through the day.
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.error.find("holds no best diurnal_shape line"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(bests.size(), 6u);
+    EXPECT_EQ(run.status, 0) << run.error;
+    EXPECT_EQ(run.output, PerMonthRuns(bests, c.extra, rows));
+  }
+  EXPECT_FALSE(BestsOf(table, "cloud_shape").empty());
 }
 
 const std::string kP = "quorvane-series: ";
