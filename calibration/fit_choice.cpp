@@ -158,9 +158,9 @@ bool FitsFile::ReadHeader() {
     for (std::size_t i = 0; i < names_.size(); ++i) {
       if (names_[i] != kColumnNames[c]) continue;
       if (columns_[c] >= 0)
-        return support::Refuse(At(Rule::kColumnTwice, header.line, static_cast<int>(i),
-                                  std::string("a second column \"") + kColumnNames[c] +
-                                      "\": a table of fits has one"));
+        return support::Refuse(At(
+            Rule::kColumnTwice, header.line, static_cast<int>(i),
+            std::string("a second column \"") + kColumnNames[c] + "\": a table of fits has one"));
       columns_[c] = static_cast<int>(i);
     }
   for (int c = kPeriod; c < kColumns; ++c)
@@ -185,8 +185,7 @@ bool FitsFile::Shape(const support::Record& record, double& shape) const {
   const support::Field& f = FieldOf(record, kShape);
   if (support::ReadNumber(f.data, f.size, shape) && records::IsCloudShape(shape)) return true;
   return FieldRefused(Rule::kNoCloudShape, f, columns_[kShape],
-                      std::string(" is no cloud shape: a best line has ") +
-                          records::kShapeChoices);
+                      std::string(" is no cloud shape: a best line has ") + records::kShapeChoices);
 }
 
 bool FitsFile::Beta(const support::Record& record, double& beta) const {
@@ -289,8 +288,8 @@ bool ReadBestLines(const std::string& path, BestLines& lines) {
   }
 }
 
-bool CheckModelFitted(const BestLines& lines, model::Evaluation evaluation,
-                      const std::string& file, const std::string& diurnal) {
+bool CheckModelFitted(const BestLines& lines, model::Evaluation evaluation, const std::string& file,
+                      const std::string& diurnal) {
   if (lines.HasModel(evaluation)) return true;
   const bool diurnal_asked = evaluation == model::Evaluation::kDiurnal;
   const model::Evaluation other =

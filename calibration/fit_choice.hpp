@@ -45,8 +45,7 @@ class BestLines {
   //             second best line of one model, station and period; true
   //             otherwise
   bool Add(const std::string& station, const std::string& period, const std::string& model,
-           bool best, double shape, double beta, std::string& why,
-           support::Rule* rule = nullptr);
+           bool best, double shape, double beta, std::string& why, support::Rule* rule = nullptr);
 
   // ChoiceOf: the best line of the model of `evaluation` for a row of
   // station `station` and month `month` (1 to 12).  A table whose lines
@@ -67,8 +66,8 @@ class BestLines {
  private:
   By by_ = By::kNone;
   bool has_by_ = false;
-  bool named_ = false;  // a line with a station other than ""
-  bool models_[2] = {false, false};  // a best line of each evaluation's model
+  bool named_ = false;                                  // a line with a station other than ""
+  bool models_[2] = {false, false};                     // a best line of each evaluation's model
   std::unordered_map<std::string, ShapeChoice> lines_;  // by model '\n' station '\n' period
 };
 
@@ -98,8 +97,8 @@ bool ReadBestLines(const std::string& path, BestLines& lines);
 // of the other, to take those "without" or "with" `diurnal` (the caller's
 // name of the choice of the model through the day: "--diurnal",
 // "diurnal = TRUE").
-bool CheckModelFitted(const BestLines& lines, model::Evaluation evaluation,
-                      const std::string& file, const std::string& diurnal);
+bool CheckModelFitted(const BestLines& lines, model::Evaluation evaluation, const std::string& file,
+                      const std::string& diurnal);
 
 // ChooseRow: the model's request for a row of a series with the beta and
 // shape `lines` choose for it.

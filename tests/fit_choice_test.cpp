@@ -63,15 +63,15 @@ TEST(BestLines, ChoosesTheBestShapeOfTheRowsStationAndSeason) {
     Evaluation evaluation;
     bool chosen;
     double shape, beta;
-  } cases[] = {{"north", 12, daily, true, 2, 0.8},    {"north", 1, daily, true, 2, 0.8},
-               {"north", 2, daily, true, 2, 0.8},     {"north", 3, daily, true, 3, 0.1},
-               {"north", 5, daily, true, 3, 0.1},     {"north", 6, daily, true, 1, -0.5},
-               {"north", 8, daily, true, 1, -0.5},    {"north", 9, daily, true, 1, 0.4},
-               {"north", 11, daily, true, 1, 0.4},    {"south", 1, daily, true, 3, 1.5},
-               {"south", 10, daily, false, 0, 0},     {"east", 1, daily, false, 0, 0},
-               {"north", 0, daily, false, 0, 0},      {"north", 13, daily, false, 0, 0},
-               {"north", 1, diurnal, true, 3, -0.4},  {"north", 12, diurnal, true, 3, -0.4},
-               {"north", 7, diurnal, true, 1, -0.6},  {"north", 4, diurnal, false, 0, 0},
+  } cases[] = {{"north", 12, daily, true, 2, 0.8},   {"north", 1, daily, true, 2, 0.8},
+               {"north", 2, daily, true, 2, 0.8},    {"north", 3, daily, true, 3, 0.1},
+               {"north", 5, daily, true, 3, 0.1},    {"north", 6, daily, true, 1, -0.5},
+               {"north", 8, daily, true, 1, -0.5},   {"north", 9, daily, true, 1, 0.4},
+               {"north", 11, daily, true, 1, 0.4},   {"south", 1, daily, true, 3, 1.5},
+               {"south", 10, daily, false, 0, 0},    {"east", 1, daily, false, 0, 0},
+               {"north", 0, daily, false, 0, 0},     {"north", 13, daily, false, 0, 0},
+               {"north", 1, diurnal, true, 3, -0.4}, {"north", 12, diurnal, true, 3, -0.4},
+               {"north", 7, diurnal, true, 1, -0.6}, {"north", 4, diurnal, false, 0, 0},
                {"south", 1, diurnal, false, 0, 0}};
   for (const auto& c : cases) {
     ShapeChoice choice;
@@ -124,7 +124,8 @@ TEST(BestLines, RefusesWhatNoTableOfFitsHolds) {
        "seasons"},
       {{{"a", "all", "cloud_shape", true, 1, 0}, {"a", "all", "cloud_shape", true, 2, 0}},
        "a second best cloud_shape line of station \"a\", period all"},
-      {{{"a", "all", "diurnal_shape", true, 1, 0}, {"a", "all", "cloud_shape", true, 2, 0},
+      {{{"a", "all", "diurnal_shape", true, 1, 0},
+        {"a", "all", "cloud_shape", true, 2, 0},
         {"a", "all", "diurnal_shape", true, 3, 0}},
        "a second best diurnal_shape line of station \"a\", period all"},
   };
@@ -283,7 +284,8 @@ TEST(ReadBestLines, FindsTheColumnsByTheirNames) {
   EXPECT_EQ(choice.beta, 1.5);
   EXPECT_FALSE(lines.ChoiceOf("De Bilt, NL", 4, Evaluation::kDaily, choice));
   // Without a station column every line is of the station "".
-  test_support::WriteFile(dir / "plain.csv", "period,model,shape,beta,best\nall,cloud_shape,1,2,yes\n");
+  test_support::WriteFile(dir / "plain.csv",
+                          "period,model,shape,beta,best\nall,cloud_shape,1,2,yes\n");
   BestLines plain;
   ASSERT_TRUE(calibration::ReadBestLines(dir / "plain.csv", plain));
   ASSERT_TRUE(plain.ChoiceOf("any", 5, Evaluation::kDaily, choice));
@@ -317,8 +319,8 @@ TEST(ReadBestLines, RefusesNamingTheLineColumnAndValue) {
        "the line ends after 3 fields"},
       {header + "a,spring,cloud_shape,1,0.5,yes\n", support::Rule::kLayout, 2, 2, "spring",
        "\"spring\" is no period"},
-      {header + "a,1,cloud_shape,1,0.5,yes\na,all,cloud_shape,1,0.5,no\n",
-       support::Rule::kLayout, 3, 2, "all", "period \"all\" beside periods \"1\""},
+      {header + "a,1,cloud_shape,1,0.5,yes\na,all,cloud_shape,1,0.5,no\n", support::Rule::kLayout,
+       3, 2, "all", "period \"all\" beside periods \"1\""},
       {header + "a,1,cloud_shape,1,0.5,yes\n\na,1,cloud_shape,2,0.5,yes\n",
        support::Rule::kDuplicate, 4, 2, "1", "a second best cloud_shape line"},
       {header + "\"a,1,cloud_shape,1,0.5,yes\n", support::Rule::kNotCsv, 2, 1, "", ""},

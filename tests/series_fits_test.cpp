@@ -23,18 +23,17 @@ using test_support::RunIn;
 using test_support::TempDir;
 using test_support::WriteFile;
 
-const std::string kHeader =
-    "station,date,latitude,longitude,cloud_oktas,sunshine_hours,remark\n";
+const std::string kHeader = "station,date,latitude,longitude,cloud_oktas,sunshine_hours,remark\n";
 
 // Two stations, sorted by station and date, over January, February and
 // April (and, for "south", July); a missing cover, a cover of 9 oktas and a
 // sunshine above the day length among them.
 const std::vector<std::string> kRows = {
-    "north,2014-01-03,52.1,5.18,6,1.2,a",  "north,2014-01-20,52.1,5.18,8,0,",
-    "north,2014-02-11,52.1,5.18,,3.5,b",   "north,2014-02-12,52.1,5.18,2,6.1,",
-    "north,2014-04-01,52.1,5.18,9,4,",     "north,2014-04-30,52.1,5.18,4,7.25,c",
-    "north,2015-01-03,52.1,5.18,3,4.4,",   "south,2014-01-05,-33.9,18.6,1,12.5,",
-    "south,2014-02-27,-33.9,18.6,5,16,d",  "south,2014-04-10,-33.9,18.6,7,2,",
+    "north,2014-01-03,52.1,5.18,6,1.2,a", "north,2014-01-20,52.1,5.18,8,0,",
+    "north,2014-02-11,52.1,5.18,,3.5,b",  "north,2014-02-12,52.1,5.18,2,6.1,",
+    "north,2014-04-01,52.1,5.18,9,4,",    "north,2014-04-30,52.1,5.18,4,7.25,c",
+    "north,2015-01-03,52.1,5.18,3,4.4,",  "south,2014-01-05,-33.9,18.6,1,12.5,",
+    "south,2014-02-27,-33.9,18.6,5,16,d", "south,2014-04-10,-33.9,18.6,7,2,",
     "south,2014-07-01,-33.9,18.6,0,9.9,"};
 
 const std::string kFitsHeader =
@@ -42,9 +41,8 @@ const std::string kFitsHeader =
     "loyo_rmse_percent,skill_percent,best,flags\n";
 
 // A line of a table of fits with figures that play no part.
-std::string FitLine(const std::string& station, const std::string& period,
-                    const std::string& model, const std::string& shape, const std::string& beta,
-                    const std::string& best) {
+std::string FitLine(const std::string& station, const std::string& period, const std::string& model,
+                    const std::string& shape, const std::string& beta, const std::string& best) {
   return station + "," + period + "," + model + "," + shape + "," + beta +
          ",,,,,3,10.5,0.25,8,0.5,,12," + best + ",\n";
 }
@@ -75,8 +73,10 @@ std::string MonthFits() {
   return t;
 }
 
-const Bests kDaily = {{{"north", 1}, {"2", "0.75"}}, {{"north", 2}, {"3", "1.5"}},
-                      {{"north", 4}, {"1", "-0.5"}}, {{"south", 1}, {"3", "0.4"}},
+const Bests kDaily = {{{"north", 1}, {"2", "0.75"}},
+                      {{"north", 2}, {"3", "1.5"}},
+                      {{"north", 4}, {"1", "-0.5"}},
+                      {{"south", 1}, {"3", "0.4"}},
                       {{"south", 4}, {"2", "2.25"}}};
 const Bests kDiurnal = {{{"north", 1}, {"3", "-0.3"}},
                         {{"north", 2}, {"1", "-0.125"}},
@@ -109,10 +109,9 @@ std::string PerMonthRuns(const Bests& bests, const std::string& extra,
       for (std::size_t i = first; i < end; ++i)
         expected += rows[i] + ",,,,,,,,,,,no fit for the station and period\n";
     } else {
-      const test_support::Run run =
-          RunIn(dir.path(), SERIES_COMMAND,
-                "-q --beta " + best->second.beta + " --shape " + best->second.shape + extra +
-                    " part.csv");
+      const test_support::Run run = RunIn(dir.path(), SERIES_COMMAND,
+                                          "-q --beta " + best->second.beta + " --shape " +
+                                              best->second.shape + extra + " part.csv");
       EXPECT_EQ(run.status, 0) << run.error;
       const std::size_t body = run.output.find('\n') + 1;
       if (expected.empty()) expected = run.output.substr(0, body);
@@ -202,7 +201,7 @@ Bests BestsOf(const std::string& table, const std::string& model) {
     fields.resize(names.size());
     if (fields[at["model"]] != model || fields[at["best"]] != "yes") continue;
     bests[{fields[at["station"]], std::stoi(fields[at["period"]])}] = {fields[at["shape"]],
-                                                                        fields[at["beta"]]};
+                                                                       fields[at["beta"]]};
   }
   return bests;
 }
