@@ -16,8 +16,8 @@ _quorvane_options() {
       echo "$common -o --output --stations-out --site --stations --ecad-stations" \
         "--ghcn-stations --dwd-stations --keep-suspect --keep-flagged --cloud -q --quiet --" ;;
     quorvane-series)
-      echo "$common --site --stations --beta --shape --diurnal --missing --rename -o --output" \
-        "-q --quiet --" ;;
+      echo "$common --site --stations --beta --shape --diurnal --fits --missing --rename -o" \
+        "--output -q --quiet --" ;;
     quorvane-fit)
       echo "$common --models --site --stations --shape --beta-range --by --plot --report" \
         "--missing --rename -o --output -q --quiet --" ;;
@@ -38,7 +38,7 @@ _quorvane() {
     --shape) COMPREPLY=($(compgen -W "1 2 3" -- "$cur")); return ;;
     --cloud) COMPREPLY=($(compgen -W "ACSH ACSC ACMH ACMC" -- "$cur")); return ;;
     --plot | --report) COMPREPLY=($(compgen -d -- "$cur")); return ;;
-    -o | --output | --stations-out | --stations | --ecad-stations | --ghcn-stations | \
+    -o | --output | --stations-out | --stations | --fits | --ecad-stations | --ghcn-stations | \
       --dwd-stations)
       COMPREPLY=($(compgen -f -- "$cur")); return ;;
     --site | --beta | --beta-range | --missing | --rename | --days | --dates | -j | -S)

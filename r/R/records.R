@@ -651,9 +651,10 @@ coef.quorvane_fit <- function(object, ...) {
 #'
 #' The model's values of rows of a daily series with the beta and shape a
 #' fit chose for each row's station and period (the best cloud shape's line
-#' of \code{\link{fit_model}}'s table, of the model of the two programs,
-#' \code{"cloud_shape"}): the doubles \command{quorvane-series} writes for
-#' the rows with that beta and shape.
+#' of \code{\link{fit_model}}'s table, or with \code{diurnal = TRUE} the
+#' best line of the model through the day): the doubles
+#' \command{quorvane-series --fits} writes for the rows, those of
+#' \command{quorvane-series} with that beta and shape.
 #'
 #' @param object a table of \code{\link{fit_model}}.
 #' @param newdata a data frame of rows as \code{fit_model} reads its
@@ -672,6 +673,9 @@ coef.quorvane_fit <- function(object, ...) {
 #'   \code{\link{fit_model}} takes them: by default as the fit read its frame
 #'   (the table's attribute \code{"input"}, which subsetting the table with
 #'   \code{[} drops).
+#' @param diurnal \code{TRUE}: the best \code{diurnal_shape} lines and the
+#'   model through the day (\command{quorvane-series --fits --diurnal});
+#'   \code{FALSE}: the best \code{cloud_shape} lines, evaluated daily.
 #' @param ... not used.
 #' @details
 #'   A row's period is that of its date in the fit's division (the whole
@@ -679,6 +683,8 @@ coef.quorvane_fit <- function(object, ...) {
 #'   table holds no best line for (a period the fit had no rows in, a
 #'   station it did not fit) gets \code{NA}, as does a row the model leaves
 #'   empty (a missing or out-of-range cover, a polar night's percentage).
+#'   A table without any best line of the model asked for is refused (rule
+#'   \code{"no_best_line"}).
 #' @return Doubles, one a row of \code{newdata}.
 #' @section Errors:
 #'   As \code{\link{fit_model}}'s: the rows' refusals of class
@@ -700,25 +706,24 @@ coef.quorvane_fit <- function(object, ...) {
 predict.quorvane_fit <- function(object, newdata, type = c("hours", "percent", "cover"),
                                  site = attr(object, "input")$site,
                                  stations = attr(object, "input")$stations,
-                                 rename = attr(object, "input")$rename, ...) {
+                                 rename = attr(object, "input")$rename, diurnal = FALSE,
+                                 ...) {
   call <- sys.call()
   outcome <- .with_call({
     if (missing(newdata)) .fail("newdata", "newdata: give the rows to model, a data frame")
     if (!is.character(type) || !length(type) || !type[1] %in% c("hours", "percent", "cover"))
       .fail("type", "type: ", .shown(type), " is none of \"hours\", \"percent\", \"cover\"")
     type <- type[1]
+    diurnal <- .flag(diurnal, "diurnal")
     if (!.is_fit_table(object))
       .fail("object", "object: no table of fit_model(): it lacks its columns")
-    if (!any(object$model == "cloud_shape"))
-      .fail("object", "object: no cloud_shape lines: predict takes the best cloud shape of ",
-            "each period; fit with models = \"cloud_shape\" too")
     data <- .frame_input(newdata, site, stations, rename)
     data$names[data$names == "frame"] <- "newdata"
     table <- as.data.frame(object)
     q_predict(data$path, data$site, data$site_text, data$stations, data$renames,
               as.character(table$station), as.character(table$period),
               as.character(table$model), as.logical(table$best), as.double(table$shape),
-              as.double(table$beta), type, data$paths, data$names)
+              as.double(table$beta), type, diurnal, data$paths, data$names)
   }, call)
   .outcome(outcome, call)$value
 }

@@ -133,6 +133,55 @@ test_that("predict's values are quorvane-series' with the chosen beta and shape"
   expect_true(anyNA(got) && !all(is.na(got)))
 })
 
+test_that("predict gives quorvane-series --fits' values, with diurnal those of its best diurnal lines", {
+  skip_without_command("quorvane-series")
+  fitted <- suppressWarnings(fit_model(season_frame(), stations = sites, by = "month"))
+  # Both models' lines, but no best line of the model through the day for
+  # "south" in March (NA there, and the command's note).
+  both <- fitted
+  expect_true(any(both$model == "diurnal_shape" & both$best))
+  both$best[both$model == "diurnal_shape" & both$station == "south" & both$period == "3"] <- FALSE
+  set.seed(7)
+  n <- 300
+  new <- data.frame(station = sample(c("north", "south"), n, replace = TRUE),
+                    date = as.Date("2001-01-01") + sample(0:3000, n, replace = TRUE),
+                    cloud_oktas = sample(c(0:9, NA), n, replace = TRUE))
+  dir <- tempfile()
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE))
+  quorvane:::q_write_csv(quorvane:::.csv_columns(new), names(new), file.path(dir, "in.csv"))
+  quorvane:::q_write_stations(sites$name, as.matrix(sites[2:7]), file.path(dir, "st.txt"))
+  table <- data.frame(station = both$station, period = both$period, model = both$model,
+                      shape = ifelse(is.na(both$shape), "", sprintf("%d", as.integer(both$shape))),
+                      beta = ifelse(is.na(both$beta), "", sprintf("%.17g", both$beta)),
+                      best = ifelse(is.na(both$best), "", ifelse(both$best, "yes", "no")))
+  write.csv(table, file.path(dir, "fits.csv"), row.names = FALSE, quote = FALSE, na = "")
+  for (through_day in c(FALSE, TRUE)) {
+    run_command("quorvane-series", c("-q", "--stations", file.path(dir, "st.txt"),
+                                     "--fits", file.path(dir, "fits.csv"),
+                                     if (through_day) "--diurnal",
+                                     "-o", file.path(dir, "out.csv"), file.path(dir, "in.csv")))
+    series <- csv_frame(file.path(dir, "out.csv"), c("station", "date", "note"))
+    got <- suppressWarnings(predict(both, new, stations = sites, diurnal = through_day))
+    expect_identical(got, series$model_sunshine_hours)
+    south_march <- new$station == "south" & format(new$date, "%m") == "03"
+    expect_identical(series$note[south_march] == "no fit for the station and period",
+                     rep(through_day, sum(south_march)))
+  }
+  # Lines of the model asked for are needed.
+  cloud_only <- suppressWarnings(fit_model(season_frame(), stations = sites, by = "month",
+                                           models = "cloud_shape"))
+  err <- tryCatch(predict(cloud_only, new, diurnal = TRUE), error = function(e) e)
+  expect_s3_class(err, "quorvane_refusal")
+  expect_identical(err$rule, "no_best_line")
+  expect_identical(conditionMessage(err),
+                   paste("object: holds no best diurnal_shape line (the model through the day):",
+                         "fit that model (quorvane-fit), or take its best cloud_shape lines",
+                         "without diurnal = TRUE"))
+  expect_error(predict(fitted, new, diurnal = NA), "diurnal: give TRUE or FALSE",
+               class = "quorvane_argument_error")
+})
+
 test_that("rename reads columns under other names, as --rename does", {
   frame <- season_frame()
   named <- fit_model(frame, stations = sites, shapes = 2)

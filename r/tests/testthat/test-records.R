@@ -189,7 +189,10 @@ test_that("models chooses the models as quorvane-fit's --models, to the bit", {
   expect_false(anyNA(diurnal$beta[diurnal$model == "diurnal_shape"]))
   expect_identical(nrow(coef(diurnal)), 8L)
   expect_match(capture.output(print(diurnal))[1], "(the model through the day)", fixed = TRUE)
-  expect_error(predict(diurnal, frame), "object: no cloud_shape lines", class = "quorvane_argument_error")
+  # Without cloud_shape lines, predict takes the model through the day or refuses.
+  err <- tryCatch(predict(diurnal, frame), error = function(e) e)
+  expect_s3_class(err, "quorvane_refusal")
+  expect_identical(err$rule, "no_best_line")
 })
 
 test_that("fit refuses what quorvane-fit refuses, naming the frame's row", {
