@@ -1,10 +1,13 @@
 // quorvane-fit on a 30-year daily record of one station (1961 to 1990,
-// 10,957 rows), a fit per calendar month for each of the three shapes and
-// the three baselines with leave-one-year-out, from file to file.  Two
-// records: cover in whole eighths (ECA&D, KNMI) and in tenths of an eighth
-// (the daily means of DWD), which gives about one group of day and cover
-// per row.  Figures: the command's work in this process (one core), and the
-// command as its own process, with its CPU time and peak memory.
+// 10,957 rows), a fit per calendar month for each of the three shapes of
+// both models (the programs' and the model through the day) and the three
+// baselines with leave-one-year-out, from file to file; and the same with
+// the programs' model alone (--models cloud_shape: the table before the
+// model through the day).  Two records: cover in whole eighths (ECA&D,
+// KNMI) and in tenths of an eighth (the daily means of DWD), which gives
+// about one group of day and cover per row.  Figures: the command's work in
+// this process (one core), and the command as its own process, with its
+// CPU time and peak memory.
 //
 // Scale: records of 100 and 1,000 years (eighths, a fit per month), whose
 // times should grow as the rows do; and, with QUORVANE_FIT_BENCH_LARGE=1,
@@ -100,14 +103,16 @@ const Files& MakeFiles() {
   return f;
 }
 
-std::vector<std::string> Arguments(const char* program, const Files& f, bool tenths) {
-  return {program, "--site", kSite, "--by", "month", "-o", f.out, tenths ? f.tenths : f.eighths};
+std::vector<std::string> Arguments(const char* program, const Files& f, bool tenths,
+                                   const char* models = "cloud_shape,diurnal_shape") {
+  return {program, "--site", kSite, "--by",  "month", "--models",
+          models,  "-o",     f.out, tenths ? f.tenths : f.eighths};
 }
 
-void FitInProcess(benchmark::State& state, bool tenths) {
+void FitInProcess(benchmark::State& state, bool tenths, const char* models) {
   const Files& f = MakeFiles();
   for (auto _ : state) {
-    std::vector<std::string> args = Arguments("quorvane-fit", f, tenths);
+    std::vector<std::string> args = Arguments("quorvane-fit", f, tenths, models);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
@@ -116,8 +121,14 @@ void FitInProcess(benchmark::State& state, bool tenths) {
   }
   state.SetItemsProcessed(state.iterations() * f.rows);
 }
-BENCHMARK_CAPTURE(FitInProcess, eighths, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FitInProcess, tenths_of_eighths, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FitInProcess, eighths, false, "cloud_shape,diurnal_shape")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FitInProcess, tenths_of_eighths, true, "cloud_shape,diurnal_shape")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FitInProcess, eighths_cloud_shape_only, false, "cloud_shape")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FitInProcess, tenths_of_eighths_cloud_shape_only, true, "cloud_shape")
+    ->Unit(benchmark::kMillisecond);
 
 // The command as its own process on `args`: wall time, its CPU time (wait4)
 // and its peak memory as GNU time reports it.

@@ -42,13 +42,15 @@ const char* FlagName(int index) {
   return kNames[index];
 }
 
-std::string FlagsText(unsigned flags, long above_day_length) {
+std::string FlagsText(unsigned flags, long above_day_length, Edge edge) {
   std::string text;
   for (int i = 0; i < kFlagCount; ++i) {
     if ((flags & (1u << i)) == 0) continue;
     if (!text.empty()) text += ';';
     text += FlagName(i);
     if ((1u << i) == kAboveDayLength) text += ':' + std::to_string(above_day_length);
+    if ((1u << i) == kBetaAtEdge && edge == Edge::kNoon) text += ":noon";
+    if ((1u << i) == kBetaAtEdge && edge == Edge::kLowestSun) text += ":lowest_sun";
   }
   return text;
 }
@@ -67,12 +69,18 @@ void AppendLine(const std::string& station, const PeriodFits& period, std::size_
                 std::string& out) {
   const FitLine& line = period.lines[i];
   const ModelFit& f = line.fit;
-  const bool shape = f.model == Model::kCloudShape;
+  const bool shape = IsShapeModel(f.model);
   support::AppendCsvField(out, station);
   out += ',' + period.name + ',' + ModelName(f.model) + ',';
   if (shape) out += std::to_string(f.shape);
   if (!f.fitted) {
     out += ",,,,,,0,,,,,,,,\n";
+    return;
+  }
+  if (f.no_beta) {
+    // No beta keeps the model through the day at or above 0: n, no figure.
+    out += ",,,,,," + std::to_string(f.figures.n) + ",,,,,,,no,";
+    out += FlagsText(line.flags, period.above_day_length, f.edge) + '\n';
     return;
   }
   AppendNumber(out, shape, f.beta);
@@ -87,44 +95,60 @@ void AppendLine(const std::string& station, const PeriodFits& period, std::size_
   AppendNumber(out, f.figures.has_r2, f.figures.r2);
   AppendNumber(out, f.has_loyo, f.loyo_rmse);
   AppendNumber(out, line.has_skill, line.skill);
-  out += shape ? (static_cast<int>(i) == period.best ? ",yes," : ",no,") : ",,";
-  out += FlagsText(line.flags, period.above_day_length);
+  const int best = period.BestOfKind(static_cast<int>(i));
+  out += shape ? (static_cast<int>(i) == best ? ",yes," : ",no,") : ",,";
+  out += FlagsText(line.flags, period.above_day_length, f.edge);
   out += '\n';
 }
 
-// The line of cloud shape `shape`, or -1 where it is not tried.
-int ShapeLine(const PeriodFits& period, int shape) {
-  for (int i = 0; i < period.shapes; ++i)
+// The lines of the model `model` (cloud_shape or diurnal_shape): first and
+// one past the last.
+void LinesOf(const PeriodFits& period, Model model, int& first, int& end) {
+  first = model == Model::kCloudShape ? 0 : period.shapes;
+  end = model == Model::kCloudShape ? period.shapes : period.baselines();
+}
+
+// The line of model `model` and cloud shape `shape`, or -1 where it is not
+// tried.
+int ShapeLine(const PeriodFits& period, Model model, int shape) {
+  int first, end;
+  LinesOf(period, model, first, end);
+  for (int i = first; i < end; ++i)
     if (period.lines[static_cast<std::size_t>(i)].fit.shape == shape) return i;
   return -1;
 }
 
-// Whether shapes 1 and 2 are both fitted and fit alike: their RMSEs
-// within a relative 1e-9, or both a perfect fit (within 1e-12 percentage
-// points: the rounding of the model's values).
-bool AreTwins(const PeriodFits& period) {
-  const int one = ShapeLine(period, 1), two = ShapeLine(period, 2);
+// Whether shapes 1 and 2 of the model are both fitted and fit alike: their
+// RMSEs within a relative 1e-9, or both a perfect fit (within 1e-12
+// percentage points: the rounding of the model's values).
+bool AreTwins(const PeriodFits& period, Model model) {
+  const int one = ShapeLine(period, model, 1), two = ShapeLine(period, model, 2);
   if (one < 0 || two < 0) return false;
   const Figures& a = period.lines[static_cast<std::size_t>(one)].fit.figures;
   const Figures& b = period.lines[static_cast<std::size_t>(two)].fit.figures;
-  return period.lines[static_cast<std::size_t>(one)].fit.fitted && std::isfinite(a.rmse) &&
+  return period.lines[static_cast<std::size_t>(one)].fit.fitted &&
+         !period.lines[static_cast<std::size_t>(one)].fit.no_beta &&
+         !period.lines[static_cast<std::size_t>(two)].fit.no_beta && std::isfinite(a.rmse) &&
          std::isfinite(b.rmse) &&
          std::fabs(a.rmse - b.rmse) <= 1e-9 * std::fmax(a.rmse, b.rmse) + 1e-12;
 }
 
-// The shape with the smallest RMSE (the lowest code of equals), shape 1
-// where it is shape 2's twin (rounding alone tells them apart), or -1
-// without rows.
-int BestOf(const PeriodFits& period) {
+// The shape of the model with the smallest RMSE (the lowest code of
+// equals), shape 1 where it is shape 2's twin (rounding alone tells them
+// apart), or -1 without rows.
+int BestOf(const PeriodFits& period, Model model) {
+  int first, end;
+  LinesOf(period, model, first, end);
   int best = -1;
-  for (int i = 0; i < period.shapes; ++i) {
+  for (int i = first; i < end; ++i) {
     const ModelFit& f = period.lines[static_cast<std::size_t>(i)].fit;
-    if (!f.fitted) continue;
+    if (!f.fitted || f.no_beta) continue;
     if (best < 0 || f.figures.rmse < period.lines[static_cast<std::size_t>(best)].fit.figures.rmse)
       best = i;
   }
-  if (best >= 0 && period.lines[static_cast<std::size_t>(best)].fit.shape == 2 && AreTwins(period))
-    best = ShapeLine(period, 1);
+  if (best >= 0 && period.lines[static_cast<std::size_t>(best)].fit.shape == 2 &&
+      AreTwins(period, model))
+    best = ShapeLine(period, model, 1);
   return best;
 }
 
@@ -137,15 +161,18 @@ void SetFlags(const PeriodRows& rows, PeriodFits& period) {
   if (rows.cover_24h) period.period_flags |= kCover24h;
   period.above_day_length = rows.above_day_length;
   if (rows.above_day_length > 0) period.period_flags |= kAboveDayLength;
-  const bool twins = AreTwins(period);
+  const bool twins[2] = {AreTwins(period, Model::kCloudShape),
+                         AreTwins(period, Model::kDiurnalShape)};
   for (std::size_t i = 0; i < period.lines.size(); ++i) {
     FitLine& line = period.lines[i];
     line.flags = period.period_flags;
-    if (static_cast<int>(i) >= period.shapes) continue;
+    if (static_cast<int>(i) >= period.baselines()) continue;
     const ModelFit& f = line.fit;
-    if (twins && (f.shape == 1 || f.shape == 2)) line.flags |= kTwin12;
+    if (f.no_beta) continue;
+    if (twins[f.model == Model::kDiurnalShape] && (f.shape == 1 || f.shape == 2))
+      line.flags |= kTwin12;
     if (f.at_edge) line.flags |= kBetaAtEdge;
-    if (10 * static_cast<long>(f.flat_betas) >= kGridSteps + 1) line.flags |= kFlat;
+    if (10 * static_cast<long>(f.flat_betas) >= f.grid_betas) line.flags |= kFlat;
     // Where every beta fits alike, beta 0 says nothing of the exponent.
     if (f.shape == 3 && f.beta == 0 && (line.flags & kFlat) == 0) line.flags |= kExponentFloor;
   }
@@ -160,7 +187,7 @@ void SetSkill(PeriodFits& period) {
   if (reference == nullptr || !reference->fitted || !(reference->figures.mse > 0)) return;
   for (FitLine& line : period.lines) {
     const double skill = 100 * (1 - line.fit.figures.mse / reference->figures.mse);
-    line.has_skill = line.fit.fitted && !std::isnan(skill);
+    line.has_skill = line.fit.fitted && !line.fit.no_beta && !std::isnan(skill);
     if (line.has_skill) line.skill = skill;
   }
 }
@@ -173,19 +200,26 @@ void ReportLeftOut(const Records& records) {
   if (!note.reason.empty()) support::Note(note);
 }
 
-// A beta at the edge of the range, or no finite RMSE: one note each.
+// A beta at the edge of the range, no finite RMSE, or no admissible beta:
+// one note each.
 void ReportShapes(const Records& records, const std::string& station, const PeriodFits& period) {
-  for (int i = 0; i < period.shapes; ++i) {
+  for (int i = 0; i < period.baselines(); ++i) {
     const ModelFit& f = period.lines[static_cast<std::size_t>(i)].fit;
-    if (!f.fitted || (!f.at_edge && std::isfinite(f.figures.rmse))) continue;
+    const bool at_range = f.at_edge && f.edge == Edge::kRange;
+    if (!f.fitted || (!f.no_beta && !at_range && std::isfinite(f.figures.rmse))) continue;
     support::NumberText beta;
     support::Refusal note;
     note.file = records.file;
     note.at =
         (records.has_station_column ? "station \"" + support::stations::Visible(station) + "\", "
                                     : std::string()) +
-        "period " + period.name + ", shape " + std::to_string(f.shape);
-    if (!std::isfinite(f.figures.rmse)) {
+        "period " + period.name + ", " +
+        (f.model == Model::kDiurnalShape ? "diurnal shape " : "shape ") + std::to_string(f.shape);
+    if (f.no_beta) {
+      note.rule = support::Rule::kNoFiniteRmse;
+      note.reason =
+          "no beta of the range keeps the shape factor at or above 0 at every hour of every day";
+    } else if (!std::isfinite(f.figures.rmse)) {
       note.rule = support::Rule::kNoFiniteRmse;
       note.reason = "no beta of the range gives a finite RMSE";
     } else {
@@ -200,17 +234,26 @@ void ReportShapes(const Records& records, const std::string& station, const Peri
 // Every model of one period; false where request.cancel stops the run.
 bool FitPeriod(const FitRequest& request, const std::vector<int>& shapes, const PeriodRows& rows,
                PeriodFits& period) {
-  for (int shape : shapes) {
-    period.lines.push_back({FitShape(*period.data, shape, request.lo, request.hi, true,
-                                     request.keep_curves, request.cancel)});
-    if (support::Stopped(request.cancel)) return false;
-  }
-  period.shapes = static_cast<int>(shapes.size());
+  if (request.cloud_shape)
+    for (int shape : shapes) {
+      period.lines.push_back({FitShape(*period.data, shape, request.lo, request.hi, true,
+                                       request.keep_curves, request.cancel)});
+      if (support::Stopped(request.cancel)) return false;
+    }
+  period.shapes = static_cast<int>(period.lines.size());
+  if (request.diurnal_shape)
+    for (int shape : shapes) {
+      period.lines.push_back({FitDiurnalShape(*period.data, shape, request.lo, request.hi, true,
+                                              request.keep_curves, request.cancel)});
+      if (support::Stopped(request.cancel)) return false;
+    }
+  period.diurnal_shapes = static_cast<int>(period.lines.size()) - period.shapes;
   period.lines.push_back({FitOneMinusN(*period.cover_data)});
   period.lines.push_back({FitPower(*period.cover_data, true, request.cancel)});
   if (support::Stopped(request.cancel)) return false;
   period.lines.push_back({FitLinear(*period.cover_data, true)});
-  period.best = BestOf(period);
+  period.best = BestOf(period, Model::kCloudShape);
+  period.diurnal_best = BestOf(period, Model::kDiurnalShape);
   SetFlags(rows, period);
   SetSkill(period);
   return true;
@@ -237,15 +280,11 @@ bool FitTable(const std::string& path, const FitRequest& request, std::string& t
       const PeriodRows& rows = records.Of(s, p);
       BuildPeriod(records, rows, by_day[at]);
       BuildCoverPeriod(by_day[at], by_cover[at]);
-      PeriodFits period{PeriodName(request.by, p),
-                        PeriodLabel(request.by, p),
-                        &by_day[at],
-                        &by_cover[at],
-                        {},
-                        0,
-                        -1,
-                        0,
-                        0};
+      PeriodFits period;
+      period.name = PeriodName(request.by, p);
+      period.label = PeriodLabel(request.by, p);
+      period.data = &by_day[at];
+      period.cover_data = &by_cover[at];
       if (!FitPeriod(request, shapes, rows, period)) return false;
       for (std::size_t i = 0; i < period.lines.size(); ++i) AppendLine(station, period, i, table);
       ReportShapes(records, station, period);

@@ -1,8 +1,9 @@
 // The fits of a daily series as one table: every station, period and model
-// fitted, one CSV line each: the cloud shapes, and beside them the
-// baselines one_minus_n, power and linear, with a skill score against
-// one_minus_n and flags for fits that say little.  quorvane-fit writes it;
-// the language packages return it as a data frame.
+// fitted, one CSV line each: the cloud shapes of the model of the two
+// programs (cloud_shape) and of the model through the day (diurnal_shape),
+// and beside them the baselines one_minus_n, power and linear, with a skill
+// score against one_minus_n and flags for fits that say little.
+// quorvane-fit writes it; the language packages return it as a data frame.
 #pragma once
 
 #include <cstddef>
@@ -18,12 +19,15 @@
 
 namespace calibration {
 
-// What to fit: how the series is read, which shapes (0: all three), the
-// betas searched (lo < hi), the periods, whether each fit keeps its RMSE
-// curve (for pictures), and the caller's way to stop the run (none: it
-// runs to its end).
+// What to fit: how the series is read, which models (at least one of the
+// two) and shapes (0: all three), the betas searched (lo < hi), the
+// periods, whether each fit keeps its RMSE curve (for pictures), and the
+// caller's way to stop the run (none: it runs to its end).  The baselines
+// are fitted always: the skill and the verdict measure against them.
 struct FitRequest {
   records::InputOptions input;
+  bool cloud_shape = true;    // the model of the two programs
+  bool diurnal_shape = true;  // the model through the day
   int shape = 0;
   double lo = -2, hi = 10;
   By by = By::kNone;
@@ -34,7 +38,7 @@ struct FitRequest {
 // The flags of a line, in the order the table joins them.
 enum Flag : unsigned {
   kTwin12 = 1u << 0,          // shapes 1 and 2 with RMSEs within a relative 1e-9 (or 1e-12 %)
-  kBetaAtEdge = 1u << 1,      // beta is an end of the range
+  kBetaAtEdge = 1u << 1,      // beta is an end of the range (or of the admissible betas)
   kFlat = 1u << 2,            // a tenth of the grid's betas within 1e-9 of the RMSE
   kExponentFloor = 1u << 3,   // shape 3 at beta 0 (exponent 1, its least), not flat
   kFewRows = 1u << 4,         // n < 30
@@ -45,8 +49,9 @@ enum Flag : unsigned {
 constexpr int kFlagCount = 8;
 const char* FlagName(int index);  // of flag 1u << index: "twin_1_2" ... "above_day_length"
 // The flags' text: their names joined by ';' ("above_day_length:K" with K
-// the rows), empty for none.
-std::string FlagsText(unsigned flags, long above_day_length);
+// the rows; "beta_at_edge:noon" or "beta_at_edge:lowest_sun" where `edge`
+// is an end of the admissible betas of diurnal_shape), empty for none.
+std::string FlagsText(unsigned flags, long above_day_length, Edge edge = Edge::kRange);
 
 // The fewest rows a period has without the flag few_rows.
 constexpr std::size_t kEnoughRows = 30;
@@ -63,14 +68,28 @@ struct FitLine {
 struct PeriodFits {
   std::string name;              // "all", "1" .. "12", "DJF" ..
   std::string label;             // "whole record", "January" .. "December", "DJF" ..
-  const PeriodData* data;        // its rows by day and cover
-  const PeriodData* cover_data;  // and by cover
-  std::vector<FitLine> lines;    // the shapes tried, then one_minus_n, power, linear
-  int shapes = 0;                // lines[0] to lines[shapes - 1] are the cloud shapes
-  int best = -1;                 // the best cloud shape's line (of twins shape 1), or -1
-                                 // without rows
-  unsigned period_flags = 0;     // few_rows, one_year, cover_24h, above_day_length
+  const PeriodData* data = nullptr;        // its rows by day and cover
+  const PeriodData* cover_data = nullptr;  // and by cover
+  // The cloud_shape lines of the shapes tried, the diurnal_shape lines of
+  // the shapes tried, then one_minus_n, power, linear.
+  std::vector<FitLine> lines;
+  int shapes = 0;          // lines[0] to lines[shapes - 1]: cloud_shape
+  int diurnal_shapes = 0;  // the next diurnal_shapes lines: diurnal_shape
+  // The best line of each model (of twins shape 1), or -1 without rows or
+  // without the model.
+  int best = -1;          // of the cloud_shape lines
+  int diurnal_best = -1;  // of the diurnal_shape lines
+  unsigned period_flags = 0;  // few_rows, one_year, cover_24h, above_day_length
   long above_day_length = 0;
+
+  // The line of the first baseline (one_minus_n).
+  int baselines() const { return shapes + diurnal_shapes; }
+  bool has_rows() const { return data->size() > 0; }
+  // The best line of the kind of model of line i (cloud_shape or
+  // diurnal_shape), -1 for a baseline.
+  int BestOfKind(int i) const {
+    return i < shapes ? best : i < baselines() ? diurnal_best : -1;
+  }
 };
 
 // LeftOutText: "4 of 8 rows left out: 1 with a missing observation, 1 in

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
+#include "calibration/diurnal_search.hpp"
+#include "calibration/diurnal_values.hpp"
 #include "calibration/model_values.hpp"
 #include "calibration/search.hpp"
 
@@ -70,15 +73,15 @@ double ExactBestShape(const PeriodData& data, int shape, const std::vector<Candi
   return beta;
 }
 
-// The median over the rows of the shape factor E of their day at beta
-// (the mean of the two middle values for an even count).
-double MedianExponent(const PeriodData& data, int shape, double beta) {
+// The median over the rows of a value of their day, factor(d) for day
+// index d (the mean of the two middle values for an even count).
+template <typename Factor>
+double MedianOverRows(const PeriodData& data, Factor&& factor) {
   std::vector<double> rows_of_day(data.days.size(), 0);
   for (const Group& g : data.groups) rows_of_day[static_cast<std::size_t>(g.day)] += g.n;
   std::vector<std::pair<double, double>> factors;  // E, rows
   for (std::size_t d = 0; d < data.days.size(); ++d)
-    if (rows_of_day[d] > 0)
-      factors.push_back({ShapeFactor(data.days[d], shape, beta), rows_of_day[d]});
+    if (rows_of_day[d] > 0) factors.push_back({factor(d), rows_of_day[d]});
   std::sort(factors.begin(), factors.end());
   const double n = static_cast<double>(data.size());
   // The values at the 0-based positions floor((n - 1) / 2) and floor(n / 2).
@@ -94,6 +97,12 @@ double MedianExponent(const PeriodData& data, int shape, double beta) {
     before = after;
   }
   return low == high ? low : (low + high) / 2;
+}
+
+// The median over the rows of the shape factor E of their day at beta.
+double MedianExponent(const PeriodData& data, int shape, double beta) {
+  return MedianOverRows(data,
+                        [&](std::size_t d) { return ShapeFactor(data.days[d], shape, beta); });
 }
 
 void LeaveYearsOutShape(const PeriodData& data, int shape, BetaSearch& search, ModelFit& fit,
@@ -275,9 +284,11 @@ const char* ModelName(Model model) {
     case Model::kPower:
       return "power";
     case Model::kLinear:
+      return "linear";
+    case Model::kDiurnalShape:
       break;
   }
-  return "linear";
+  return "diurnal_shape";
 }
 
 const char* ShapeName(int shape) {
@@ -286,7 +297,7 @@ const char* ShapeName(int shape) {
 }
 
 const char* ModelFormula(Model model) {
-  static const char* const kFormulas[] = {"", "100 (1 - N)", "100 (1 - N)^k", "a + b N"};
+  static const char* const kFormulas[] = {"", "100 (1 - N)", "100 (1 - N)^k", "a + b N", ""};
   return kFormulas[static_cast<int>(model)];
 }
 
@@ -298,6 +309,7 @@ double BaselineValue(const ModelFit& fit, double N) {
       return LinearPercent(N, fit.a, fit.b);
     case Model::kOneMinusN:
     case Model::kCloudShape:
+    case Model::kDiurnalShape:
       break;
   }
   return 100 * (1 - N);
@@ -319,6 +331,8 @@ ModelFit FitShape(const PeriodData& data, int shape, double lo, double hi, bool 
   if (shape == 3 && beta < 0 && -beta <= hi) beta = -beta;
   fit.beta = beta;
   fit.at_edge = beta == lo || beta == hi;
+  if (fit.at_edge) fit.edge = Edge::kRange;
+  fit.grid_betas = kGridSteps + 1;
   ShapeValues(data, shape, beta, fit.values);
   fit.figures = FiguresOfGroups(data, fit.values);
   fit.exponent = MedianExponent(data, shape, beta);
@@ -333,6 +347,126 @@ ModelFit FitShape(const PeriodData& data, int shape, double lo, double hi, bool 
     LeaveYearsOutShape(data, shape, search, fit, cancel);
   if (keep_curve) {
     search.Curve(fit.curve_beta, fit.curve_rmse);
+    for (double& value : fit.curve_rmse) value = std::sqrt((value + data.within) / n);
+  }
+  return fit;
+}
+
+// ---------------------------------------------------------------- the model through the day
+
+namespace {
+
+// The exact percentage of every group at beta: SunshineOf's X_per.
+void DiurnalValues(const PeriodData& data, const DiurnalDays& days, double beta,
+                   std::vector<double>& m) {
+  m.resize(data.groups.size());
+  for (std::size_t g = 0; g < data.groups.size(); ++g)
+    m[g] = days.Percent(static_cast<std::size_t>(data.groups[g].day), beta, data.groups[g].N);
+}
+
+// Of the search's candidates, the one whose sum of squares over the rows
+// (in date order, as the figures) is the smallest (the first of equals).
+// Shape 3's E is 1 at beta 0 and grows with beta^2, so where the data ask
+// for less its sum is flat there to the order of beta^2 and Brent's method
+// may end a few 1e-7 away, below beta 0 by rounding alone: beta 0 is kept
+// where its sum is within a relative 1e-12 of the least.
+double ExactBestDiurnal(const PeriodData& data, const DiurnalDays& days, int shape,
+                        const std::vector<Candidate>& candidates) {
+  double beta = candidates.front().beta, best = INFINITY, at_zero = INFINITY;
+  std::vector<double> m;
+  for (const Candidate& c : candidates) {
+    DiurnalValues(data, days, c.beta, m);
+    const double sse = RowSumOfSquares(data, m);
+    if (c.beta == 0) at_zero = sse;
+    if (sse < best) best = sse, beta = c.beta;
+  }
+  if (shape == 3 && at_zero <= best + 1e-12 * best) return 0;
+  return beta;
+}
+
+// Each year's rows predicted by the beta the search finds on the other
+// years (its grid's sums), exactly.
+void LeaveYearsOutDiurnal(const PeriodData& data, const DiurnalDays& days, DiurnalSearch* search,
+                          ModelFit& fit, support::Cancel* cancel) {
+  std::vector<double> predicted(data.cells.size());
+  for (std::size_t y = 0; y < data.years.size(); ++y) {
+    if (support::Stopped(cancel)) return;
+    const double beta =
+        search != nullptr ? search->Minimise(static_cast<int>(y)).front().beta : fit.beta;
+    ForEachCellOfYear(data, y, [&](const YearCell& cell, std::size_t c) {
+      const Group& group = data.groups[static_cast<std::size_t>(cell.group)];
+      predicted[c] = days.Percent(static_cast<std::size_t>(group.day), beta, group.N);
+    });
+  }
+  fit.has_loyo = true;
+  fit.loyo_rmse = LoyoRmse(data, predicted);
+}
+
+// Which end of [from, to] beta is, the betas of lo, hi that every day
+// accepts: an end of the admissible betas counts as the limit (widening
+// the range does not move it).
+void SetEdge(double beta, double from, double to, const DiurnalLimits& limits, ModelFit& fit) {
+  fit.at_edge = beta == from || beta == to;
+  if (beta == to && to == limits.highest) {
+    fit.edge = Edge::kNoon;
+    fit.limit_day = limits.highest_day;
+  } else if (beta == from && from == limits.lowest) {
+    fit.edge = Edge::kLowestSun;
+    fit.limit_day = limits.lowest_day;
+  } else if (fit.at_edge) {
+    fit.edge = Edge::kRange;
+  }
+}
+
+}  // namespace
+
+ModelFit FitDiurnalShape(const PeriodData& data, int shape, double lo, double hi,
+                         bool leave_years_out, bool keep_curve, support::Cancel* cancel) {
+  ModelFit fit;
+  fit.model = Model::kDiurnalShape;
+  fit.shape = shape;
+  if (data.size() == 0) return fit;
+  fit.fitted = true;
+  const DiurnalDays days(data, shape);
+  const DiurnalLimits& limits = days.limits();
+  const double from = std::max(lo, limits.lowest), to = std::min(hi, limits.highest);
+  if (!(from <= to)) {
+    fit.no_beta = true;
+    fit.figures.n = data.size();
+    return fit;
+  }
+  fit.grid_betas = DiurnalSearch::kSteps + 1;
+  // A range of one beta (the admissible betas touch the range given) has
+  // nothing to search.
+  std::unique_ptr<DiurnalSearch> search;
+  double beta = from;
+  if (from < to) {
+    // Shape 3 sees beta only through beta^2 ((beta 4) beta, the same double
+    // for -beta), as the model of the programs: around 0 the search takes
+    // the betas of one sign, and a beta is reported as its positive twin
+    // where the range holds it.
+    const bool folded = shape == 3 && from < 0 && to > 0;
+    search = std::make_unique<DiurnalSearch>(data, days, shape, folded ? 0 : from,
+                                             folded ? std::max(to, -from) : to);
+    beta = ExactBestDiurnal(data, days, shape, search->Minimise(DiurnalSearch::kAllYears));
+    if (folded && beta > to) beta = -beta;
+    if (support::Stopped(cancel)) return fit;
+  }
+  fit.beta = beta;
+  SetEdge(beta, from, to, limits, fit);
+  DiurnalValues(data, days, beta, fit.values);
+  fit.figures = FiguresOfGroups(data, fit.values);
+  fit.exponent = MedianOverRows(
+      data, [&](std::size_t d) { return model::diurnal::NoonFactor(days.Of(d), beta); });
+  const double n = static_cast<double>(data.size());
+  if (search != nullptr && std::isfinite(fit.figures.rmse)) {
+    const double within = fit.figures.rmse * (1 + 1e-9);
+    fit.flat_betas = search->GridCountWithin(n * within * within - data.within);
+  }
+  if (leave_years_out && data.years.size() >= 2)
+    LeaveYearsOutDiurnal(data, days, search.get(), fit, cancel);
+  if (keep_curve && search != nullptr) {
+    search->Curve(fit.curve_beta, fit.curve_rmse);
     for (double& value : fit.curve_rmse) value = std::sqrt((value + data.within) / n);
   }
   return fit;

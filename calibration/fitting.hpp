@@ -1,8 +1,9 @@
 // The models fitted to one period's rows, and their error figures: each
 // cloud shape at the beta of the global minimum (the model's exact values
-// there), and three baselines in the cover alone that tell what the model's
-// fit is worth: 100 (1 - N) with no parameter, a power law 100 (1 - N)^k,
-// and a straight line a + b N.
+// there), the model of the two programs (cloud_shape) and the model through
+// the day (diurnal_shape, model/diurnal.hpp); and three baselines in the
+// cover alone that tell what the model's fit is worth: 100 (1 - N) with no
+// parameter, a power law 100 (1 - N)^k, and a straight line a + b N.
 #pragma once
 
 #include <cstddef>
@@ -35,8 +36,9 @@ Figures FiguresOf(const std::vector<double>& model, const std::vector<double>& o
 //   Returned: Figures
 Figures FiguresOfGroups(const PeriodData& data, const std::vector<double>& values);
 
-enum class Model { kCloudShape, kOneMinusN, kPower, kLinear };
-const char* ModelName(Model model);  // "cloud_shape", "one_minus_n", "power", "linear"
+enum class Model { kCloudShape, kOneMinusN, kPower, kLinear, kDiurnalShape };
+// "cloud_shape", "one_minus_n", "power", "linear", "diurnal_shape"
+const char* ModelName(Model model);
 // The cloud shapes' names: "cuboidal", "cylindrical", "semi-ellipsoidal"
 // for 1, 2, 3; "" for any other code.
 const char* ShapeName(int shape);
@@ -48,19 +50,39 @@ const char* ModelFormula(Model model);
 inline bool IsBaseline(Model model) {
   return model == Model::kOneMinusN || model == Model::kPower || model == Model::kLinear;
 }
+// The model's lines, with a cloud shape and a beta: cloud_shape (the
+// programs' model, E once a day) and diurnal_shape (E at every hour).
+inline bool IsShapeModel(Model model) {
+  return model == Model::kCloudShape || model == Model::kDiurnalShape;
+}
 
 // The power law's k is searched over this range (log k on a grid of
 // 10,001 steps, as beta), and a minimum at an end stays there.
 constexpr double kPowerMin = 1e-4, kPowerMax = 1e4;
 
+// Which end of the betas searched a beta is.
+enum class Edge {
+  kNone,
+  kRange,      // an end of the range given (--beta-range): widening it may help
+  kNoon,       // diurnal_shape: the largest beta with E >= 0 at noon on every day
+  kLowestSun,  // diurnal_shape: the least beta with E >= 0 at every day's lowest sun
+};
+
 struct ModelFit {
   Model model = Model::kCloudShape;
   int shape = 0;         // cloud shapes: 1, 2 or 3
   bool fitted = false;   // the period has rows
+  // diurnal_shape: no beta of the range keeps E >= 0 at every hour of every
+  // day of the period: no beta, no values and no figures but n.
+  bool no_beta = false;
   double beta = 0;       // cloud shapes: the beta found
-  bool at_edge = false;  // beta is an end of the range
-  double exponent = 0;   // cloud shapes: the median of the rows' shape factors E at beta
+  bool at_edge = false;  // beta is an end of the range searched
+  Edge edge = Edge::kNone;  // which end (kNone where not at_edge)
+  // cloud_shape: the median of the rows' shape factors E at beta;
+  // diurnal_shape: the median of the rows' E at noon.
+  double exponent = 0;
   int flat_betas = 0;    // cloud shapes: grid betas whose RMSE is within 1e-9 of the fit's
+  int grid_betas = 0;    // cloud shapes: the betas of the search's grid (10,001; 513)
   double k = 0;          // power: 100 (1 - N)^k
   double a = 0, b = 0;   // linear: a + b N, percent
   Figures figures;
@@ -71,11 +93,14 @@ struct ModelFit {
   // other line can have one, so that no line stands out).
   bool has_loyo = false;
   double loyo_rmse = 0;
+  // diurnal_shape at the edge kNoon or kLowestSun: the day (index into
+  // PeriodData::days) whose limit it is; else -1.
+  int limit_day = -1;
   // The model's value of each group of the data fitted (by day and cover
   // for the cloud shapes, by cover for the baselines), percent.
   std::vector<double> values;
   // Cloud shapes with keep_curve: the RMSE at the betas the search
-  // evaluated (the approximate model), ascending in beta.
+  // evaluated (cloud_shape: by the approximate model), ascending in beta.
   std::vector<double> curve_beta, curve_rmse;
 };
 
@@ -90,6 +115,20 @@ double BaselineValue(const ModelFit& fit, double N);
 // is incomplete, for the caller to drop.
 ModelFit FitShape(const PeriodData& data, int shape, double lo, double hi, bool leave_years_out,
                   bool keep_curve, support::Cancel* cancel = nullptr);
+
+// FitDiurnalShape: the model through the day (model::diurnal) with shape
+// 1, 2 or 3, fitted as FitShape fits the model of the programs, over the
+// betas of lo < hi that every day of the period accepts (E >= 0 at every
+// hour: model::diurnal::AdmissibleBetas); the figures from its exact
+// percentages (SunshineOf's X_per), searched by DiurnalSearch
+// (diurnal_search.hpp): the fits without each year from the grid's sums
+// of the other years, their predictions again exact.  at_edge and edge where beta is
+// an end: of lo, hi (kRange) or of the admissible betas (kNoon,
+// kLowestSun); no_beta where no beta of lo, hi is admissible.  Prints
+// nothing.  `cancel` is asked after the search and before each year's fit,
+// as FitShape asks it.
+ModelFit FitDiurnalShape(const PeriodData& data, int shape, double lo, double hi,
+                         bool leave_years_out, bool keep_curve, support::Cancel* cancel = nullptr);
 
 // The baselines, on the rows grouped by cover (BuildCoverPeriod); each
 // prints nothing.  FitPower asks `cancel` as FitShape does.

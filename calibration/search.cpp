@@ -1,7 +1,6 @@
 #include "calibration/search.hpp"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 #include "calibration/model_values.hpp"
@@ -9,21 +8,14 @@
 namespace calibration {
 namespace {
 
-// Sums that differ by less than this are the same to the search: a
-// relative 1e-9, and what the approximate model's error (below 1e-10
-// percent a row) may make of a sum near 0, as in data made by the model.
-double Slack(double value, double rows) { return 1e-9 * std::fabs(value) + rows * 1e-18; }
-
-// How far `mean` lies outside [lo, hi].
-double Distance(double mean, double lo, double hi) {
-  return mean < lo ? lo - mean : mean > hi ? mean - hi : 0;
-}
+double Slack(double value, double rows) { return SumSlack(value, rows); }
+double Distance(double mean, double lo, double hi) { return DistanceOutside(mean, lo, hi); }
 
 }  // namespace
 
-double GridBeta(double lo, double hi, int k) {
-  if (k == kGridSteps) return hi;
-  return lo + ((hi - lo) * k) / kGridSteps;
+double GridBeta(double lo, double hi, int k, int steps) {
+  if (k == steps) return hi;
+  return lo + ((hi - lo) * k) / steps;
 }
 
 // ---------------------------------------------------------------- sums
@@ -266,71 +258,10 @@ double BetaSearch::Bound(double a, double b) {
   return std::isnan(sum) ? INFINITY : sum;
 }
 
-// Brent's minimisation without derivatives (golden sections, and parabolas
-// through the last three points where they step well) on [a, b] from the
-// grid beta `start`.  It stops when the bracket is within a few rounding
-// units of beta, or when three points have sums within a relative 1e-13 of
-// each other (the rounding of the sums themselves: no step can tell them
-// apart any more).
+// Brent's minimisation between the grid neighbours (BrentMinimum).
 Candidate BetaSearch::Refine(double a, double b, Candidate start) {
-  const double golden = 0.3819660112501051;  // (3 - sqrt(5)) / 2
-  const double absolute = 1e-14 * (hi_ - lo_);
-  double x = start.beta, w = x, v = x;
-  double fx = start.value, fw = fx, fv = fx;
-  double d = 0, e = 0;
-  const auto flat = [](double f0, double f1) {
-    return std::fabs(f1 - f0) <= 1e-13 * std::fabs(f0);
-  };
-  for (int iteration = 0; iteration < 100; ++iteration) {
-    const double middle = 0.5 * (a + b);
-    const double tol1 = 4 * DBL_EPSILON * std::fabs(x) + absolute, tol2 = 2 * tol1;
-    if (std::fabs(x - middle) <= tol2 - 0.5 * (b - a)) break;
-    if (w != x && v != x && v != w && flat(fx, fw) && flat(fx, fv)) break;
-    bool parabola = false;
-    if (std::fabs(e) > tol1) {
-      const double r = (x - w) * (fx - fv);
-      double q = (x - v) * (fx - fw);
-      double p = (x - v) * q - (x - w) * r;
-      q = 2 * (q - r);
-      if (q > 0)
-        p = -p;
-      else
-        q = -q;
-      const double previous = e;
-      e = d;
-      // Not-a-number (an infinite sum among the three) fails every test.
-      if (std::fabs(p) < std::fabs(0.5 * q * previous) && p > q * (a - x) && p < q * (b - x)) {
-        d = p / q;
-        const double u = x + d;
-        if (u - a < tol2 || b - u < tol2) d = x < middle ? tol1 : -tol1;
-        parabola = true;
-      }
-    }
-    if (!parabola) {
-      e = x < middle ? b - x : a - x;
-      d = golden * e;
-    }
-    const double u = std::fabs(d) >= tol1 ? x + d : x + (d > 0 ? tol1 : -tol1);
-    const double fu = Value(u, variant_);
-    if (fu <= fx) {
-      if (u < x)
-        b = x;
-      else
-        a = x;
-      v = w, fv = fw, w = x, fw = fx, x = u, fx = fu;
-    } else {
-      if (u < x)
-        a = u;
-      else
-        b = u;
-      if (fu <= fw || w == x) {
-        v = w, fv = fw, w = u, fw = fu;
-      } else if (fu <= fv || v == x || v == w) {
-        v = u, fv = fu;
-      }
-    }
-  }
-  return {x, fx};
+  return BrentMinimum(a, b, start, 1e-14 * (hi_ - lo_),
+                      [&](double beta) { return Value(beta, variant_); });
 }
 
 Candidate BetaSearch::BestScanned(int variant) const {

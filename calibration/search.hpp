@@ -28,6 +28,8 @@
 // the bound needs.
 #pragma once
 
+#include <cfloat>
+#include <cmath>
 #include <vector>
 
 #include "calibration/period.hpp"
@@ -35,14 +37,96 @@
 namespace calibration {
 
 // The grid of the range: beta_k = lo + (hi - lo) k / 10000 (the product
-// first, then the quotient) for k = 0 to 9999, and hi itself for k = 10000.
+// first, then the quotient) for k = 0 to 9999, and hi itself for k = 10000;
+// or of `steps` steps.
 constexpr int kGridSteps = 10000;
-double GridBeta(double lo, double hi, int k);
+double GridBeta(double lo, double hi, int k, int steps = kGridSteps);
 
 struct Candidate {
   double beta;
   double value;  // the sum the search minimises; +inf where a model value is
 };
+
+// Sums that differ by less than this are the same to a search: a relative
+// 1e-9, and what the approximate model's error (below 1e-10 percent a row)
+// may make of a sum near 0, as in data made by the model.
+inline double SumSlack(double value, double rows) {
+  return 1e-9 * std::fabs(value) + rows * 1e-18;
+}
+
+// How far `mean` lies outside [lo, hi].
+inline double DistanceOutside(double mean, double lo, double hi) {
+  return mean < lo ? lo - mean : mean > hi ? mean - hi : 0;
+}
+
+// BrentMinimum: Brent's minimisation without derivatives (golden sections,
+// and parabolas through the last three points where they step well) of
+// value(beta) on [a, b] from `start` (its beta inside, its value the sum
+// there).  It stops when the bracket is within a few rounding units of
+// beta (4 DBL_EPSILON |beta| + `absolute`), or when three points have sums
+// within a relative 1e-13 of each other (the rounding of the sums
+// themselves: no step can tell them apart any more); at most 100 steps.
+//   Returned: the best point found
+template <typename Sum>
+Candidate BrentMinimum(double a, double b, Candidate start, double absolute, Sum&& value) {
+  const double golden = 0.3819660112501051;  // (3 - sqrt(5)) / 2
+  double x = start.beta, w = x, v = x;
+  double fx = start.value, fw = fx, fv = fx;
+  double d = 0, e = 0;
+  const auto flat = [](double f0, double f1) {
+    return std::fabs(f1 - f0) <= 1e-13 * std::fabs(f0);
+  };
+  for (int iteration = 0; iteration < 100; ++iteration) {
+    const double middle = 0.5 * (a + b);
+    const double tol1 = 4 * DBL_EPSILON * std::fabs(x) + absolute, tol2 = 2 * tol1;
+    if (std::fabs(x - middle) <= tol2 - 0.5 * (b - a)) break;
+    if (w != x && v != x && v != w && flat(fx, fw) && flat(fx, fv)) break;
+    bool parabola = false;
+    if (std::fabs(e) > tol1) {
+      const double r = (x - w) * (fx - fv);
+      double q = (x - v) * (fx - fw);
+      double p = (x - v) * q - (x - w) * r;
+      q = 2 * (q - r);
+      if (q > 0)
+        p = -p;
+      else
+        q = -q;
+      const double previous = e;
+      e = d;
+      // Not-a-number (an infinite sum among the three) fails every test.
+      if (std::fabs(p) < std::fabs(0.5 * q * previous) && p > q * (a - x) && p < q * (b - x)) {
+        d = p / q;
+        const double u = x + d;
+        if (u - a < tol2 || b - u < tol2) d = x < middle ? tol1 : -tol1;
+        parabola = true;
+      }
+    }
+    if (!parabola) {
+      e = x < middle ? b - x : a - x;
+      d = golden * e;
+    }
+    const double u = std::fabs(d) >= tol1 ? x + d : x + (d > 0 ? tol1 : -tol1);
+    const double fu = value(u);
+    if (fu <= fx) {
+      if (u < x)
+        b = x;
+      else
+        a = x;
+      v = w, fv = fw, w = x, fw = fx, x = u, fx = fu;
+    } else {
+      if (u < x)
+        a = u;
+      else
+        b = u;
+      if (fu <= fw || w == x) {
+        v = w, fv = fw, w = u, fw = fu;
+      } else if (fu <= fv || v == x || v == w) {
+        v = u, fv = fu;
+      }
+    }
+  }
+  return {x, fx};
+}
 
 // In place of a shape code: the power law, parameter log k.
 constexpr int kPowerLaw = 0;

@@ -13,13 +13,13 @@ int PeriodWinner(const PeriodFits& period) {
   int winner = -1;
   for (std::size_t i = 0; i < period.lines.size(); ++i) {
     const ModelFit& f = period.lines[i].fit;
-    if (!f.fitted) continue;
+    if (!f.fitted || f.no_beta) continue;
     if (winner < 0 ||
         f.figures.rmse < period.lines[static_cast<std::size_t>(winner)].fit.figures.rmse)
       winner = static_cast<int>(i);
   }
-  if (winner >= 0 && period.lines[static_cast<std::size_t>(winner)].fit.model == Model::kCloudShape)
-    winner = period.best;
+  if (winner >= 0 && IsShapeModel(period.lines[static_cast<std::size_t>(winner)].fit.model))
+    winner = period.BestOfKind(winner);
   return winner;
 }
 
@@ -48,7 +48,7 @@ std::vector<SummaryLine> StationSummary(const std::vector<PeriodFits>& periods) 
       const std::size_t at = static_cast<std::size_t>(&line - lines.data());
       squares.resize(lines.size(), 0), loyo_squares.resize(lines.size(), 0);
       loyo_n.resize(lines.size(), 0);
-      if (!f.fitted) continue;
+      if (!f.fitted || f.no_beta) continue;
       const double n = static_cast<double>(f.figures.n);
       ++line.periods;
       line.n += f.figures.n;
@@ -69,16 +69,30 @@ std::vector<SummaryLine> StationSummary(const std::vector<PeriodFits>& periods) 
   return lines;
 }
 
-int BestSummaryLine(const std::vector<SummaryLine>& lines, bool baselines) {
+namespace {
+
+// The best of the lines that `take` takes (BestSummaryLine).
+template <typename Take>
+int BestOfLines(const std::vector<SummaryLine>& lines, Take&& take) {
   int best = -1;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const SummaryLine& line = lines[i];
-    if (IsBaseline(line.model) != baselines || line.periods == 0 || !std::isfinite(line.rmse))
-      continue;
+    if (!take(line) || line.periods == 0 || !std::isfinite(line.rmse)) continue;
     const double lowest = best < 0 ? INFINITY : lines[static_cast<std::size_t>(best)].rmse;
     if (best < 0 || line.rmse < lowest - 1e-9 * lowest) best = static_cast<int>(i);
   }
   return best;
+}
+
+}  // namespace
+
+int BestSummaryLine(const std::vector<SummaryLine>& lines, bool baselines) {
+  return BestOfLines(lines,
+                     [&](const SummaryLine& line) { return IsBaseline(line.model) == baselines; });
+}
+
+int BestSummaryLineOf(const std::vector<SummaryLine>& lines, Model model) {
+  return BestOfLines(lines, [&](const SummaryLine& line) { return line.model == model; });
 }
 
 Verdict VerdictOf(const std::vector<SummaryLine>& lines) {
@@ -89,6 +103,11 @@ Verdict VerdictOf(const std::vector<SummaryLine>& lines) {
   Verdict verdict;
   verdict.best = model_first ? model : baseline;
   verdict.other = model_first ? baseline : model;
+  if (model >= 0)
+    verdict.rival = BestSummaryLineOf(lines, lines[static_cast<std::size_t>(model)].model ==
+                                                     Model::kCloudShape
+                                                 ? Model::kDiurnalShape
+                                                 : Model::kCloudShape);
   return verdict;
 }
 
@@ -99,7 +118,7 @@ void AppendSummary(const std::string& station, const std::vector<SummaryLine>& l
     out += ',';
     out += ModelName(line.model);
     out += ',';
-    if (!IsBaseline(line.model)) out += std::to_string(line.shape);
+    if (IsShapeModel(line.model)) out += std::to_string(line.shape);
     out += ',' + std::to_string(line.periods) + ',' + std::to_string(line.n);
     if (line.periods > 0)
       support::AppendCsvNumber(out, line.rmse);

@@ -19,7 +19,7 @@ namespace calibration {
 struct SummaryLine {
   Model model = Model::kCloudShape;
   int shape = 0;         // cloud shapes: 1, 2 or 3; baselines 0
-  int periods = 0;       // the periods with rows
+  int periods = 0;       // the periods with rows (diurnal_shape: and an admissible beta)
   std::size_t n = 0;     // their rows: sum n_p
   double rmse = 0;       // sqrt(sum n_p rmse_p^2 / sum n_p), percent (periods > 0)
   int loyo_periods = 0;  // the periods with a leave-one-year-out RMSE
@@ -29,7 +29,8 @@ struct SummaryLine {
 
 // PeriodWinner: the line of `period` with the lowest RMSE of all its lines
 // (the first of equals, in the table's order); where that is a cloud shape,
-// the period's best shape (of twins, shape 1).  -1 without rows.
+// the period's best shape of that model (of twins, shape 1).  -1 without
+// rows.
 int PeriodWinner(const PeriodFits& period);
 
 // StationSummary: a line per model and shape of the periods' lines, in the
@@ -47,12 +48,17 @@ std::vector<SummaryLine> StationSummary(const std::vector<PeriodFits>& periods);
 // pooled RMSE.
 int BestSummaryLine(const std::vector<SummaryLine>& lines, bool baselines);
 
+// BestSummaryLineOf: the same among the lines of `model` alone.
+int BestSummaryLineOf(const std::vector<SummaryLine>& lines, Model model);
+
 // The verdict on a station: the line that explains its record best (of the
 // model's lines and the baselines, the lower pooled RMSE, the model's on a
 // tie), and the best line of the other kind, which it is measured against;
-// -1 where there is none.
+// and the best line of the model (cloud_shape or diurnal_shape) that is not
+// that of the best of the model's lines, beside which it stands; -1 where
+// there is none.
 struct Verdict {
-  int best = -1, other = -1;
+  int best = -1, other = -1, rival = -1;
 };
 Verdict VerdictOf(const std::vector<SummaryLine>& lines);
 

@@ -49,6 +49,9 @@ const char* const kUsage =
     "Fits the model's beta for each cloud shape to the observed cloud cover and\n"
     "sunshine of a daily series (CSV, FILE or standard input), per station and\n"
     "period, and writes the fits with their error figures as CSV to standard output.\n"
+    "  --models LIST       cloud_shape (the shape factor once a day, as the programs),\n"
+    "                      diurnal_shape (at every hour of the day), or both comma-\n"
+    "                      separated (default: cloud_shape,diurnal_shape)\n"
     "  --site \"LAT_DEG LAT_MIN LAT_SEC LON_DEG LON_MIN LON_SEC\"   one site for every row\n"
     "  --stations FILE     station list (name and six numbers) for a station column\n"
     "                      (or latitude and longitude columns in decimal degrees)\n"
@@ -67,7 +70,7 @@ const char* const kUsage =
     "  --version           the command's name and version\n"
     "  --                  ends the options (for a FILE starting with '-')\n"
     "Observations: cloud_cover (0 to 1), cloud_oktas or cloud_percent; sunshine_hours,\n"
-    "sunshine_minutes or sunshine_percent (of the day length).  Beside the cloud\n"
+    "sunshine_minutes or sunshine_percent (of the day length).  Beside the models'\n"
     "shapes, three baselines in the cover N: one_minus_n 100 (1 - N), power\n"
     "100 (1 - N)^k, linear a + b N.  Output columns:\n"
     "station,period,model,shape,beta,exponent,k,a,b,n,rmse_percent,mbe_percent,\n"
@@ -101,9 +104,32 @@ int ParseBetaRange(const std::string& text, CommandLine& line) {
   return -1;
 }
 
+// "cloud_shape", "diurnal_shape" or both, comma-separated, each once.
+int ParseModels(const std::string& text, CommandLine& line) {
+  bool cloud = false, diurnal = false;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    const std::string name =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    bool& chosen = name == "cloud_shape" ? cloud : diurnal;
+    if ((name != "cloud_shape" && name != "diurnal_shape") || chosen)
+      return WrongCommandLine(
+          "--models: \"%s\" is not a list of cloud_shape and diurnal_shape, each once",
+          support::stations::Visible(text).c_str());
+    chosen = true;
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  line.request.cloud_shape = cloud;
+  line.request.diurnal_shape = diurnal;
+  return -1;
+}
+
 // Reads the command line; -1 to go on, else the exit status.
 int ParseCommandLine(int argc, char** argv, CommandLine& line) {
   std::vector<support::OptionSpec> specs = records::InputOptionSpecs();
+  specs.push_back({'M', "--models", 0, "cloud_shape and/or diurnal_shape", false});
   specs.push_back({'S', "--shape", 0, "1, 2 or 3", false});
   specs.push_back({'R', "--beta-range", 0, "MIN:MAX", false});
   specs.push_back({'B', "--by", 0, "month or season", false});
@@ -132,6 +158,11 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
       case 'R': {
         const int range = ParseBetaRange(o.value, line);
         if (range >= 0) return range;
+        break;
+      }
+      case 'M': {
+        const int models = ParseModels(o.value, line);
+        if (models >= 0) return models;
         break;
       }
       case 'B':
@@ -219,15 +250,17 @@ std::size_t LongestName(const std::vector<const support::StagedFolder*>& folders
 
 const char* Caption(const std::string& suffix) {
   if (suffix == "observed.png")
-    return "Observed against modelled relative sunshine, every row at its period's best shape, "
-           "with the 1:1 line, the mean of each cover class and the baselines' class means.";
+    return "Observed against modelled relative sunshine, every row at its period's best shape "
+           "(of cloud_shape where it is fitted), with the 1:1 line, the mean of each cover "
+           "class, and the class means of the baselines and of the best diurnal shape.";
   if (suffix == "residuals.png")
     return "Observed minus modelled relative sunshine (best shape) against the cover, with the "
-           "mean of each cover class.";
+           "mean of each cover class, and that of the best diurnal shape.";
   if (suffix == "rmse.png")
-    return "RMSE against beta for each shape around the minimum, with the fitted betas and the "
-           "baselines' RMSEs.";
-  return "The fitted beta of each shape per period, the best shape circled.";
+    return "RMSE against beta for each shape of each model around the minimum (diurnal shapes "
+           "dot-dashed), with the fitted betas and the baselines' RMSEs.";
+  return "The fitted beta of each shape of each model per period, the best cloud shape circled, "
+         "the best diurnal shape squared.";
 }
 
 // The table on standard output.  While pictures wait to be put in place, a
@@ -291,6 +324,8 @@ ReportRun RunOf(const CommandLine& line) {
                 : line.request.by == By::kSeason ? "each season (DJF, MAM, JJA, SON)"
                                                  : "the whole record";
   run.shapes = line.request.shape == 0 ? "1, 2 and 3" : std::to_string(line.request.shape);
+  run.cloud_shape = line.request.cloud_shape;
+  run.diurnal_shape = line.request.diurnal_shape;
   run.lo = line.request.lo;
   run.hi = line.request.hi;
   return run;
@@ -334,7 +369,7 @@ bool Run(CommandLine& line) {
       if (!left.empty()) run.left_out = left + ".";
     }
     bool any_rows = false;
-    for (const PeriodFits& period : fits) any_rows = any_rows || period.best >= 0;
+    for (const PeriodFits& period : fits) any_rows = any_rows || period.has_rows();
     std::vector<ReportPicture> shown;
     if (!any_rows) {
       if (records.has_station_column)

@@ -1,16 +1,21 @@
 // The pictures of one station's fits, drawn by gnuplot, a panel per period
 // named as people name it (January ... December; DJF, MAM, JJA, SON; whole
 // record), its title holding n and the best shape's beta, median exponent E
-// and RMSE, and the flags of the period and of its best shape on it:
+// and RMSE, and the flags of the period and of its best shape on it.  The
+// best shape is cloud_shape's where it is fitted, else diurnal_shape's;
+// the other model's best shape (diurnal_shape beside cloud_shape) stands
+// beside it as class means:
 //   observed.png   the observed relative sunshine against the best shape's,
 //                  the 1:1 line, the mean of each cover class (the nearest
-//                  okta) and the baselines' class means beside them;
+//                  okta), the baselines' and the other model's class means
+//                  beside them;
 //   residuals.png  observed minus modelled against the cover, with the
-//                  class means;
-//   rmse.png       the RMSE against beta of each shape on a linear axis
-//                  around the minimum, the fitted betas, the baselines'
-//                  RMSEs as lines, each shape's flags in its key;
-//   beta.png       with periods, the fitted beta of each shape per period.
+//                  class means, and the other model's;
+//   rmse.png       the RMSE against beta of each shape of each model on a
+//                  linear axis around the minimum, the fitted betas, the
+//                  baselines' RMSEs as lines, each shape's flags in its key;
+//   beta.png       with periods, the fitted beta of each shape of each
+//                  model per period, the best of each marked.
 #pragma once
 
 #include <string>

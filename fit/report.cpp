@@ -54,8 +54,9 @@ std::string Cell(const std::string& text, bool number) {
 }
 
 // The flags as the CSV has them, a line break allowed after each ';'.
-std::string FlagsHtml(unsigned flags, long above_day_length) {
-  std::string text = HtmlText(FlagsText(flags, above_day_length));
+std::string FlagsHtml(unsigned flags, long above_day_length,
+                      calibration::Edge edge = calibration::Edge::kRange) {
+  std::string text = HtmlText(FlagsText(flags, above_day_length, edge));
   for (std::size_t at = text.find(';'); at != std::string::npos; at = text.find(';', at + 6))
     text.insert(at + 1, "<wbr>");
   return text;
@@ -77,8 +78,8 @@ std::string PeriodTable(const PeriodFits& p) {
   for (std::size_t i = 0; i < p.lines.size(); ++i) {
     const FitLine& line = p.lines[i];
     const ModelFit& f = line.fit;
-    const bool shape = f.model == Model::kCloudShape, fitted = f.fitted;
-    const bool best = static_cast<int>(i) == p.best;
+    const bool shape = calibration::IsShapeModel(f.model), fitted = f.fitted && !f.no_beta;
+    const bool best = static_cast<int>(i) == p.BestOfKind(static_cast<int>(i));
     t += best ? "<tr class=\"best\">" : "<tr>";
     t += Cell(ModelName(f.model), false) + Cell(shape ? std::to_string(f.shape) : "", true);
     t +=
@@ -92,21 +93,28 @@ std::string PeriodTable(const PeriodFits& p) {
     t += Cell(Shown(fitted && f.figures.has_r2, f.figures.r2), true);
     t += Cell(Shown(fitted && f.has_loyo, f.loyo_rmse), true);
     t += Cell(Shown(line.has_skill, line.skill), true);
-    t += Cell(shape && fitted ? (best ? "yes" : "no") : "", false);
-    t += "<td class=\"flags\">" + FlagsHtml(line.flags & ~p.period_flags, 0) + "</td></tr>\n";
+    t += Cell(shape && f.fitted ? (best ? "yes" : "no") : "", false);
+    t += "<td class=\"flags\">" + FlagsHtml(line.flags & ~p.period_flags, 0, f.edge) +
+         (f.no_beta ? "no beta keeps E &ge; 0 all day" : "") + "</td></tr>\n";
   }
   return t + "</table></div>\n";
 }
 
-// "linear (a + b N)", "shape 3 (semi-ellipsoidal)", and a model line of
-// another kind beside the cloud shapes by its name: "NAME, shape 3 (...)".
+// "linear (a + b N)", "shape 3 (semi-ellipsoidal)", "diurnal shape 1
+// (cuboidal)".
 std::string LineName(const SummaryLine& line) {
   if (calibration::IsBaseline(line.model))
     return std::string(ModelName(line.model)) + " (" + calibration::ModelFormula(line.model) + ")";
   const std::string shape =
       "shape " + std::to_string(line.shape) + " (" + calibration::ShapeName(line.shape) + ")";
-  return line.model == Model::kCloudShape ? shape
-                                          : std::string(ModelName(line.model)) + ", " + shape;
+  return line.model == Model::kCloudShape ? shape : "diurnal " + shape;
+}
+
+// "cloud shape", "diurnal shape", "baseline": the kind of a line.
+const char* KindName(Model model) {
+  return calibration::IsBaseline(model)     ? "baseline"
+         : model == Model::kDiurnalShape ? "diurnal shape"
+                                            : "cloud shape";
 }
 
 // The periods a summary pools, as words: "the 12 months", "the 3 seasons
@@ -130,7 +138,7 @@ std::string SummaryTable(const std::vector<SummaryLine>& lines, By by, int with_
     const SummaryLine& line = lines[i];
     t += static_cast<int>(i) == best ? "<tr class=\"best\">" : "<tr>";
     t += Cell(ModelName(line.model), false) +
-         Cell(calibration::IsBaseline(line.model) ? "" : std::to_string(line.shape), true);
+         Cell(calibration::IsShapeModel(line.model) ? std::to_string(line.shape) : "", true);
     t += Cell(std::to_string(line.periods), true) + Cell(std::to_string(line.n), true);
     t += Cell(Shown(line.periods > 0, line.rmse), true);
     t += Cell(Shown(line.loyo_periods > 0, line.loyo_rmse), true);
@@ -157,8 +165,9 @@ std::string Share(double fraction) {
 }
 
 // One sentence: which line explains the station's record best, by how much
-// against the best of the other kind (in and out of sample), and in how
-// many periods it wins.
+// against the best of the other kind (in and out of sample), in how many
+// periods it wins, and where the model's lines of both models are fitted,
+// the best line of the other model.
 std::string Verdict(const std::vector<SummaryLine>& lines, By by, int with_rows) {
   const calibration::Verdict verdict = calibration::VerdictOf(lines);
   const int best = verdict.best, other = verdict.other;
@@ -167,7 +176,7 @@ std::string Verdict(const std::vector<SummaryLine>& lines, By by, int with_rows)
   const bool baseline = calibration::IsBaseline(b.model);
   const char* kind = baseline                        ? "The baseline "
                      : b.model == Model::kCloudShape ? "Cloud "
-                                                     : "The model ";
+                                                     : "The model through the day with ";
   std::string s = kind + LineName(b) + " explains this record best: RMSE " + Said(b.rmse) +
                   " % over " + PeriodsPooled(by, with_rows);
   if (other >= 0) {
@@ -176,18 +185,21 @@ std::string Verdict(const std::vector<SummaryLine>& lines, By by, int with_rows)
     s += ", ";
     s += gap <= 1e-9 * o.rmse ? "the same as"
                               : Said(gap, 3) + " points (" + Share(gap / o.rmse) + " %) below";
-    s += std::string(baseline ? (o.model == Model::kCloudShape ? " the best cloud shape, "
-                                                               : " the best of the model's lines, ")
-                              : " the best baseline, ") +
-         LineName(o) + ", at " + Said(o.rmse) + " %";
+    s += std::string(" the best ") + KindName(o.model) + ", " + LineName(o) + ", at " +
+         Said(o.rmse) + " %";
     if (b.loyo_periods > 0 && o.loyo_periods > 0)
       s += "; each year predicted from the others, " + Said(b.loyo_rmse) + " % against " +
            Said(o.loyo_rmse) + " %";
   }
   if (by != By::kNone) s += "; it has the lowest RMSE in " + std::to_string(b.wins) + " of them";
+  if (verdict.rival >= 0) {
+    const SummaryLine& r = lines[static_cast<std::size_t>(verdict.rival)];
+    s += std::string("; the best ") + KindName(r.model) + ", " + LineName(r) + ", at " +
+         Said(r.rmse) + " %";
+  }
   // Shapes 1 and 2 are one model: say so where the other fits alike.
   for (const SummaryLine& line : lines) {
-    const bool twin = b.model == Model::kCloudShape && line.model == b.model &&
+    const bool twin = calibration::IsShapeModel(b.model) && line.model == b.model &&
                       line.shape + b.shape == 3 && line.shape != b.shape;  // 1 and 2
     if (twin && line.periods > 0 && std::fabs(line.rmse - b.rmse) <= 1e-9 * b.rmse)
       s += " (shape " + std::to_string(line.shape) + ", its twin, fits alike)";
@@ -205,7 +217,11 @@ const char* FlagMeaning(int index) {
       "clouds; read their two betas as one answer.",
       // beta_at_edge
       "The best beta is an end of the searched range, so the minimum may lie beyond it: widen "
-      "--beta-range before you use this beta.",
+      "--beta-range before you use this beta. For the model through the day, beta_at_edge:noon "
+      "marks the largest beta for which the shape factor stays at or above 0 at noon on every "
+      "day of the period (beta_at_edge:lowest_sun the least, at the lowest sun of a polar "
+      "day): beyond it the model has no value, so no range reaches further; the data ask for "
+      "still more sunshine under a high sun than the model through the day can give.",
       // flat
       "The RMSE is the same, to a relative 1e-9, over at least a tenth of the searched betas: the "
       "data do not determine beta, and the beta given is only one of many that fit as well.",
@@ -291,7 +307,7 @@ void Report::AddStation(const Records& records, std::size_t station,
   const std::vector<SummaryLine> summary = calibration::StationSummary(periods);
   calibration::AppendSummary(records.stations[station], summary, summary_csv_);
   int with_rows = 0;
-  for (const PeriodFits& p : periods) with_rows += p.best >= 0;
+  for (const PeriodFits& p : periods) with_rows += p.has_rows();
   const int best = calibration::VerdictOf(summary).best;
   std::string& s = sections_;
   s += "<section id=\"" + id + "\">\n<h2>" + name + "</h2>\n";
@@ -315,6 +331,26 @@ void Report::AddStation(const Records& records, std::size_t station,
   s += "</section>\n";
 }
 
+namespace {
+
+// The sentence of the page's head on the models fitted.
+std::string Models(const ReportRun& run) {
+  const char* cloud =
+      "<b>cloud_shape</b>: the model of the two programs, its shape factor E taken once a day "
+      "(its exponent column the median of the rows' E)";
+  const char* diurnal =
+      "<b>diurnal_shape</b>: the model through the day, E at every hour from sunrise to "
+      "sunset, searched over the betas that keep E at or above 0 all day on every day of the "
+      "period (its exponent column the median of the rows' E at noon; its beta has the "
+      "opposite sign of cloud_shape's for the same physics: beta above 0 gives more sunshine "
+      "under a high sun)";
+  if (run.cloud_shape && run.diurnal_shape)
+    return std::string("Two models: ") + cloud + "; " + diurnal + ".";
+  return std::string("The model: ") + (run.cloud_shape ? cloud : diurnal) + ".";
+}
+
+}  // namespace
+
 std::string Report::SummaryCsv() const { return calibration::kSummaryHeader + summary_csv_; }
 
 std::string Report::Page(const ReportRun& run) const {
@@ -325,16 +361,18 @@ std::string Report::Page(const ReportRun& run) const {
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<title>quorvane-fit: " +
       HtmlText(run.series) + "</title>\n<style>" + kStyle +
-      "</style>\n</head>\n<body>\n<h1>Fits of " + HtmlText(run.series) + "</h1>\n<p>Cloud shapes " +
-      HtmlText(run.shapes) + " fitted with beta from " + range + ", for " + HtmlText(run.periods) +
+      "</style>\n</head>\n<body>\n<h1>Fits of " + HtmlText(run.series) + "</h1>\n<p>" +
+      Models(run) + " Cloud shapes " + HtmlText(run.shapes) + " fitted with beta from " + range +
+      ", for " + HtmlText(run.periods) +
       ", beside three baselines in the cover N alone: <b>one_minus_n</b> 100 (1 - N), "
       "<b>power</b> 100 (1 - N)<sup>k</sup> and <b>linear</b> a + b N. Relative sunshine in "
       "percent of the model's day length; <b>skill</b> is 100 (1 - RMSE<sup>2</sup> / "
       "RMSE<sup>2</sup> of one_minus_n); <b>LOYO</b> each year predicted from the others. Each "
       "station opens with its lines pooled over the periods (summary.csv beside this page): "
       "the RMSE as the square root of the rows' mean square, and <b>wins</b> the periods where "
-      "the line has the lowest RMSE. The best cloud shape of each period is marked; numbers are "
-      "shown to four digits, a figure within 1e-9 of 0 as 0 (the CSV holds them all).</p>\n";
+      "the line has the lowest RMSE. The best shape of each model in each period is marked; "
+      "numbers are shown to four digits, a figure within 1e-9 of 0 as 0 (the CSV holds them "
+      "all).</p>\n";
   if (!run.left_out.empty()) page += "<p>" + HtmlText(run.left_out) + "</p>\n";
   if (stations_ > 1) page += "<ul>\n" + contents_ + "</ul>\n";
   if (stations_ == 0) page += "<p>The series has no rows to fit.</p>\n";

@@ -27,6 +27,7 @@ struct ReportRun {
   std::string series;     // the series' name, as messages give it
   std::string periods;    // "the whole record", "each calendar month", "each season"
   std::string shapes;     // "1, 2 and 3" or "3"
+  bool cloud_shape = true, diurnal_shape = true;  // the models fitted (--models)
   double lo = 0, hi = 0;  // --beta-range
   std::string left_out;   // the rows left out, as a sentence, or empty
 };

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fine_table_reference.hpp"
+#include "tests/fine_table_reference.hpp"
 #include "model/inversion.hpp"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "calibration/fit_choice.hpp"
 #include "model/row_values.hpp"
 #include "records/series_input.hpp"
 #include "series/row_text.hpp"
@@ -46,6 +47,9 @@ const char* const kUsage =
     "  --shape S           1 cuboidal, 2 cylindrical, 3 semi-ellipsoidal (or a shape column)\n"
     "  --diurnal           the model with the shape factor at every hour of the day\n"
     "                      (its beta has the opposite sign; shape_factor is E at noon)\n"
+    "  --fits FITS.csv     each row's beta and shape from quorvane-fit's table: the\n"
+    "                      best cloud_shape line (with --diurnal diurnal_shape) of\n"
+    "                      the row's station and the period of its date\n"
     "  --missing TEXT      one more text for a missing observation (empty, NA and nan are)\n"
     "  --rename OLD=NEW    read column OLD as NEW (e.g. sunshine_h=sunshine_hours)\n"
     "  -o, --output OUT    write to OUT, replaced only when the run succeeds (- for\n"
@@ -72,7 +76,10 @@ struct CommandLine {
   bool quiet = false;  // -q: no progress line
   // --diurnal: the evaluation through the day
   model::Evaluation evaluation = model::Evaluation::kDaily;
+  std::string fits;  // --fits FITS.csv, or empty
 };
+
+const char* const kNoFitNote = "no fit for the station and period";
 
 // Reads the command line; -1 to go on, else the exit status.
 int ParseCommandLine(int argc, char** argv, CommandLine& line) {
@@ -80,6 +87,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
   specs.push_back({'b', "--beta", 0, "a number", false});
   specs.push_back({'S', "--shape", 0, "1, 2 or 3", false});
   specs.push_back({'d', "--diurnal", 0, nullptr, false});
+  specs.push_back({'f', "--fits", 0, "a file", false});
   specs.push_back({'o', "--output", 'o', "a file", false});
   specs.push_back({'q', "--quiet", 'q', nullptr, false});
   support::CommandLine given;
@@ -106,16 +114,29 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
       case 'd':
         line.evaluation = model::Evaluation::kDiurnal;
         break;
+      case 'f':
+        line.fits = o.value;
+        break;
       default:  // 'o'
         if (!support::IsStandardStream(o.value)) line.output = o.value;
     }
   }
   const int checked = CheckInputOptions(in);
   if (checked >= 0) return checked;
+  if (!line.fits.empty() && (in.has_beta || in.has_shape))
+    return support::WrongCommandLine(
+        "--fits and %s: the table of fits gives each row its beta and shape: give one or the "
+        "other",
+        in.has_beta ? "--beta" : "--shape");
+  if (!line.fits.empty()) in.need_beta = in.need_shape = false;
   if (given.operands.size() > 1)
     return support::WrongCommandLine("one FILE at most: \"%s\" is one too many",
                                      support::stations::Visible(given.operands[1]).c_str());
   if (given.operands.size() == 1) line.path = given.operands[0];
+  if (support::IsStandardStream(line.fits) &&
+      (line.path.empty() || support::IsStandardStream(line.path)))
+    return support::WrongCommandLine(
+        "--fits -: the series is read from standard input: give the table of fits as a file");
   return -1;
 }
 
@@ -125,6 +146,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
 bool DistinctOutput(const CommandLine& line) {
   return support::DistinctFiles({{line.path, "the series FILE", "", true},
                                  {line.input.stations, "the station list (--stations)", "", false},
+                                 {line.fits, "the table of fits (--fits)", "", false},
                                  {line.output, "the output (-o)", "-o", false}});
 }
 
@@ -227,7 +249,41 @@ unsigned WantedOf(const Layout& layout) {
   return wanted;
 }
 
+// The best lines of --fits (none without it), refused where the table
+// holds no best line of the model asked for.
+bool ReadFits(const CommandLine& line, calibration::BestLines& lines) {
+  if (line.fits.empty()) return true;
+  const std::string name =
+      support::IsStandardStream(line.fits) ? std::string("standard input") : line.fits;
+  return calibration::ReadBestLines(line.fits, lines) &&
+         calibration::CheckModelFitted(lines, line.evaluation, name, "--diurnal");
+}
+
+// Refuses a beta or shape column beside --fits, which gives both.
+bool NoCloudColumns(const SeriesInput& input, const Layout& layout) {
+  for (const int column : {layout.beta, layout.shape})
+    if (column != kNoColumn)
+      return support::Refuse(input.At(support::Rule::kColumnTwice, layout.line, column,
+                                      "beside --fits, which gives each row its beta and shape: "
+                                      "drop the column or read it under another name (--rename)"));
+  return true;
+}
+
+// A row the table of fits has no line for: its values' fields empty, and
+// the note.
+void AppendUnfitted(const Layout& layout, std::string& out) {
+  for (std::size_t i = 0; i < sizeof kDayColumns / sizeof *kDayColumns; ++i) out += ',';
+  if (layout.cloud != kNoColumn)
+    for (std::size_t i = 0; i < sizeof kForwardColumns / sizeof *kForwardColumns; ++i) out += ',';
+  if (layout.sunshine != kNoColumn)
+    for (std::size_t i = 0; i < sizeof kInverseColumns / sizeof *kInverseColumns; ++i) out += ',';
+  out += ',';
+  out += kNoFitNote;
+}
+
 bool Run(const CommandLine& line) {
+  calibration::BestLines lines;
+  if (!ReadFits(line, lines)) return false;
   SeriesInput input;
   if (!input.Open(line.path, line.input)) return false;
   std::vector<std::string> taken;
@@ -237,6 +293,7 @@ bool Run(const CommandLine& line) {
   taken.push_back(kNoteColumn);
   Layout layout;
   if (!input.ReadHeader(taken, layout)) return false;
+  if (!line.fits.empty() && !NoCloudColumns(input, layout)) return false;
   Sink sink;
   if (!sink.Open(line.output)) return false;
   AppendHeader(input.header_text(), layout, sink.text());
@@ -256,11 +313,17 @@ bool Run(const CommandLine& line) {
       sink.Discard();
       return false;
     }
-    records::RowRequestOf(row, layout, request);
-    request.evaluation = line.evaluation;
-    model::RowValuesOf(request, wanted, memo, values);
     std::string& out = sink.text();
     out.append(record.raw, record.raw_size);
+    if (line.fits.empty()) {
+      records::RowRequestOf(row, layout, request);
+      request.evaluation = line.evaluation;
+    } else if (!calibration::ChooseRow(lines, line.evaluation, record, layout, row, request)) {
+      AppendUnfitted(layout, out);
+      out += '\n';
+      continue;
+    }
+    model::RowValuesOf(request, wanted, memo, values);
     text.Append(values, request, memo, layout.cloud != kNoColumn, layout.sunshine != kNoColumn,
                 out);
     AppendNotes(values.notes, layout, out);

@@ -52,9 +52,10 @@ const char* const kRuleNames[] = {
     "rows_left_out",
     "no_finite_rmse",
     "beta_at_edge",
+    "no_best_line",
 };
 static_assert(sizeof kRuleNames / sizeof kRuleNames[0] ==
-                  static_cast<std::size_t>(Rule::kBetaAtEdge) + 1,
+                  static_cast<std::size_t>(Rule::kNoBestLine) + 1,
               "a name for every rule");
 
 const Naming::File* NamedAs(const std::string& file, const Naming& naming) {

@@ -57,6 +57,7 @@ enum class Rule {
   kRowsLeftOut,       // note: rows the fit leaves out
   kNoFiniteRmse,      // note: no beta of the range gives a finite RMSE
   kBetaAtEdge,        // note: the best beta is an end of the range
+  kNoBestLine,        // a table of fits without a best line of the model asked for
 };
 
 // RuleName: the code of `rule` as the packages give it ("no_number").

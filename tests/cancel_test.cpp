@@ -134,7 +134,8 @@ TEST(Cancel, TheFitEndsAtTheStopWithoutARefusal) {
     const FitRun whole = Fit(csv, cancel, [](int) {});
     ASSERT_TRUE(whole.ok);
     EXPECT_EQ(whole.stations_done, 3);
-    EXPECT_EQ(LinesOf(whole.table, "S1"), 6);  // three shapes and three baselines
+    // Three shapes of each model and three baselines.
+    EXPECT_EQ(LinesOf(whole.table, "S1"), 9);
   }
   {
     // Stopped after the first station: the second is never fitted.
@@ -145,7 +146,7 @@ TEST(Cancel, TheFitEndsAtTheStopWithoutARefusal) {
     EXPECT_FALSE(stopped.ok);
     for (const support::Refusal& r : stopped.caught) EXPECT_TRUE(r.note) << r.reason;
     EXPECT_EQ(stopped.stations_done, 1);
-    EXPECT_EQ(LinesOf(stopped.table, "S0"), 6);
+    EXPECT_EQ(LinesOf(stopped.table, "S0"), 9);
     EXPECT_EQ(LinesOf(stopped.table, "S1"), 0);
   }
   {

@@ -33,7 +33,9 @@ fit::Drawing DrawingOfSeries(const std::string& csv, const std::string& range = 
   request.input.site = {52, 6, 0, 5, 11, 0};
   request.by = calibration::By::kMonth;
   request.keep_curves = true;
-  if (!range.empty()) request.lo = -5, request.hi = -3, request.shape = 1;
+  // The programs' model alone where no beta of the range gives it a finite RMSE.
+  if (!range.empty())
+    request.lo = -5, request.hi = -3, request.shape = 1, request.diurnal_shape = false;
   fit::Drawing drawing;
   std::string table;
   std::vector<support::Refusal> notes;
@@ -99,15 +101,15 @@ TEST(FitPictures, TheBetaAxisSpansTheFittedBetasNotTheSearchedRange) {
       }
   std::string fits;
   const std::string script = Script(DrawingOfSeries(csv, "", &fits));
-  // The fitted betas, from the table.
+  // The fitted betas of both models, from the table.
   double low = 1e300, high = -1e300;
-  for (std::size_t at = fits.find(",cloud_shape,"); at != std::string::npos;
-       at = fits.find(",cloud_shape,", at + 1)) {
-    const std::size_t beta = fits.find(',', at + 13) + 1;  // after the shape
-    if (fits[beta] == ',') continue;                       // a month without rows
-    const double value = std::strtod(fits.c_str() + beta, nullptr);
-    low = std::min(low, value), high = std::max(high, value);
-  }
+  for (const std::string model : {",cloud_shape,", ",diurnal_shape,"})
+    for (std::size_t at = fits.find(model); at != std::string::npos; at = fits.find(model, at + 1)) {
+      const std::size_t beta = fits.find(',', at + model.size()) + 1;  // after the shape
+      if (fits[beta] == ',') continue;                                 // a month without rows
+      const double value = std::strtod(fits.c_str() + beta, nullptr);
+      low = std::min(low, value), high = std::max(high, value);
+    }
   ASSERT_LT(low, high);
   const std::size_t picture = script.find("set output 'beta.png'");
   ASSERT_NE(picture, std::string::npos);

@@ -2,7 +2,10 @@
 // calibration library, from the rows themselves: the figures summed in row
 // order, the least-squares line in closed form (long double), the power law
 // by a search of its own (a grid of log k, then bisection of the slope,
-// per row in long double), and each year predicted from the others.
+// per row in long double), and each year predicted from the others.  The
+// model through the day likewise (Diurnal): each row's percentage from
+// model::diurnal's cell of its own day, the admissible betas by bisection
+// on the cell's refusal, the minimiser by a scan and golden sections.
 #pragma once
 
 #include <algorithm>
@@ -10,7 +13,12 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
+#include <utility>
 #include <vector>
+
+#include "model/diurnal.hpp"
+#include "model/per_row.hpp"
 
 namespace reference {
 
@@ -151,5 +159,118 @@ inline Baselines BaselinesOf(const std::vector<Row>& rows) {
   r.linear_loyo = Loyo(rows, [&](std::size_t i, int y) { return a[y] + b[y] * rows[i].N; });
   return r;
 }
+
+// ---------------------------------------------------------------- the model through the day
+
+struct DiurnalRow {
+  int year, month, day;  // in date order
+  double N;              // cover, fraction
+  double observed;       // percent of the day length
+};
+
+class Diurnal {
+ public:
+  Diurnal(const model::Site& site, int shape, std::vector<DiurnalRow> rows)
+      : site_(site), shape_(shape), rows_(std::move(rows)) {}
+
+  const std::vector<DiurnalRow>& rows() const { return rows_; }
+  const model::diurnal::Day& DayOf(const DiurnalRow& r) {
+    std::unique_ptr<model::diurnal::Day>& day = days_[r.month * 100 + r.day];
+    if (!day) {
+      day = std::make_unique<model::diurnal::Day>();
+      model::diurnal::DayOf(model::SolarDayOf(site_, r.day, r.month), shape_, *day);
+    }
+    return *day;
+  }
+  // Each row's percentage at beta (NaN where the cell refuses it).
+  std::vector<double> Percents(double beta) {
+    std::vector<double> m;
+    for (const DiurnalRow& r : rows_)
+      m.push_back(model::diurnal::SunshineOf(DayOf(r), beta, r.N).X_per);
+    return m;
+  }
+  // The sum of squares in row order, without the rows of `skip_year`.
+  double Sum(double beta, int skip_year = -1) {
+    const std::vector<double> m = Percents(beta);
+    double sse = 0;
+    for (std::size_t i = 0; i < m.size(); ++i) {
+      if (rows_[i].year == skip_year) continue;
+      const double d = m[i] - rows_[i].observed;
+      sse += d * d;
+    }
+    return sse;
+  }
+  // The largest (sign +1) or least (-1) beta every row's day accepts, by
+  // bisection between an accepted and a refused one (infinite where 1e6 is
+  // accepted).
+  double Limit(double sign) {
+    const auto accepted = [&](double beta) {
+      for (const DiurnalRow& r : rows_)
+        if (model::diurnal::SunshineOf(DayOf(r), beta, r.N).refusal !=
+            model::diurnal::Refusal::kNone)
+          return false;
+      return true;
+    };
+    if (accepted(sign * 1e6)) return sign * INFINITY;
+    double in = 0, out = 1e6;
+    for (;;) {
+      const double middle = in + (out - in) / 2;
+      if (middle == in || middle == out) break;
+      (accepted(sign * middle) ? in : out) = middle;
+    }
+    return sign * in;
+  }
+  // The minimiser of the sum over [lo, hi]: the best of 2,001 betas, then
+  // golden sections between its neighbours.
+  double Minimiser(double lo, double hi, int skip_year = -1) {
+    const int steps = 2000;
+    const auto at = [&](int k) { return k == steps ? hi : lo + (hi - lo) * k / steps; };
+    int best = 0;
+    double best_sum = INFINITY;
+    for (int k = 0; k <= steps; ++k) {
+      const double sum = Sum(at(k), skip_year);
+      if (sum < best_sum) best_sum = sum, best = k;
+    }
+    double a = at(std::max(best - 1, 0)), b = at(std::min(best + 1, steps));
+    const double r = (std::sqrt(5.0) - 1) / 2;
+    for (int i = 0; i < 80; ++i) {
+      const double c = b - r * (b - a), d = a + r * (b - a);
+      if (Sum(c, skip_year) < Sum(d, skip_year))
+        b = d;
+      else
+        a = c;
+    }
+    const double x = (a + b) / 2;
+    return Sum(x, skip_year) < best_sum ? x : at(best);
+  }
+  // Leave one year out: each year's rows at the minimiser over [lo, hi] of
+  // the other years' sum; sqrt(sum of squares / n).
+  double Loyo(double lo, double hi) {
+    double sse = 0;
+    std::vector<int> years;
+    for (const DiurnalRow& r : rows_)
+      if (std::find(years.begin(), years.end(), r.year) == years.end()) years.push_back(r.year);
+    for (int year : years) {
+      const std::vector<double> m = Percents(Minimiser(lo, hi, year));
+      for (std::size_t i = 0; i < m.size(); ++i)
+        if (rows_[i].year == year) sse += (m[i] - rows_[i].observed) * (m[i] - rows_[i].observed);
+    }
+    return std::sqrt(sse / static_cast<double>(rows_.size()));
+  }
+  // The median over the rows of E at noon at beta.
+  double MedianNoonFactor(double beta) {
+    std::vector<double> E;
+    for (const DiurnalRow& r : rows_) E.push_back(model::diurnal::NoonFactor(DayOf(r), beta));
+    std::sort(E.begin(), E.end());
+    const std::size_t n = E.size();
+    return n % 2 ? E[n / 2] : (E[n / 2 - 1] + E[n / 2]) / 2;
+  }
+
+ private:
+  model::Site site_;
+  int shape_;
+  std::vector<DiurnalRow> rows_;
+  std::map<int, std::unique_ptr<model::diurnal::Day>> days_;
+};
 
 }  // namespace reference

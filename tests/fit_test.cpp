@@ -1,9 +1,10 @@
 // quorvane-fit end to end, in fresh folders: records made by the model
 // (quorvane-series writes their sunshine) fitted back; the figures of the
-// reported beta recomputed here from quorvane-series's values for it; the
-// periods, stations and rows left out; the refusals; the staged output;
-// the pictures in a folder whose name gnuplot must never see, and what an
-// interrupted drawing leaves.
+// reported beta recomputed here from quorvane-series's values for it (for
+// the model through the day, from model::diurnal's cells of each row's
+// day, formed here); the periods, stations and rows left out; the
+// refusals; the staged output; the pictures in a folder whose name gnuplot
+// must never see, and what an interrupted drawing leaves.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -25,6 +26,8 @@
 #include <vector>
 
 #include "fit_reference.hpp"
+#include "model/diurnal.hpp"
+#include "model/per_row.hpp"
 #include "support.hpp"
 
 namespace {
@@ -100,6 +103,16 @@ const CsvRow* Line(const std::vector<CsvRow>& lines, const std::string& period, 
   return nullptr;
 }
 
+// The line of a shape of the model through the day (model "diurnal_shape").
+const CsvRow* DiurnalLine(const std::vector<CsvRow>& lines, const std::string& period, int shape,
+                          const std::string& station = "") {
+  for (const CsvRow& row : lines)
+    if (row.at("station") == station && row.at("period") == period &&
+        row.at("model") == "diurnal_shape" && row.at("shape") == std::to_string(shape))
+      return &row;
+  return nullptr;
+}
+
 // The line of a baseline ("one_minus_n", "power", "linear").
 const CsvRow* Baseline(const std::vector<CsvRow>& lines, const std::string& period,
                        const std::string& model, const std::string& station = "") {
@@ -109,12 +122,33 @@ const CsvRow* Baseline(const std::vector<CsvRow>& lines, const std::string& peri
   return nullptr;
 }
 
-// The lines of the cloud shapes.
-std::vector<CsvRow> Shapes(const std::vector<CsvRow>& lines) {
+// The lines of the cloud shapes (of the model through the day).
+std::vector<CsvRow> Shapes(const std::vector<CsvRow>& lines,
+                           const std::string& model = "cloud_shape") {
   std::vector<CsvRow> shapes;
   for (const CsvRow& row : lines)
-    if (row.at("model") == "cloud_shape") shapes.push_back(row);
+    if (row.at("model") == model) shapes.push_back(row);
   return shapes;
+}
+
+// Six numbers of a --site text.
+model::Site SiteOf(const std::string& text) {
+  model::Site site;
+  std::istringstream in(text);
+  in >> site.lat_deg >> site.lat_min >> site.lat_sec >> site.lon_deg >> site.lon_min >>
+      site.lon_sec;
+  return site;
+}
+
+// The percentage of the model through the day at (shape, beta) for cover
+// N on `date` (YYYY-MM-DD) at `site`: SunshineOf of the day formed here.
+double DiurnalPercent(const model::Site& site, const std::string& date, int shape, double beta,
+                      double N) {
+  model::diurnal::Day day;
+  model::diurnal::DayOf(
+      model::SolarDayOf(site, std::stoi(date.substr(8, 2)), std::stoi(date.substr(5, 2))), shape,
+      day);
+  return model::diurnal::SunshineOf(day, beta, N).X_per;
 }
 
 // Dates of the years, the days given of each month (the 8th and 22nd of
@@ -166,6 +200,24 @@ std::string ModelRecord(const std::string& site, int shape, const std::string& b
   return csv;
 }
 
+// The covers with the sunshine of the model through the day at (shape,
+// beta) computed here (DiurnalPercent), in percent, plus Gaussian noise of
+// `noise` percent of the day length (no value below 0).
+std::string DiurnalRecord(const std::string& site, int shape, double beta, double noise,
+                          unsigned seed, const Dates& dates = {}) {
+  std::mt19937 random(seed + 100);
+  std::normal_distribution<double> error(0, noise);
+  std::string csv = "date,cloud_oktas,sunshine_percent\n";
+  for (const std::string& line : test_support::Lines(Covers(seed, dates))) {
+    if (line.rfind("date", 0) == 0) continue;
+    const std::vector<std::string> fields = Split(line);
+    double percent = DiurnalPercent(SiteOf(site), fields[0], shape, beta, Number(fields[1]) / 8);
+    if (noise > 0) percent = std::fmax(0, percent + error(random));
+    csv += line + "," + Exact(percent) + "\n";
+  }
+  return csv;
+}
+
 // The figures here, from quorvane-series's values at the reported beta:
 // sums in row order over the rows with both values.
 struct Figures {
@@ -179,6 +231,31 @@ Figures FiguresFromSeries(const std::string& args, const std::string& csv) {
     if (row.at("model_sunshine_percent").empty() || row.at("relative_sunshine_percent").empty())
       continue;
     m.push_back(Number(row.at("model_sunshine_percent")));
+    o.push_back(Number(row.at("relative_sunshine_percent")));
+  }
+  Figures f;
+  f.n = static_cast<double>(m.size());
+  double sse = 0, sum = 0, sum_abs = 0, sum_o = 0, sst = 0;
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    const double d = m[i] - o[i];
+    sse += d * d, sum += d, sum_abs += std::fabs(d), sum_o += o[i];
+  }
+  for (double v : o) sst += (v - sum_o / f.n) * (v - sum_o / f.n);
+  f.rmse = std::sqrt(sse / f.n), f.mbe = sum / f.n, f.mae = sum_abs / f.n, f.r2 = 1 - sse / sst;
+  return f;
+}
+
+// The figures of the model through the day at (shape, beta) here: the
+// relative sunshine and cover of each row as quorvane-series reads them
+// (`args` names the site; a "date,cloud_oktas,..." record), the model's
+// percentage from DiurnalPercent; sums in row order.
+Figures DiurnalFigures(const std::string& site, int shape, double beta, const std::string& csv) {
+  const auto rows = Series("--site '" + site + "' --beta 0 --shape 1", csv);
+  std::vector<double> m, o;
+  for (const CsvRow& row : rows) {
+    if (row.at("relative_sunshine_percent").empty() || row.at("cloud_oktas").empty()) continue;
+    m.push_back(
+        DiurnalPercent(SiteOf(site), row.at("date"), shape, beta, Number(row.at("cloud_oktas")) / 8));
     o.push_back(Number(row.at("relative_sunshine_percent")));
   }
   Figures f;
@@ -220,7 +297,7 @@ TEST(Fit, RecordsOfTheModelFitBackAndTheFiguresAreTheSeriesValues) {
     const std::string csv = ModelRecord(c.site, c.shape, c.beta, c.hours, c.noise, seed++);
     const std::string site = std::string("--site '") + c.site + "'";
     const auto all = Fit(site, csv);
-    ASSERT_EQ(all.size(), 6U);  // three shapes, three baselines
+    ASSERT_EQ(all.size(), 9U);  // three shapes of each model, three baselines
     const auto lines = Shapes(all);
     ASSERT_EQ(lines.size(), 3U);
     const CsvRow& own = *Line(lines, "all", c.shape);
@@ -258,6 +335,24 @@ TEST(Fit, RecordsOfTheModelFitBackAndTheFiguresAreTheSeriesValues) {
       EXPECT_EQ(Number(line.at("r2")), f.r2);
       EXPECT_FALSE(line.at("loyo_rmse_percent").empty());  // two years
     }
+    // The model through the day's lines: one best, the figures of each
+    // one's beta computed here.
+    const auto diurnal = Shapes(all, "diurnal_shape");
+    ASSERT_EQ(diurnal.size(), 3U);
+    int diurnal_best = 0;
+    for (const CsvRow& line : diurnal) {
+      SCOPED_TRACE("diurnal shape " + line.at("shape"));
+      diurnal_best += line.at("best") == "yes";
+      const Figures f =
+          DiurnalFigures(c.site, std::stoi(line.at("shape")), Number(line.at("beta")), csv);
+      EXPECT_EQ(Number(line.at("n")), f.n);
+      EXPECT_EQ(Number(line.at("rmse_percent")), f.rmse);
+      EXPECT_EQ(Number(line.at("mbe_percent")), f.mbe);
+      EXPECT_EQ(Number(line.at("mae_percent")), f.mae);
+      EXPECT_EQ(Number(line.at("r2")), f.r2);
+      EXPECT_FALSE(line.at("loyo_rmse_percent").empty());
+    }
+    EXPECT_EQ(diurnal_best, 1);
   }
 }
 
@@ -282,36 +377,41 @@ TEST(Fit, PeriodsStationsAndRowsLeftOut) {
             "quorvane-fit: in.csv: 4 of 8 rows left out: 1 with a missing observation, 1 in polar "
             "night, 1 with a cover outside 0 to 1, 1 with a negative sunshine\n");
   const auto all = ParseCsv(run.output);
-  ASSERT_EQ(all.size(), 32U);  // 2 stations x 4 seasons x (1 shape, 3 baselines)
+  ASSERT_EQ(all.size(), 40U);  // 2 stations x 4 seasons x (1 shape of 2 models, 3 baselines)
   const auto lines = Shapes(all);
   ASSERT_EQ(lines.size(), 8U);  // the first station met first
+  const auto diurnal = Shapes(all, "diurnal_shape");
+  ASSERT_EQ(diurnal.size(), 8U);
   const char* order[][2] = {{"mid", "DJF"},   {"mid", "MAM"},   {"mid", "JJA"},   {"mid", "SON"},
                             {"north", "DJF"}, {"north", "MAM"}, {"north", "JJA"}, {"north", "SON"}};
   const char* n[] = {"2", "0", "1", "0", "0", "0", "1", "0"};
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(lines[i].at("station"), order[i][0]);
-    EXPECT_EQ(lines[i].at("period"), order[i][1]);
-    EXPECT_EQ(lines[i].at("shape"), "2");
-    EXPECT_EQ(lines[i].at("n"), n[i]);
-    if (lines[i].at("n") == "0") {
-      for (const char* empty :
-           {"beta", "exponent", "k", "a", "b", "rmse_percent", "mbe_percent", "mae_percent", "r2",
-            "loyo_rmse_percent", "skill_percent", "best", "flags"})
-        EXPECT_EQ(lines[i].at(empty), "") << empty;
-    } else {
-      EXPECT_EQ(lines[i].at("best"), "yes");
+  for (const std::vector<CsvRow>* model : {&lines, &diurnal})
+    for (std::size_t i = 0; i < model->size(); ++i) {
+      const CsvRow& line = (*model)[i];
+      SCOPED_TRACE(line.at("model") + " " + std::to_string(i));
+      EXPECT_EQ(line.at("station"), order[i][0]);
+      EXPECT_EQ(line.at("period"), order[i][1]);
+      EXPECT_EQ(line.at("shape"), "2");
+      EXPECT_EQ(line.at("n"), n[i]);
+      if (line.at("n") == "0") {
+        for (const char* empty :
+             {"beta", "exponent", "k", "a", "b", "rmse_percent", "mbe_percent", "mae_percent",
+              "r2", "loyo_rmse_percent", "skill_percent", "best", "flags"})
+          EXPECT_EQ(line.at(empty), "") << empty;
+      } else {
+        EXPECT_EQ(line.at("best"), "yes");
+      }
     }
-  }
-  // Each period's baselines follow its shapes, with the same n.
-  for (std::size_t i = 0; i < all.size(); i += 4) {
+  // Each period's diurnal shape and baselines follow its cloud shape, with
+  // the same n.
+  for (std::size_t i = 0; i < all.size(); i += 5) {
     EXPECT_EQ(all[i].at("model"), "cloud_shape");
-    const char* models[] = {"one_minus_n", "power", "linear"};
-    for (int b = 0; b < 3; ++b) {
+    const char* models[] = {"diurnal_shape", "one_minus_n", "power", "linear"};
+    for (int b = 0; b < 4; ++b) {
       EXPECT_EQ(all[i + 1 + b].at("model"), models[b]);
       EXPECT_EQ(all[i + 1 + b].at("period"), all[i].at("period"));
       EXPECT_EQ(all[i + 1 + b].at("n"), all[i].at("n"));
-      EXPECT_EQ(all[i + 1 + b].at("shape"), "");
+      EXPECT_EQ(all[i + 1 + b].at("shape"), b == 0 ? "2" : "");
     }
   }
   EXPECT_EQ(lines[0].at("loyo_rmse_percent"), "");  // 2001-01-10 and 2001-12-31: one year
@@ -331,7 +431,7 @@ TEST(Fit, LeaveOneYearOutNeedsTwoYears) {
   const std::string one =
       "date,cloud_cover,sunshine_percent\n2001-06-01,0.5,40\n2001-06-02,0.25,70\n";
   const auto lines = Fit("--site '46 3 0 14 30 0' --shape 1", one);
-  ASSERT_EQ(lines.size(), 4U);
+  ASSERT_EQ(lines.size(), 5U);
   // No line of one year has one, one_minus_n (which fits nothing) neither.
   for (const CsvRow& line : lines) EXPECT_EQ(line.at("loyo_rmse_percent"), "") << line.at("model");
   const auto two = Fit("--site '46 3 0 14 30 0' --shape 1", one + "2002-06-03,0.75,20\n");
@@ -345,27 +445,65 @@ const std::string kHeadOktas = "date,cloud_oktas,sunshine_hours\n";
 const std::string kStations = "tempelhof 52 28 0 13 24 0\ndebilt 52 6 0 5 11 0\n";
 
 TEST(Fit, AMinimumAtTheEdgeIsNoted) {
-  const std::string csv = ModelRecord("52 6 0 5 11 0", 1, "3", false, 0, 9);
-  const test_support::Run run =
-      RunOn(FIT_COMMAND, "--site '52 6 0 5 11 0' --shape 1 --beta-range -1:2", csv);
-  ASSERT_EQ(run.status, 0) << run.error;
-  EXPECT_EQ(run.error,
-            "quorvane-fit: in.csv: period all, shape 1: beta 2 at the edge of the range: widen "
-            "--beta-range\n");
-  EXPECT_EQ(ParseCsv(run.output)[0].at("beta"), "2");
+  struct EdgeCase {
+    const char* what;
+    std::string args, csv, error, beta, flags;
+  };
+  const EdgeCase cases[] = {
+      {"cloud_shape", "--models cloud_shape --shape 1 --beta-range -1:2",
+       ModelRecord("52 6 0 5 11 0", 1, "3", false, 0, 9),
+       "quorvane-fit: in.csv: period all, shape 1: beta 2 at the edge of the range: widen "
+       "--beta-range\n",
+       "2", "beta_at_edge"},
+      // The model through the day at beta 0.5, searched up to 0.2.
+      {"diurnal_shape", "--models diurnal_shape --shape 1 --beta-range -1:0.2",
+       DiurnalRecord("52 6 0 5 11 0", 1, 0.5, 0, 9),
+       "quorvane-fit: in.csv: period all, diurnal shape 1: beta 0.2 at the edge of the range: "
+       "widen --beta-range\n",
+       "0.2", "beta_at_edge"},
+  };
+  for (const EdgeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test_support::Run run = RunOn(FIT_COMMAND, "--site '52 6 0 5 11 0' " + c.args, c.csv);
+    ASSERT_EQ(run.status, 0) << run.error;
+    EXPECT_EQ(run.error, c.error);
+    const auto lines = ParseCsv(run.output);
+    ASSERT_EQ(lines.size(), 4U);
+    EXPECT_EQ(lines[0].at("beta"), c.beta);
+    EXPECT_EQ(lines[0].at("flags"), c.flags);
+  }
 }
 
 TEST(Fit, NoFiniteRmseIsNoted) {
   // Overcast winter days: shape 1 at beta below -1 has a negative shape
   // factor, and the model's sunshine of cover 1 is infinite.
   const std::string csv = kHeadOktas + "2001-01-08,8,0\n2001-01-09,4,2\n";
-  const test_support::Run run =
-      RunOn(FIT_COMMAND, "--site '52 6 0 5 11 0' --shape 1 --beta-range -5:-3", csv);
+  const test_support::Run run = RunOn(
+      FIT_COMMAND, "--site '52 6 0 5 11 0' --models cloud_shape --shape 1 --beta-range -5:-3", csv);
   ASSERT_EQ(run.status, 0) << run.error;
   EXPECT_EQ(
       run.error,
       "quorvane-fit: in.csv: period all, shape 1: no beta of the range gives a finite RMSE\n");
   EXPECT_EQ(ParseCsv(run.output)[0].at("rmse_percent"), "inf");
+  // The model through the day has no value beyond the betas that keep its
+  // shape factor at or above 0 all day (about 0.84 for shape 1 at 52 N in
+  // June): a range beyond them leaves the line its n and nothing more.
+  const test_support::Run beyond = RunOn(
+      FIT_COMMAND, "--site '52 6 0 5 11 0' --models diurnal_shape --shape 1 --beta-range 1:3",
+      kHeadOktas + "2001-06-20,4,8\n2001-06-21,2,12\n");
+  ASSERT_EQ(beyond.status, 0) << beyond.error;
+  EXPECT_EQ(beyond.error,
+            "quorvane-fit: in.csv: period all, diurnal shape 1: no beta of the range keeps the "
+            "shape factor at or above 0 at every hour of every day\n");
+  const auto lines = ParseCsv(beyond.output);
+  const CsvRow& line = lines[0];
+  EXPECT_EQ(line.at("model"), "diurnal_shape");
+  EXPECT_EQ(line.at("n"), "2");
+  for (const char* empty : {"beta", "exponent", "rmse_percent", "mbe_percent", "mae_percent", "r2",
+                            "loyo_rmse_percent", "skill_percent"})
+    EXPECT_EQ(line.at(empty), "") << empty;
+  EXPECT_EQ(line.at("best"), "no");
+  EXPECT_EQ(line.at("flags"), "few_rows;one_year");
 }
 
 const std::string kSite = "--site '46 3 0 14 30 0' ";
@@ -393,6 +531,16 @@ const Refusal kRefusals[] = {
      kP + "--beta-range: \"-1e308:1e308\" is too wide" + kTry},
     {"no such period", kSite + "--by week ", kHead, 2,
      kP + "--by: \"week\" is neither month nor season" + kTry},
+    {"no such model", kSite + "--models cloud_shape,daily ", kHead, 2,
+     kP + "--models: \"cloud_shape,daily\" is not a list of cloud_shape and diurnal_shape, each "
+          "once" +
+         kTry},
+    {"a model twice", kSite + "--models diurnal_shape,diurnal_shape ", kHead, 2,
+     kP + "--models: \"diurnal_shape,diurnal_shape\" is not a list of cloud_shape and "
+          "diurnal_shape, each once" +
+         kTry},
+    {"no model", kSite + "--models , ", kHead, 2,
+     kP + "--models: \",\" is not a list of cloud_shape and diurnal_shape, each once" + kTry},
     {"no such shape", kSite + "--shape 4 ", kHead, 2,
      kP + "--shape: \"4\" is no cloud shape: give 1 (cuboidal), 2 (cylindrical) or 3 "
           "(semi-ellipsoidal)\n"},
@@ -519,9 +667,9 @@ TEST(Fit, TheTableIsTheSameForAnyOrderOfTheRows) {
   // The stations as quorvane-import orders them: numbers by their value,
   // before names.
   const auto lines = Fit("", stations);
-  ASSERT_EQ(lines.size(), 3U * 6);
+  ASSERT_EQ(lines.size(), 3U * 9);
   for (std::size_t i = 0; i < lines.size(); ++i)
-    EXPECT_EQ(lines[i].at("station"), i < 6 ? "9" : i < 12 ? "10" : "b") << i;
+    EXPECT_EQ(lines[i].at("station"), i < 9 ? "9" : i < 18 ? "10" : "b") << i;
   // Rows of three sites on one day are three rows.
   EXPECT_EQ(Fit("", sites).front().at("n"), std::to_string(3 * 3 * 12 * 6));
 }
@@ -690,7 +838,7 @@ TEST(Fit, BaselinesSkillAndPeriodFlagsOfARealLayoutRecordAsComputedHere) {
       test_support::RunIn(dir.path(), FIT_COMMAND, "--stations st.txt --by season in.csv");
   ASSERT_EQ(run.status, 0) << run.error;
   const auto lines = ParseCsv(run.output);
-  ASSERT_EQ(lines.size(), 2U * 4 * 6);
+  ASSERT_EQ(lines.size(), 2U * 4 * 9);
   const auto seasons = RowsBySeason("--stations st.txt --beta 0 --shape 1", csv);
   ASSERT_EQ(seasons.size(), 8U);
   int above_seen = 0;
@@ -743,15 +891,17 @@ TEST(Fit, BaselinesSkillAndPeriodFlagsOfARealLayoutRecordAsComputedHere) {
           (flags.empty() ? "" : ";") + std::string("above_day_length:") + std::to_string(above);
     for (const char* model : {"one_minus_n", "power", "linear"})
       EXPECT_EQ(Baseline(lines, period, model, station)->at("flags"), flags) << model;
-    // On the shapes' lines after their own flags.
-    for (int shape = 1; shape <= 3; ++shape) {
-      std::string own;
-      for (const std::string& flag : Split(Line(lines, period, shape, station)->at("flags"), ';'))
-        if (flag.find("twin") != 0 && flag.find("beta_at") != 0 && flag.find("flat") != 0 &&
-            flag.find("exponent") != 0 && !flag.empty())
-          own += (own.empty() ? "" : ";") + flag;
-      EXPECT_EQ(own, flags) << "shape " << shape;
-    }
+    // On the shapes' lines of both models after their own flags.
+    for (int shape = 1; shape <= 3; ++shape)
+      for (const CsvRow* shape_line :
+           {Line(lines, period, shape, station), DiurnalLine(lines, period, shape, station)}) {
+        std::string own;
+        for (const std::string& flag : Split(shape_line->at("flags"), ';'))
+          if (flag.find("twin") != 0 && flag.find("beta_at") != 0 && flag.find("flat") != 0 &&
+              flag.find("exponent") != 0 && !flag.empty())
+            own += (own.empty() ? "" : ";") + flag;
+        EXPECT_EQ(own, flags) << shape_line->at("model") << " " << shape;
+      }
   }
   EXPECT_GT(above_seen, 0);  // the case is among them
 }
@@ -809,7 +959,8 @@ std::string WithColumn(const std::string& csv, const std::string& name, const st
 
 TEST(Fit, EachFlagIsRaisedWhereItShouldBeAndNowhereElse) {
   const std::string debilt = "52 6 0 5 11 0";
-  const std::string site = "--site '" + debilt + "' ";
+  const std::string site = "--site '" + debilt + "' --models cloud_shape ";
+  const std::string diurnal_site = "--site '" + debilt + "' --models diurnal_shape ";
   const std::string semi = ModelRecord(debilt, 3, "1.25", false, 0, 61);  // 48 rows, 2 years
   const std::string noisy = ModelRecord(debilt, 1, "-0.7", false, 3, 65);
   ASSERT_GT(AboveDayLength(noisy), 0);
@@ -825,6 +976,28 @@ TEST(Fit, EachFlagIsRaisedWhereItShouldBeAndNowhereElse) {
     if (line.rfind("date", 0) != 0) above += line + "\n";
   // Three rows at or above the day length: 100 % is not above it.
   above += "2002-06-30,0,100\n2002-07-01,0,100.5\n2002-07-02,1,130\n";
+  // June and December of three years, more sunshine under cloud than the
+  // model through the day gives at any beta on the June days, 100 (1 -
+  // N)^0.2: its betas end where E at noon of the highest sun reaches 0.
+  std::string wanting = "date,cloud_oktas,sunshine_percent\n";
+  {
+    std::mt19937 random(67);
+    char line[64];
+    for (int year = 2001; year <= 2003; ++year)
+      for (int month : {6, 12})
+        for (int day = 1; day <= 28; day += 3) {
+          const int oktas = static_cast<int>(random() % 9);
+          std::snprintf(line, sizeof line, "%d-%02d-%02d,%d,%.17g\n", year, month, day, oktas,
+                        100 * std::pow(1 - oktas / 8.0, 0.2));
+          wanting += line;
+        }
+  }
+  const auto diurnal = [](const std::string& one_two, const std::string& three) {
+    return [=](const std::string& model, const std::string& shape) {
+      if (model != "diurnal_shape") return std::string();
+      return shape == "3" ? three : one_two;
+    };
+  };
   const FlagCase cases[] = {
       {"shapes 1 and 2 are one model within both ranges", site,
        ModelRecord(debilt, 1, "0.8", false, 0, 63),
@@ -861,8 +1034,19 @@ TEST(Fit, EachFlagIsRaisedWhereItShouldBeAndNowhereElse) {
       {"a daytime cover", site + "--shape 3 ", WithColumn(semi, "cloud_window", "daytime"),
        only("", "")},
       {"sunshine above the day length", site + "--shape 3 ", above, only("", "above_day_length:2")},
+      // The model through the day: shapes 1 and 2 are one model there too;
+      // shape 3's E is at least 1 at every hour, so it gives no more
+      // sunshine than 100 (1 - N), its least at beta 0.
+      {"the model through the day, its shapes 1 and 2 one model", diurnal_site,
+       DiurnalRecord(debilt, 1, 0.5, 0, 63), diurnal("twin_1_2", "exponent_floor")},
+      {"the model through the day at the limit of E >= 0 at noon", diurnal_site, wanting,
+       diurnal("twin_1_2;beta_at_edge:noon", "exponent_floor")},
   };
   for (const FlagCase& c : cases) CheckFlags(c);
+  // The limit is no end of the range given: no note asks to widen it.
+  const test_support::Run limit = RunOn(FIT_COMMAND, diurnal_site, wanting);
+  ASSERT_EQ(limit.status, 0) << limit.error;
+  EXPECT_EQ(limit.error, "");
 }
 
 TEST(Fit, RTwoIsEmptyWhereTheObservationsDoNotVary) {
@@ -873,7 +1057,7 @@ TEST(Fit, RTwoIsEmptyWhereTheObservationsDoNotVary) {
     std::string csv = kHeadOktas;
     for (int y = 0; y < years; ++y) csv += std::to_string(2001 + y) + "-06-01,4,5\n";
     const auto lines = Fit("--site '52 6 0 5 11 0'", csv);
-    ASSERT_EQ(lines.size(), 6U);
+    ASSERT_EQ(lines.size(), 9U);
     for (const CsvRow& line : lines) {
       EXPECT_EQ(line.at("r2"), "") << line.at("model") << " " << line.at("shape");
       EXPECT_NE(line.at("rmse_percent"), "");
@@ -1022,8 +1206,8 @@ struct Pooled {
 // The summary of every station, model and shape computed from the lines of
 // the fit table: sqrt(sum n rmse^2 / sum n) over the periods with rows,
 // the LOYO RMSE likewise over the periods that have one, and the periods
-// whose lowest RMSE (of all lines, the first of equals; of the cloud
-// shapes, the one marked best) is the line's.
+// whose lowest RMSE (of all lines, the first of equals; of the shapes of a
+// model, the one marked best) is the line's.
 std::map<std::string, Pooled> PoolHere(const std::vector<CsvRow>& lines) {
   std::map<std::string, Pooled> pooled;
   const auto key = [](const CsvRow& l) {
@@ -1045,9 +1229,9 @@ std::map<std::string, Pooled> PoolHere(const std::vector<CsvRow>& lines) {
     for (const CsvRow* l : period.second)
       if (winner == nullptr || Number(l->at("rmse_percent")) < Number(winner->at("rmse_percent")))
         winner = l;
-    if (winner->at("model") == "cloud_shape")
+    if (winner->at("model") == "cloud_shape" || winner->at("model") == "diurnal_shape")
       for (const CsvRow* l : period.second)
-        if (l->at("best") == "yes") winner = l;
+        if (l->at("model") == winner->at("model") && l->at("best") == "yes") winner = l;
     ++pooled[key(*winner)].wins;
   }
   return pooled;
@@ -1111,7 +1295,7 @@ TEST(Fit, PeriodsWithoutRowsAreDrawnAndTheSummaryPoolsThePeriods) {
         EXPECT_EQ(line.at("loyo_rmse_percent"), "");
       }
     }
-    EXPECT_EQ(empty, std::string(by) == "month" ? (1 + 10) * 6 : 2 * 6);
+    EXPECT_EQ(empty, std::string(by) == "month" ? (1 + 10) * 9 : 2 * 9);
     ASSERT_EQ(files.count("summary.csv"), 1U);
     ExpectPooled(files.at("summary.csv"), fits);
     // Each station opens with its verdict and the summary, before the
@@ -1127,6 +1311,120 @@ TEST(Fit, PeriodsWithoutRowsAreDrawnAndTheSummaryPoolsThePeriods) {
       EXPECT_LT(summary, first);
       EXPECT_NE(html.find("explains this record best", verdict), std::string::npos);
     }
+  }
+}
+
+// ---------------------------------------------------------------- the model through the day
+
+// A tidy daily series like the sample at 54 N 9 E (its columns, sunshine in
+// tenths of an hour, a daytime cover in octas with one decimal), every
+// third day of 2005 and 2006, its sunshine that of the model through the
+// day (cuboidal, beta 0.5) for the cover, with noise of 6 % of the day.
+std::string TidySeries() {
+  const model::Site site{54, 0, 0, 9, 0, 0};
+  std::mt19937 random(54);
+  std::normal_distribution<double> noise(0, 6);
+  std::string csv =
+      "date,sunshine_h,global_radiation_MJ_m2,tmin_C,tmax_C,cloud_daytime_total_octas,"
+      "vapour_pressure_kPa,wind10_m_s\n";
+  static const int kLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  char line[160];
+  int count = 0;
+  for (int year = 2005; year <= 2006; ++year)
+    for (int month = 1; month <= 12; ++month)
+      for (int day = 1; day <= kLength[month - 1]; ++day) {
+        if (count++ % 3 != 0) continue;
+        const double octas = static_cast<double>(random() % 81) / 10;
+        char date[32];
+        std::snprintf(date, sizeof date, "%d-%02d-%02d", year, month, day);
+        const double percent =
+            std::fmin(100, std::fmax(0, DiurnalPercent(site, date, 1, 0.5, octas / 8) +
+                                            noise(random)));
+        const double hours = std::round(percent * model::SolarDayOf(site, day, month).DAY1) / 100;
+        std::snprintf(line, sizeof line, "%s,%.1f,%.1f,%.1f,%.1f,%.1f,0.8,4.2\n", date, hours,
+                      2.5 + hours, 1.0, 8.0, octas);
+        csv += line;
+      }
+  return csv;
+}
+
+TEST(Fit, ATidySeriesOfTheModelThroughTheDayFitsAsComputedHereAndBeatsTheOtherModels) {
+  ASSERT_TRUE(HaveGnuplot()) << "gnuplot (Debian package gnuplot-nox) is needed for the pictures";
+  const std::string site = "54 0 0 9 0 0";
+  const std::string renames =
+      "--rename sunshine_h=sunshine_hours --rename cloud_daytime_total_octas=cloud_oktas ";
+  const std::string csv = TidySeries();
+  TempDir dir;
+  WriteFile(dir / "in.csv", csv);
+  const test_support::Run run = test_support::RunIn(
+      dir.path(), FIT_COMMAND, "--site '" + site + "' " + renames + "--report report in.csv");
+  ASSERT_EQ(run.status, 0) << run.error;
+  const auto lines = ParseCsv(run.output);
+  ASSERT_EQ(lines.size(), 9U);
+  // The rows as quorvane-series reads them, for the computations here.
+  std::vector<reference::DiurnalRow> rows;
+  std::string renamed = "date,sunshine_hours,cloud_oktas\n";
+  for (const CsvRow& row : Series("--site '" + site + "' --beta 0 --shape 1 " + renames, csv)) {
+    const std::string date = row.at("date");
+    rows.push_back({std::stoi(date.substr(0, 4)), std::stoi(date.substr(5, 2)),
+                    std::stoi(date.substr(8, 2)), Number(row.at("cloud_oktas")) / 8,
+                    Number(row.at("relative_sunshine_percent"))});
+    renamed += date + "," + row.at("sunshine_hours") + "," + row.at("cloud_oktas") + "\n";
+  }
+  const double one_minus_n = Number(Baseline(lines, "all", "one_minus_n")->at("rmse_percent"));
+  for (int shape = 1; shape <= 3; ++shape) {
+    SCOPED_TRACE("diurnal shape " + std::to_string(shape));
+    const CsvRow& line = *DiurnalLine(lines, "all", shape);
+    reference::Diurnal here({54, 0, 0, 9, 0, 0}, shape, rows);
+    const double from = std::max(-2.0, here.Limit(-1)), to = std::min(10.0, here.Limit(1));
+    const double beta = Number(line.at("beta")), expected = here.Minimiser(from, to);
+    EXPECT_NEAR(std::fabs(beta), std::fabs(expected), 1e-6 * (to - from));
+    const Figures f = DiurnalFigures(site, shape, beta, renamed);
+    EXPECT_EQ(Number(line.at("n")), f.n);
+    EXPECT_EQ(Number(line.at("rmse_percent")), f.rmse);
+    EXPECT_EQ(Number(line.at("mbe_percent")), f.mbe);
+    EXPECT_EQ(Number(line.at("mae_percent")), f.mae);
+    EXPECT_EQ(Number(line.at("r2")), f.r2);
+    EXPECT_EQ(Number(line.at("exponent")), here.MedianNoonFactor(beta));
+    const double loyo = here.Loyo(from, to);
+    EXPECT_NEAR(Number(line.at("loyo_rmse_percent")), loyo, 1e-6 * loyo);
+    const double skill = 100 * (1 - f.rmse * f.rmse / (one_minus_n * one_minus_n));
+    EXPECT_NEAR(Number(line.at("skill_percent")), skill, 1e-9 * std::fmax(1, std::fabs(skill)));
+    EXPECT_EQ(line.at("best"), shape == 1 ? "yes" : "no");
+  }
+  // One beta of the model through the day beats every other model of one
+  // parameter (and of none) on this record.
+  const double diurnal = Number(DiurnalLine(lines, "all", 1)->at("rmse_percent"));
+  for (const CsvRow& line : lines) {
+    if (line.at("model") == "diurnal_shape") continue;
+    EXPECT_LT(diurnal, Number(line.at("rmse_percent"))) << line.at("model") << line.at("shape");
+  }
+  // The page says so first, naming it.
+  const std::string html = ReadFile(dir / "report/index.html");
+  EXPECT_NE(html.find("<p class=\"verdict\">The model through the day with diurnal shape 1 "
+                      "(cuboidal) explains this record best: RMSE "),
+            std::string::npos);
+  const auto summary = ParseCsv(ReadFile(dir / "report/summary.csv"));
+  ASSERT_EQ(summary.size(), 9U);
+  EXPECT_EQ(summary[3].at("model"), "diurnal_shape");
+  EXPECT_EQ(summary[3].at("shape"), "1");
+  EXPECT_EQ(summary[3].at("wins"), "1");
+}
+
+TEST(Fit, TheModelsOptionChoosesTheLinesAndKeepsEachLineAsItIs) {
+  const std::string csv = ModelRecord("46 3 0 14 30 0", 3, "1.25", false, 2, 81);
+  const auto both = Fit(kSite, csv);
+  ASSERT_EQ(both.size(), 9U);
+  for (const char* models : {"cloud_shape", "diurnal_shape", "diurnal_shape,cloud_shape"}) {
+    SCOPED_TRACE(models);
+    const auto lines = Fit(kSite + "--models " + models, csv);
+    const std::string chosen = models;
+    std::vector<CsvRow> expected;
+    for (const CsvRow& line : both)
+      if ((line.at("model") != "cloud_shape" || chosen.find("cloud") != std::string::npos) &&
+          (line.at("model") != "diurnal_shape" || chosen.find("diurnal") != std::string::npos))
+        expected.push_back(line);
+    EXPECT_EQ(lines, expected);
   }
 }
 

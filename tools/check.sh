@@ -126,6 +126,7 @@ if [ "$fuzz_seconds" -gt 0 ]; then
     knmi
     series_csv
     fit
+    fits
     options
   )
   cmake --build build-fuzz -j"$jobs" --target "${fuzz_targets[@]/%/_fuzz}"

@@ -49,6 +49,7 @@ Completes() {
   [ "${got% }" = "$expected" ] || fail "$* offers \"${got% }\", not \"$expected\""
 }
 Completes quorvane-fit "month season" quorvane-fit --by ""
+Completes quorvane-fit "diurnal_shape" quorvane-fit --models d
 Completes quorvane-fit "--rename --report" quorvane-fit --re
 Completes quorvane-fit "plots" quorvane-fit --plot pl
 Completes quorvane-fit "plots plots.csv" quorvane-fit pl

@@ -3,7 +3,8 @@
 The model of cover2sd and sd2cover for numpy, pandas, xarray and Dask, the
 same doubles as the programs; the providers' daily records of
 quorvane-import (:func:`read_records`) and the calibration of quorvane-fit
-(:func:`fit_model`); ``read`` and ``fit`` are their former names.
+(:func:`fit_model`), and a fit applied to rows as ``quorvane-series --fits``
+applies it (:func:`predict`); ``read`` and ``fit`` are former names.
 
 Functions of the model (``help(quorvane.sunshine_percent)`` and the others
 say more):
@@ -29,7 +30,7 @@ from ._core import __version__
 from .cover import cloud_cover, cloud_cover_continuous
 from ._refusal import QuorvaneWarning, RefusalError
 from .daytime import daytime_cover
-from .fitting import fit, fit_model
+from .fitting import fit, fit_model, predict
 from .io import read, read_records
 from .solar import day_length, day_of_year, sunrise, sunset
 from .sunshine import shape_factor, sunshine_hours, sunshine_percent
@@ -40,5 +41,5 @@ __all__ = [
     "shape_factor", "sunshine_percent", "sunshine_hours",
     "cloud_cover", "cloud_cover_continuous",
     "daytime_cover",
-    "read_records", "fit_model", "read", "fit", "RefusalError", "QuorvaneWarning",
+    "read_records", "fit_model", "predict", "read", "fit", "RefusalError", "QuorvaneWarning",
 ]

@@ -40,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "calibration/fit_choice.hpp"
 #include "calibration/fit_table.hpp"
 #include "model/model.hpp"
 #include "model/row_values.hpp"
@@ -537,11 +538,13 @@ py::tuple ReadSeries(const std::string& format_name, const std::vector<std::stri
 // left out, betas at the edge of the range; RefusalFields each) and None;
 // or None, the notes and the refusal.  `renames` are --rename's "OLD=NEW"
 // texts; `names` names the caller's temporary files (the frame, the station
-// list) as the user knows them.  Ctrl-C stops the fit (PythonInterrupt).
+// list) as the user knows them; cloud_shape and diurnal_shape are the models
+// fitted (--models).  Ctrl-C stops the fit (PythonInterrupt).
 py::tuple FitSeries(const std::string& path, const std::string& site, const std::string& stations,
                     int shape, double lo, double hi, const std::string& by,
                     const std::vector<std::string>& renames,
-                    const std::vector<std::pair<std::string, std::string>>& names) {
+                    const std::vector<std::pair<std::string, std::string>>& names,
+                    bool cloud_shape, bool diurnal_shape) {
   support::Naming naming;
   for (const auto& [file, name] : names) naming.files.push_back({file, name, false});
   calibration::FitRequest request;
@@ -550,6 +553,8 @@ py::tuple FitSeries(const std::string& path, const std::string& site, const std:
   request.input.need_beta = false;
   request.input.need_shape = false;
   request.shape = shape;
+  request.cloud_shape = cloud_shape;
+  request.diurnal_shape = diurnal_shape;
   request.lo = lo, request.hi = hi;
   request.by = by == "month"    ? calibration::By::kMonth
                : by == "season" ? calibration::By::kSeason
@@ -579,6 +584,62 @@ py::tuple FitSeries(const std::string& path, const std::string& site, const std:
     if (r.note) notes.append(RefusalFields(r, naming));
   if (!ok) return py::make_tuple(py::none(), notes, Refused(caught, naming));
   return py::make_tuple(table, notes, py::none());
+}
+
+// PredictRows: the model's values of the rows of the series at `path` with
+// the beta and shape of the best line of each row's station and period in
+// the table of fits at `fits` (calibration::ReadBestLines, ModelledRows):
+// the values quorvane-series --fits (and --diurnal) gives the rows.
+//   site, stations, renames  how the series is read, as for FitSeries
+//   quantity  "hours", "percent" or "cover" (model_sunshine_hours,
+//             model_sunshine_percent, model_cloud_cover)
+//   diurnal   the best diurnal_shape lines through the day, else the best
+//             cloud_shape lines evaluated daily
+//   names     the temporary files as the user knows them
+// Returned: (values, notes, None), NaN where a row has no value (no line
+// for its station and period, a missing cover), or (None, notes, refusal).
+py::tuple PredictRows(const std::string& path, const std::string& site,
+                      const std::string& stations, const std::vector<std::string>& renames,
+                      const std::string& fits, const std::string& quantity, bool diurnal,
+                      const std::vector<std::pair<std::string, std::string>>& names) {
+  support::Naming naming;
+  for (const auto& [file, name] : names) naming.files.push_back({file, name, false});
+  const model::RowQuantity wanted = quantity == "percent" ? model::kSunshinePercent
+                                    : quantity == "cover" ? model::kNearestCover
+                                                          : model::kSunshineHours;
+  const model::Evaluation evaluation =
+      diurnal ? model::Evaluation::kDiurnal : model::Evaluation::kDaily;
+  records::InputOptions input;
+  input.stations = stations;
+  std::vector<double> values;
+  std::vector<support::Refusal> caught;
+  bool ok;
+  {
+    py::gil_scoped_release nogil;
+    support::RefusalsCaught catcher(caught);
+    calibration::BestLines lines;
+    ok = calibration::ReadBestLines(fits, lines) &&
+         calibration::CheckModelFitted(lines, evaluation, fits, "diurnal=True");
+    if (ok && !site.empty()) ok = input.has_site = records::ParseSiteOption(site, input.site);
+    for (std::size_t i = 0; ok && i < renames.size(); ++i) {
+      std::pair<std::string, std::string> rename;
+      ok = records::ParseRenameOption(renames[i], rename);
+      if (ok) input.renames.push_back(rename);
+    }
+    if (ok)
+      ok = calibration::ModelledRows(
+          path, input, lines, evaluation, wanted,
+          [&](const model::RowRequest&, const model::RowValues& row, bool) {
+            values.push_back((row.has & wanted) != 0 ? row.Value(wanted) : kNaN);
+          });
+  }
+  py::list notes;
+  for (const support::Refusal& r : caught)
+    if (r.note) notes.append(RefusalFields(r, naming));
+  if (!ok) return py::make_tuple(py::none(), notes, Refused(caught, naming));
+  py::array_t<double> out(static_cast<py::ssize_t>(values.size()));
+  std::copy(values.begin(), values.end(), out.mutable_data());
+  return py::make_tuple(out, notes, py::none());
 }
 
 }  // namespace
@@ -767,5 +828,8 @@ PYBIND11_MODULE(_core, m) {
         "(quorvane-import's CSV of the files, None) or (None, refusal).");
   m.def("fit_table", &FitSeries,
         "(quorvane-fit's table of the series at a path, notes, None) or (None, notes, refusal).");
+  m.def("predict_rows", &PredictRows,
+        "(values of the rows of a series with a table of fits' best lines, notes, None) or "
+        "(None, notes, refusal).");
   DefineDaytimeCover(m);
 }

@@ -1,5 +1,7 @@
 """quorvane.fit against quorvane-fit on the same series."""
 
+import csv
+import io
 import math
 import warnings
 
@@ -8,7 +10,7 @@ import pandas as pd
 import pytest
 
 import quorvane
-from conftest import csv_columns
+from conftest import assert_same_doubles, csv_columns, number
 
 # Cape Town is 33 55 S: the minus on the degrees alone (the site rule
 # refuses a negative minute but with degrees 0; -33 -55 0 was -32.08).
@@ -87,6 +89,23 @@ def test_fit_gives_the_table_of_quorvane_fit(run, series, by):
         assert sorted(set(table["period"]), key=int) == [str(m) for m in range(1, 13)]
 
 
+@pytest.mark.parametrize("models, option", [("diurnal_shape", "diurnal_shape"),
+                                            (["cloud_shape"], "cloud_shape"),
+                                            (("diurnal_shape", "cloud_shape"),
+                                             "diurnal_shape,cloud_shape")])
+def test_the_models_as_quorvane_fit_models(run, series, models, option):
+    frame, folder = series
+    expected = run("quorvane-fit", "--stations", str(folder / "stations.txt"), "--models", option,
+                   "--shape", "1", str(folder / "series.csv"))
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        table = quorvane.fit(frame, stations=folder / "stations.txt", shapes=1, models=models)
+    assert_same_table(table, expected)
+    assert set(table["model"]) == set(option.split(",")) | {"one_minus_n", "power", "linear"}
+    # Every station's record has days to fit the model through the day on.
+    assert table.loc[table["model"] == "diurnal_shape", "beta"].notna().all()
+
+
 def test_stations_as_a_frame_and_one_shape(run, series):
     frame, folder = series
     expected = run("quorvane-fit", "--stations", str(folder / "stations.txt"), "--shape", "3",
@@ -132,6 +151,10 @@ def test_the_notes_become_warnings(capfd):
     ({"site": "46 3 0 14 30 0", "shapes": 5}, r"shape: 5\.0 is no cloud shape"),
     ({"site": "46 3 0 14 30 0", "beta_range": (3, 1)}, "the minimum must be below"),
     ({"site": "46 3 0 14 30 0", "beta_range": (0, math.inf)}, "not two finite numbers"),
+    ({"site": "46 3 0 14 30 0", "models": "daily"}, "models: 'daily': give 'cloud_shape', "
+     "'diurnal_shape' or both, each once"),
+    ({"site": "46 3 0 14 30 0", "models": ()}, r"models: \(\): give"),
+    ({"site": "46 3 0 14 30 0", "models": ["cloud_shape", "cloud_shape"]}, "each once"),
     ({"site": "46 3 0 14 30 0", "frame": "bad date"}, r'^frame: line 3: column 2 \(date\): '
      r'"2014-02-30" is no day of the calendar'),
     ({"stations": STATIONS.assign(name=["ok", "bad name", "x"]), "frame": "stations"},
@@ -241,3 +264,70 @@ def test_rename_reads_columns_under_other_names(run, series):
     assert refused.value.rule == "rename_no_column"
     with pytest.raises(TypeError, match="rename: .* is no mapping"):
         quorvane.fit_model(renamed, stations=STATIONS, rename=["sun"])
+
+
+def fits_with_diurnal_lines(text):
+    """quorvane-fit's table (CSV text, both models) as rows of texts, with
+    ljubljana's March left without a best line of either model."""
+    rows = list(csv.reader(io.StringIO(text)))
+    header, body = rows[0], rows[1:]
+    at = {name: i for i, name in enumerate(header)}
+    assert {row[at["model"]] for row in body} >= {"cloud_shape", "diurnal_shape"}
+    for row in body:
+        if row[at["station"]] == "ljubljana" and row[at["period"]] == "3":
+            row[at["best"]] = "no" if row[at["best"]] == "yes" else row[at["best"]]
+    return [header] + body
+
+
+@pytest.mark.parametrize("diurnal", [False, True])
+def test_predict_gives_quorvane_series_fits_values(run, series, tmp_path, diurnal):
+    frame, folder = series
+    stations = str(folder / "stations.txt")
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        fitted = run("quorvane-fit", "--by", "month", "--stations", stations,
+                     str(folder / "series.csv"))
+    with open(tmp_path / "fits.csv", "w", newline="") as f:
+        csv.writer(f, lineterminator="\n").writerows(fits_with_diurnal_lines(fitted))
+    args = ["--stations", stations, "--fits", str(tmp_path / "fits.csv")]
+    if diurnal:
+        args.append("--diurnal")
+    columns = csv_columns(run("quorvane-series", "-q", *args, str(folder / "series.csv")))
+    table = quorvane.fitting.table_frame(open(tmp_path / "fits.csv").read())
+    for quantity, column in [("hours", "model_sunshine_hours"),
+                             ("percent", "model_sunshine_percent"),
+                             ("cover", "model_cloud_cover")]:
+        expected = [number(t) for t in columns[column]]
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            by_path = quorvane.predict(tmp_path / "fits.csv", frame, quantity,
+                                       stations=stations, diurnal=diurnal)
+            by_frame = quorvane.predict(table, frame, quantity, stations=STATIONS,
+                                        diurnal=diurnal)
+        assert_same_doubles(by_path, expected, quantity)
+        assert_same_doubles(by_frame, expected, quantity)
+    march = ((frame["station"] == "ljubljana") & (frame["date"].dt.month == 3)).to_numpy()
+    assert np.isnan(by_path[march]).all()
+    assert {columns["note"][i] for i in np.flatnonzero(march)} == {
+        "no fit for the station and period"}
+
+
+def test_predict_refuses_a_table_without_the_model_asked_for(tmp_path):
+    frame = pd.DataFrame({"date": ["2014-06-21"], "cloud_oktas": [4.0]})
+    table = pd.DataFrame({"station": [""], "period": ["all"], "model": ["cloud_shape"],
+                          "shape": [1.0], "beta": [0.5],
+                          "best": pd.array([True], dtype="boolean")})
+    with pytest.raises(quorvane.RefusalError) as caught:
+        quorvane.predict(table, frame, site="46 3 0 14 30 0", diurnal=True)
+    assert caught.value.rule == "no_best_line"
+    assert str(caught.value) == (
+        "fits: holds no best diurnal_shape line (the model through the day): fit that model "
+        "(quorvane-fit), or take its best cloud_shape lines without diurnal=True")
+    (tmp_path / "bad.csv").write_text("period,model,shape,beta,best\nall,cloud_shape,1,x,yes\n")
+    with pytest.raises(quorvane.RefusalError) as caught:
+        quorvane.predict(tmp_path / "bad.csv", frame, site="46 3 0 14 30 0")
+    assert caught.value.rule == "no_number"
+    assert str(caught.value).endswith(
+        "bad.csv: line 2: column 4 (beta): \"x\" is no number: a best line has a finite beta")
+    with pytest.raises(ValueError, match="fits: no column 'best'"):
+        quorvane.predict(table.drop(columns="best"), frame, site="46 3 0 14 30 0")

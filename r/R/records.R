@@ -334,6 +334,18 @@ read_records <- function(format, files, keep_suspect = FALSE, keep_flagged = FAL
   .fail("shapes", "shapes: ", .shown(shapes), ": give the three shapes (1, 2, 3) or one of them")
 }
 
+# The models fit_model fits, as quorvane-fit's --models: list(cloud,
+# diurnal), each TRUE where `models` names it ("cloud_shape",
+# "diurnal_shape" or both, each once).
+.model_choice <- function(models) {
+  known <- c("cloud_shape", "diurnal_shape")
+  if (!is.character(models) || is.object(models) || !length(models) || anyNA(models) ||
+      !all(models %in% known) || anyDuplicated(models))
+    .fail("models", "models: ", .shown(models),
+          ": give \"cloud_shape\", \"diurnal_shape\" or both, each once")
+  list(cloud = "cloud_shape" %in% models, diurnal = "diurnal_shape" %in% models)
+}
+
 # The betas fit searches, c(MIN, MAX).
 .beta_range <- function(beta_range) {
   if (!(is.numeric(beta_range) || all(is.na(beta_range))) || is.object(beta_range) ||
@@ -417,17 +429,28 @@ read_records <- function(format, files, keep_suspect = FALSE, keep_flagged = FAL
 #'   (\code{"cylindrical"}) or code as a text.  (The model's functions take
 #'   \code{shape}, a shape for each row.)
 #' @param beta_range the betas searched, \code{c(MIN, MAX)}, MIN below MAX.
+#'   The model through the day searches those of them that keep its shape
+#'   factor at or above 0 at every hour of every day of the period.
 #' @param rename columns of \code{frame} read under other names, as
 #'   \command{quorvane-fit}'s \option{--rename OLD=NEW}: a named character
 #'   vector \code{c(OLD = "NEW")}, for example \code{c(sunshine_h =
 #'   "sunshine_hours", cloud_daytime_total_octas = "cloud_oktas")}.
+#' @param models the models fitted, as \command{quorvane-fit}'s
+#'   \option{--models}: \code{"cloud_shape"}, the model of the two programs
+#'   (the shape factor E taken once a day), \code{"diurnal_shape"}, the
+#'   model through the day (E at every hour from sunrise to sunset, as
+#'   \code{diurnal = TRUE} evaluates it; its beta has the opposite sign of
+#'   cloud_shape's for the same physics: beta above 0 gives more sunshine
+#'   under a high sun), or both, each once.
 #' @details
 #'   Rows with a missing observation, in a polar night, with a cover outside 0
 #'   to 1 or with a negative sunshine are left out (a warning counts them).
 #'   The search finds the global minimum of the RMSE on a grid of 10 001 betas
-#'   and refines it; a beta at an end of the range gets a warning.  The
-#'   model's values at the reported beta are the very doubles
-#'   \code{\link{sunshine_percent}} gives for the rows.
+#'   (513 for the model through the day, over the betas that keep E at or
+#'   above 0 all day) and refines it; a beta at an end of the range gets a
+#'   warning.  The model's values at the reported beta are the very doubles
+#'   \code{\link{sunshine_percent}} gives for the rows (with \code{diurnal
+#'   = TRUE} for \code{"diurnal_shape"}).
 #'
 #'   The sums run in date order, so that the table does not depend on the
 #'   order of the rows; a station with one date twice is refused.
@@ -439,15 +462,16 @@ read_records <- function(format, files, keep_suspect = FALSE, keep_flagged = FAL
 #'   \code{rmse_percent}, \code{mbe_percent}, \code{mae_percent}, \code{r2},
 #'   \code{loyo_rmse_percent}, \code{skill_percent}, \code{best},
 #'   \code{flags}, and the columns later versions add), a row per station,
-#'   period and model: each cloud shape (\code{model} \code{"cloud_shape"}),
-#'   then the baselines in the cover N alone \code{"one_minus_n"} (100 (1 -
+#'   period and model: each cloud shape of each model fitted (\code{model}
+#'   \code{"cloud_shape"}, then \code{"diurnal_shape"}), then the baselines
+#'   in the cover N alone \code{"one_minus_n"} (100 (1 -
 #'   N)), \code{"power"} (100 (1 - N)^k) and \code{"linear"} (a + b N).
 #'   \code{station}, \code{period}, \code{model} and \code{flags} as text
 #'   (\code{station} \code{""} for a frame without one, \code{flags} the
 #'   flags joined by \code{";"}, \code{""} for none), every column of
 #'   numbers as doubles, an empty figure \code{NA}; \code{best}, the table's
-#'   yes or no, as \code{TRUE} or \code{FALSE} (\code{NA} on the baselines
-#'   and for a period without rows).  \code{rmse_percent},
+#'   yes or no, as \code{TRUE} or \code{FALSE}, on the best shape of each
+#'   model (\code{NA} on the baselines and for a period without rows).  \code{rmse_percent},
 #'   \code{mbe_percent} and \code{mae_percent} are in percent of the day
 #'   length; \code{loyo_rmse_percent} is the RMSE of each year's rows
 #'   predicted from the other years; \code{skill_percent} is 100 (1 -
@@ -456,9 +480,10 @@ read_records <- function(format, files, keep_suspect = FALSE, keep_flagged = FAL
 #'
 #'   Its attribute \code{"input"} keeps how the frame was read (\code{site},
 #'   \code{stations}, \code{rename}) for \code{predict}.  \code{print} shows
-#'   the best shape of each station and period, \code{summary} them with the
-#'   baselines' RMSE beside, \code{coef} their shape and beta, and
-#'   \code{as.data.frame} gives the plain table.
+#'   the best shape of each station and period (of \code{"cloud_shape"}, or
+#'   of \code{"diurnal_shape"} where it is fitted alone), \code{summary}
+#'   them with the baselines' RMSE beside, \code{coef} their shape and beta,
+#'   and \code{as.data.frame} gives the plain table.
 #' @section Errors:
 #'   What the library refuses stops with a condition of class
 #'   \code{c("quorvane_refusal", "quorvane_error", "error", "condition")}:
@@ -483,8 +508,10 @@ read_records <- function(format, files, keep_suspect = FALSE, keep_flagged = FAL
 #'   \code{c("quorvane_argument_error", "quorvane_error", "error",
 #'   "condition")}, named with their value (\code{shapes: c(1, 3): give the
 #'   three shapes (1, 2, 3) or one of them}, \code{beta_range: c(2, 2): the
-#'   minimum must be below the maximum}, \code{site and stations: the site is
-#'   given twice: give one}); its field \code{argument} names the argument.
+#'   minimum must be below the maximum}, \code{models: "daily": give
+#'   "cloud_shape", "diurnal_shape" or both, each once}, \code{site and
+#'   stations: the site is given twice: give one}); its field
+#'   \code{argument} names the argument.
 #' @section Warnings:
 #'   The notes (rows left out, a beta at an edge of the range, no finite
 #'   RMSE) are warnings of class \code{c("quorvane_note",
@@ -508,7 +535,8 @@ read_records <- function(format, files, keep_suspect = FALSE, keep_flagged = FAL
 #' as.data.frame(seasons)[, c("period", "model", "shape", "beta", "rmse_percent")]
 #' @export
 fit_model <- function(frame, site = NULL, stations = NULL, by = NULL, shapes = 1:3,
-                      beta_range = c(-2, 10), rename = NULL) {
+                      beta_range = c(-2, 10), rename = NULL,
+                      models = c("cloud_shape", "diurnal_shape")) {
   call <- sys.call()
   stations <- .stations_of_frame(frame, site, stations, rename)
   outcome <- .with_call({
@@ -518,10 +546,11 @@ fit_model <- function(frame, site = NULL, stations = NULL, by = NULL, shapes = 1
       .fail("site", "site and stations: the site is given twice: give one")
     shape <- .shape_choice(shapes)
     beta_range <- .beta_range(beta_range)
+    chosen <- .model_choice(models)
     input <- .frame_input(frame, site, stations, rename)
     q_fit(input$path, input$site, input$site_text, input$stations, input$renames,
           if (is.null(by)) "" else by, shape, beta_range[1], beta_range[2], input$paths,
-          input$names)
+          input$names, chosen$cloud, chosen$diurnal)
   }, call)
   table <- .yes_no_logical(.outcome(outcome, call))
   if (nrow(frame) == 0)
@@ -530,10 +559,17 @@ fit_model <- function(frame, site = NULL, stations = NULL, by = NULL, shapes = 1
             input = list(site = site, stations = stations, rename = rename))
 }
 
+# The model whose best lines the methods show: cloud_shape, or
+# diurnal_shape in a table of it alone.
+.shown_model <- function(x) {
+  if (!any(x$model == "cloud_shape") && any(x$model == "diurnal_shape")) "diurnal_shape"
+  else "cloud_shape"
+}
+
 # The lines of the best shape of each station and period (NA best: none).
 .best_lines <- function(x) {
   x <- as.data.frame(x)
-  x[!is.na(x$best) & x$best & x$model == "cloud_shape", , drop = FALSE]
+  x[!is.na(x$best) & x$best & x$model == .shown_model(x), , drop = FALSE]
 }
 
 # Whether `x` still holds the columns the methods read.
@@ -548,7 +584,7 @@ fit_model <- function(frame, site = NULL, stations = NULL, by = NULL, shapes = 1
 
 # The first line printed and summarised: stations, periods, shapes tried.
 .fit_heading <- function(x) {
-  shapes <- sort(unique(x$shape[x$model == "cloud_shape"]))
+  shapes <- sort(unique(x$shape[x$model %in% c("cloud_shape", "diurnal_shape")]))
   periods <- unique(x$period)
   by <- if (identical(periods, "all")) "the whole record"
         else if (any(periods %in% c("DJF", "MAM", "JJA", "SON"))) "season" else "month"
@@ -556,7 +592,8 @@ fit_model <- function(frame, site = NULL, stations = NULL, by = NULL, shapes = 1
   paste0("quorvane fit: ", if (all(stations == "")) "one site" else
            paste(length(stations), if (length(stations) == 1) "station" else "stations"),
          ", ", if (by == "the whole record") by else paste("by", by),
-         if (length(shapes) == 1) ", shape " else ", shapes ", paste(shapes, collapse = ", "))
+         if (length(shapes) == 1) ", shape " else ", shapes ", paste(shapes, collapse = ", "),
+         if (.shown_model(x) == "diurnal_shape") " (the model through the day)")
 }
 
 #' @export
@@ -614,8 +651,10 @@ coef.quorvane_fit <- function(object, ...) {
 #'
 #' The model's values of rows of a daily series with the beta and shape a
 #' fit chose for each row's station and period (the best cloud shape's line
-#' of \code{\link{fit_model}}'s table): the doubles
-#' \command{quorvane-series} writes for the rows with that beta and shape.
+#' of \code{\link{fit_model}}'s table, or with \code{diurnal = TRUE} the
+#' best line of the model through the day): the doubles
+#' \command{quorvane-series --fits} writes for the rows, those of
+#' \command{quorvane-series} with that beta and shape.
 #'
 #' @param object a table of \code{\link{fit_model}}.
 #' @param newdata a data frame of rows as \code{fit_model} reads its
@@ -634,6 +673,9 @@ coef.quorvane_fit <- function(object, ...) {
 #'   \code{\link{fit_model}} takes them: by default as the fit read its frame
 #'   (the table's attribute \code{"input"}, which subsetting the table with
 #'   \code{[} drops).
+#' @param diurnal \code{TRUE}: the best \code{diurnal_shape} lines and the
+#'   model through the day (\command{quorvane-series --fits --diurnal});
+#'   \code{FALSE}: the best \code{cloud_shape} lines, evaluated daily.
 #' @param ... not used.
 #' @details
 #'   A row's period is that of its date in the fit's division (the whole
@@ -641,12 +683,15 @@ coef.quorvane_fit <- function(object, ...) {
 #'   table holds no best line for (a period the fit had no rows in, a
 #'   station it did not fit) gets \code{NA}, as does a row the model leaves
 #'   empty (a missing or out-of-range cover, a polar night's percentage).
+#'   A table without any best line of the model asked for is refused (rule
+#'   \code{"no_best_line"}).
 #' @return Doubles, one a row of \code{newdata}.
 #' @section Errors:
 #'   As \code{\link{fit_model}}'s: the rows' refusals of class
 #'   \code{"quorvane_refusal"} (\code{newdata: row 2: ...}), no cloud column
 #'   (or no sunshine column for \code{type = "cover"}); and a table that is
-#'   none of \code{fit_model}'s.
+#'   none of \code{fit_model}'s, or one without \code{"cloud_shape"} lines
+#'   (a fit of \code{models = "diurnal_shape"} alone).
 #' @seealso \code{\link{fit_model}}, \code{\link{sunshine_hours}}
 #' @examples
 #' days <- seq(as.Date("2005-01-01"), as.Date("2006-12-31"), by = "day")
@@ -661,13 +706,15 @@ coef.quorvane_fit <- function(object, ...) {
 predict.quorvane_fit <- function(object, newdata, type = c("hours", "percent", "cover"),
                                  site = attr(object, "input")$site,
                                  stations = attr(object, "input")$stations,
-                                 rename = attr(object, "input")$rename, ...) {
+                                 rename = attr(object, "input")$rename, diurnal = FALSE,
+                                 ...) {
   call <- sys.call()
   outcome <- .with_call({
     if (missing(newdata)) .fail("newdata", "newdata: give the rows to model, a data frame")
     if (!is.character(type) || !length(type) || !type[1] %in% c("hours", "percent", "cover"))
       .fail("type", "type: ", .shown(type), " is none of \"hours\", \"percent\", \"cover\"")
     type <- type[1]
+    diurnal <- .flag(diurnal, "diurnal")
     if (!.is_fit_table(object))
       .fail("object", "object: no table of fit_model(): it lacks its columns")
     data <- .frame_input(newdata, site, stations, rename)
@@ -676,7 +723,7 @@ predict.quorvane_fit <- function(object, newdata, type = c("hours", "percent", "
     q_predict(data$path, data$site, data$site_text, data$stations, data$renames,
               as.character(table$station), as.character(table$period),
               as.character(table$model), as.logical(table$best), as.double(table$shape),
-              as.double(table$beta), type, data$paths, data$names)
+              as.double(table$beta), type, diurnal, data$paths, data$names)
   }, call)
   .outcome(outcome, call)$value
 }

@@ -11,7 +11,8 @@ fit_model(
   by = NULL,
   shapes = 1:3,
   beta_range = c(-2, 10),
-  rename = NULL
+  rename = NULL,
+  models = c("cloud_shape", "diurnal_shape")
 )
 }
 \arguments{
@@ -52,12 +53,22 @@ one shape: 1 cuboidal, 2 cylindrical, 3 semi-ellipsoidal, or its name
 (\code{"cylindrical"}) or code as a text.  (The model's functions take
 \code{shape}, a shape for each row.)}
 
-\item{beta_range}{the betas searched, \code{c(MIN, MAX)}, MIN below MAX.}
+\item{beta_range}{the betas searched, \code{c(MIN, MAX)}, MIN below MAX.
+The model through the day searches those of them that keep its shape
+factor at or above 0 at every hour of every day of the period.}
 
 \item{rename}{columns of \code{frame} read under other names, as
 \command{quorvane-fit}'s \option{--rename OLD=NEW}: a named character
 vector \code{c(OLD = "NEW")}, for example \code{c(sunshine_h =
 "sunshine_hours", cloud_daytime_total_octas = "cloud_oktas")}.}
+
+\item{models}{the models fitted, as \command{quorvane-fit}'s
+\option{--models}: \code{"cloud_shape"}, the model of the two programs
+(the shape factor E taken once a day), \code{"diurnal_shape"}, the
+model through the day (E at every hour from sunrise to sunset, as
+\code{diurnal = TRUE} evaluates it; its beta has the opposite sign of
+cloud_shape's for the same physics: beta above 0 gives more sunshine
+under a high sun), or both, each once.}
 }
 \value{
 A data frame of class \code{c("quorvane_fit", "data.frame")} with the
@@ -67,15 +78,16 @@ A data frame of class \code{c("quorvane_fit", "data.frame")} with the
   \code{rmse_percent}, \code{mbe_percent}, \code{mae_percent}, \code{r2},
   \code{loyo_rmse_percent}, \code{skill_percent}, \code{best},
   \code{flags}, and the columns later versions add), a row per station,
-  period and model: each cloud shape (\code{model} \code{"cloud_shape"}),
-  then the baselines in the cover N alone \code{"one_minus_n"} (100 (1 -
+  period and model: each cloud shape of each model fitted (\code{model}
+  \code{"cloud_shape"}, then \code{"diurnal_shape"}), then the baselines
+  in the cover N alone \code{"one_minus_n"} (100 (1 -
   N)), \code{"power"} (100 (1 - N)^k) and \code{"linear"} (a + b N).
   \code{station}, \code{period}, \code{model} and \code{flags} as text
   (\code{station} \code{""} for a frame without one, \code{flags} the
   flags joined by \code{";"}, \code{""} for none), every column of
   numbers as doubles, an empty figure \code{NA}; \code{best}, the table's
-  yes or no, as \code{TRUE} or \code{FALSE} (\code{NA} on the baselines
-  and for a period without rows).  \code{rmse_percent},
+  yes or no, as \code{TRUE} or \code{FALSE}, on the best shape of each
+  model (\code{NA} on the baselines and for a period without rows).  \code{rmse_percent},
   \code{mbe_percent} and \code{mae_percent} are in percent of the day
   length; \code{loyo_rmse_percent} is the RMSE of each year's rows
   predicted from the other years; \code{skill_percent} is 100 (1 -
@@ -84,9 +96,10 @@ A data frame of class \code{c("quorvane_fit", "data.frame")} with the
 
   Its attribute \code{"input"} keeps how the frame was read (\code{site},
   \code{stations}, \code{rename}) for \code{predict}.  \code{print} shows
-  the best shape of each station and period, \code{summary} them with the
-  baselines' RMSE beside, \code{coef} their shape and beta, and
-  \code{as.data.frame} gives the plain table.
+  the best shape of each station and period (of \code{"cloud_shape"}, or
+  of \code{"diurnal_shape"} where it is fitted alone), \code{summary}
+  them with the baselines' RMSE beside, \code{coef} their shape and beta,
+  and \code{as.data.frame} gives the plain table.
 }
 \description{
 Calibrates the model on observed cloud cover and sunshine: for each
@@ -101,9 +114,11 @@ writes, as a data frame of class \code{"quorvane_fit"}, which
 Rows with a missing observation, in a polar night, with a cover outside 0
   to 1 or with a negative sunshine are left out (a warning counts them).
   The search finds the global minimum of the RMSE on a grid of 10 001 betas
-  and refines it; a beta at an end of the range gets a warning.  The
-  model's values at the reported beta are the very doubles
-  \code{\link{sunshine_percent}} gives for the rows.
+  (513 for the model through the day, over the betas that keep E at or
+  above 0 all day) and refines it; a beta at an end of the range gets a
+  warning.  The model's values at the reported beta are the very doubles
+  \code{\link{sunshine_percent}} gives for the rows (with \code{diurnal
+  = TRUE} for \code{"diurnal_shape"}).
 
   The sums run in date order, so that the table does not depend on the
   order of the rows; a station with one date twice is refused.
@@ -133,8 +148,10 @@ Rows with a missing observation, in a polar night, with a cover outside 0
   \code{c("quorvane_argument_error", "quorvane_error", "error",
   "condition")}, named with their value (\code{shapes: c(1, 3): give the
   three shapes (1, 2, 3) or one of them}, \code{beta_range: c(2, 2): the
-  minimum must be below the maximum}, \code{site and stations: the site is
-  given twice: give one}); its field \code{argument} names the argument.
+  minimum must be below the maximum}, \code{models: "daily": give
+  "cloud_shape", "diurnal_shape" or both, each once}, \code{site and
+  stations: the site is given twice: give one}); its field
+  \code{argument} names the argument.
 }
 
 \section{Warnings}{

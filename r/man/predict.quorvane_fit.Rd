@@ -11,6 +11,7 @@
   site = attr(object, "input")$site,
   stations = attr(object, "input")$stations,
   rename = attr(object, "input")$rename,
+  diurnal = FALSE,
   ...
 )
 }
@@ -36,6 +37,10 @@ hours (\code{model_sunshine_hours} of \command{quorvane-series});
 (the table's attribute \code{"input"}, which subsetting the table with
 \code{[} drops).}
 
+\item{diurnal}{\code{TRUE}: the best \code{diurnal_shape} lines and the
+model through the day (\command{quorvane-series --fits --diurnal});
+\code{FALSE}: the best \code{cloud_shape} lines, evaluated daily.}
+
 \item{...}{not used.}
 }
 \value{
@@ -44,8 +49,10 @@ Doubles, one a row of \code{newdata}.
 \description{
 The model's values of rows of a daily series with the beta and shape a
 fit chose for each row's station and period (the best cloud shape's line
-of \code{\link{fit_model}}'s table): the doubles
-\command{quorvane-series} writes for the rows with that beta and shape.
+of \code{\link{fit_model}}'s table, or with \code{diurnal = TRUE} the
+best line of the model through the day): the doubles
+\command{quorvane-series --fits} writes for the rows, those of
+\command{quorvane-series} with that beta and shape.
 }
 \details{
 A row's period is that of its date in the fit's division (the whole
@@ -53,13 +60,16 @@ A row's period is that of its date in the fit's division (the whole
   table holds no best line for (a period the fit had no rows in, a
   station it did not fit) gets \code{NA}, as does a row the model leaves
   empty (a missing or out-of-range cover, a polar night's percentage).
+  A table without any best line of the model asked for is refused (rule
+  \code{"no_best_line"}).
 }
 \section{Errors}{
 
   As \code{\link{fit_model}}'s: the rows' refusals of class
   \code{"quorvane_refusal"} (\code{newdata: row 2: ...}), no cloud column
   (or no sunshine column for \code{type = "cover"}); and a table that is
-  none of \code{fit_model}'s.
+  none of \code{fit_model}'s, or one without \code{"cloud_shape"} lines
+  (a fit of \code{models = "diurnal_shape"} alone).
 }
 
 \examples{

@@ -830,6 +830,7 @@ bool InputOf(const Rcpp::NumericVector& site, const std::string& site_text,
 //   lo, hi     the betas searched, lo < hi
 //   paths, names  the R code's temporary files (the frame, the station
 //              list) and its names of them ("frame", "stations")
+//   cloud_shape, diurnal_shape  the models fitted (--models), one or both
 // Returned: the outcome: the frame, and the library's notes (the rows left
 // out, betas at an edge of the range); on failure its refusal last.
 // Ctrl-C stops the fit (RInterrupt).
@@ -837,11 +838,13 @@ bool InputOf(const Rcpp::NumericVector& site, const std::string& site_text,
 Rcpp::List q_fit(std::string path, Rcpp::NumericVector site, std::string site_text,
                  std::string stations_path, std::vector<std::string> renames, std::string by,
                  int shape, double lo, double hi, std::vector<std::string> paths,
-                 std::vector<std::string> names) {
+                 std::vector<std::string> names, bool cloud_shape, bool diurnal_shape) {
   std::vector<support::Refusal> caught;
   support::RefusalsCaught catcher(caught);
   const support::Naming naming = RNaming(paths, names);
   calibration::FitRequest request;
+  request.cloud_shape = cloud_shape;
+  request.diurnal_shape = diurnal_shape;
   request.input.need_beta = false;
   request.input.need_shape = false;
   if (!InputOf(site, site_text, stations_path, renames, request.input))
@@ -864,25 +867,29 @@ Rcpp::List q_fit(std::string path, Rcpp::NumericVector site, std::string site_te
 // q_predict: the model's values of the rows of the series at `path` with
 // the beta and shape of the best line of each row's station and period in
 // a table of fits (calibration::ModelledRows): the values quorvane-series
-// gives the rows with that beta and shape.
+// --fits gives the rows (with `diurnal`, --fits --diurnal).
 //   site, site_text, stations_path, renames  how the frame is read, as for
 //              q_fit
 //   station, period, model, best, shape, beta  the table's columns (best
 //              NA where the table leaves it empty)
 //   quantity   "hours", "percent" (the sunshine of the row's cover) or
 //              "cover" (sd2cover's cover of the row's sunshine)
+//   diurnal    the best diurnal_shape lines and the model through the day;
+//              else the best cloud_shape lines evaluated daily
 //   paths, names  as for q_fit
 // Returned: the outcome: list(value, shape, beta), one of each a row, NA
 // where the table has no line for the row's station and period (and the
 // value NA where the series leaves it empty).  Refuses a table that is
-// none of fits (its row named).
+// none of fits (its row named), and one without a best line of the model
+// asked for (rule no_best_line).
 // [[Rcpp::export]]
 Rcpp::List q_predict(std::string path, Rcpp::NumericVector site, std::string site_text,
                      std::string stations_path, std::vector<std::string> renames,
                      std::vector<std::string> station, std::vector<std::string> period,
                      std::vector<std::string> model, Rcpp::LogicalVector best,
                      Rcpp::NumericVector shape, Rcpp::NumericVector beta, std::string quantity,
-                     std::vector<std::string> paths, std::vector<std::string> names) {
+                     bool diurnal, std::vector<std::string> paths,
+                     std::vector<std::string> names) {
   calibration::BestLines lines;
   for (std::size_t i = 0; i < station.size(); ++i) {
     const R_xlen_t r = static_cast<R_xlen_t>(i);
@@ -896,6 +903,11 @@ Rcpp::List q_predict(std::string path, Rcpp::NumericVector site, std::string sit
   std::vector<support::Refusal> caught;
   support::RefusalsCaught catcher(caught);
   const support::Naming naming = RNaming(paths, names);
+  const model::Evaluation evaluation =
+      diurnal ? model::Evaluation::kDiurnal : model::Evaluation::kDaily;
+  if (!calibration::CheckModelFitted(lines, evaluation, "object",
+                                     "diurnal = TRUE"))
+    return Outcome(false, R_NilValue, caught, naming);
   records::InputOptions input;
   if (!InputOf(site, site_text, stations_path, renames, input))
     return Outcome(false, R_NilValue, caught, naming);
@@ -903,7 +915,7 @@ Rcpp::List q_predict(std::string path, Rcpp::NumericVector site, std::string sit
   std::uint64_t rows = 0;
   RInterrupt interrupt;
   const bool read = calibration::ModelledRows(
-      path, input, lines, wanted,
+      path, input, lines, evaluation, wanted,
       [&](const model::RowRequest& request, const model::RowValues& row, bool chosen) {
         interrupt.StopAt(rows++);
         values.push_back((row.has & wanted) != 0 ? row.Value(wanted) : NA_REAL);

@@ -26,9 +26,10 @@ test_that("fit_model's table is a quorvane_fit with print, summary and coef", {
   fitted <- fit_model(season_frame(), stations = sites, by = "season")
   expect_s3_class(fitted, c("quorvane_fit", "data.frame"), exact = TRUE)
   expect_identical(class(as.data.frame(fitted)), "data.frame")
-  best <- fitted[which(fitted$best), ]
-  # The best lines hold the clouds the sunshine was made with (shapes 1
-  # and 2 may swap, as twins: cuboidal at 4 beta / pi).
+  # The best lines of the programs' model (which print, summary and coef
+  # show) hold the clouds the sunshine was made with (shapes 1 and 2 may
+  # swap, as twins: cuboidal at 4 beta / pi).
+  best <- fitted[which(fitted$best & fitted$model == "cloud_shape"), ]
   north <- best[best$station == "north", ]
   expect_identical(north$period, c("DJF", "MAM", "JJA", "SON"))
   expect_true(all(best$rmse_percent < 1e-9))
@@ -59,7 +60,7 @@ test_that("predict gives the model of each row's station and season", {
   new <- data.frame(station = rep(c("north", "south"), each = 4),
                     date = rep(as.Date(c("2010-01-10", "2010-04-10", "2010-07-10", "2010-10-10")), 2),
                     cloud_cover = c(0.1, 0.3, 0.6, 0.9, 0.2, 0.4, 0.5, 1))
-  best <- fitted[which(fitted$best), ]
+  best <- fitted[which(fitted$best & fitted$model == "cloud_shape"), ]
   season <- c("DJF", "MAM", "JJA", "SON")[c(1, 2, 3, 4)]
   line <- match(paste(new$station, season), paste(best$station, best$period))
   latitude <- ifelse(new$station == "north", 54, -33.5)
@@ -116,7 +117,7 @@ test_that("predict's values are quorvane-series' with the chosen beta and shape"
   got <- suppressWarnings(predict(fitted, new))
   # The best line of each row's station and month, looked up here, in the
   # columns beta and shape of quorvane-series.
-  best <- fitted[which(fitted$best), ]
+  best <- fitted[which(fitted$best & fitted$model == "cloud_shape"), ]
   line <- match(paste(new$station, as.integer(format(new$date, "%m"))),
                 paste(best$station, best$period))
   dir <- tempfile()
@@ -130,6 +131,55 @@ test_that("predict's values are quorvane-series' with the chosen beta and shape"
   series <- csv_frame(file.path(dir, "out.csv"), c("station", "date", "note"))
   expect_identical(got, series$model_sunshine_hours)
   expect_true(anyNA(got) && !all(is.na(got)))
+})
+
+test_that("predict gives quorvane-series --fits' values, with diurnal those of its best diurnal lines", {
+  skip_without_command("quorvane-series")
+  fitted <- suppressWarnings(fit_model(season_frame(), stations = sites, by = "month"))
+  # Both models' lines, but no best line of the model through the day for
+  # "south" in March (NA there, and the command's note).
+  both <- fitted
+  expect_true(any(both$model == "diurnal_shape" & both$best))
+  both$best[both$model == "diurnal_shape" & both$station == "south" & both$period == "3"] <- FALSE
+  set.seed(7)
+  n <- 300
+  new <- data.frame(station = sample(c("north", "south"), n, replace = TRUE),
+                    date = as.Date("2001-01-01") + sample(0:3000, n, replace = TRUE),
+                    cloud_oktas = sample(c(0:9, NA), n, replace = TRUE))
+  dir <- tempfile()
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE))
+  quorvane:::q_write_csv(quorvane:::.csv_columns(new), names(new), file.path(dir, "in.csv"))
+  quorvane:::q_write_stations(sites$name, as.matrix(sites[2:7]), file.path(dir, "st.txt"))
+  table <- data.frame(station = both$station, period = both$period, model = both$model,
+                      shape = ifelse(is.na(both$shape), "", sprintf("%d", as.integer(both$shape))),
+                      beta = ifelse(is.na(both$beta), "", sprintf("%.17g", both$beta)),
+                      best = ifelse(is.na(both$best), "", ifelse(both$best, "yes", "no")))
+  write.csv(table, file.path(dir, "fits.csv"), row.names = FALSE, quote = FALSE, na = "")
+  for (through_day in c(FALSE, TRUE)) {
+    run_command("quorvane-series", c("-q", "--stations", file.path(dir, "st.txt"),
+                                     "--fits", file.path(dir, "fits.csv"),
+                                     if (through_day) "--diurnal",
+                                     "-o", file.path(dir, "out.csv"), file.path(dir, "in.csv")))
+    series <- csv_frame(file.path(dir, "out.csv"), c("station", "date", "note"))
+    got <- suppressWarnings(predict(both, new, stations = sites, diurnal = through_day))
+    expect_identical(got, series$model_sunshine_hours)
+    south_march <- new$station == "south" & format(new$date, "%m") == "03"
+    expect_identical(series$note[south_march] == "no fit for the station and period",
+                     rep(through_day, sum(south_march)))
+  }
+  # Lines of the model asked for are needed.
+  cloud_only <- suppressWarnings(fit_model(season_frame(), stations = sites, by = "month",
+                                           models = "cloud_shape"))
+  err <- tryCatch(predict(cloud_only, new, diurnal = TRUE), error = function(e) e)
+  expect_s3_class(err, "quorvane_refusal")
+  expect_identical(err$rule, "no_best_line")
+  expect_identical(conditionMessage(err),
+                   paste("object: holds no best diurnal_shape line (the model through the day):",
+                         "fit that model (quorvane-fit), or take its best cloud_shape lines",
+                         "without diurnal = TRUE"))
+  expect_error(predict(fitted, new, diurnal = NA), "diurnal: give TRUE or FALSE",
+               class = "quorvane_argument_error")
 })
 
 test_that("rename reads columns under other names, as --rename does", {

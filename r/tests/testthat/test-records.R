@@ -90,7 +90,7 @@ stations <- data.frame(name = c("north", "south"), lat_deg = c(54, -33), lat_min
 
 test_that("a record the model made fits back to its shape and beta", {
   frame <- model_frame()
-  table <- fit_model(frame, stations = stations, shapes = 2)
+  table <- fit_model(frame, stations = stations, shapes = 2, models = "cloud_shape")
   # The shape's line, then the baselines', for each station.
   expect_identical(table$model, rep(c("cloud_shape", "one_minus_n", "power", "linear"), 2))
   shape <- table[table$model == "cloud_shape", ]
@@ -100,22 +100,29 @@ test_that("a record the model made fits back to its shape and beta", {
   expect_true(all(shape$rmse_percent < 1e-9))
   expect_identical(table$n, rep(730, 8))
   expect_true(all(is.na(table$best[table$model != "cloud_shape"])))
-  # Every shape, by season: 4 periods x (3 shapes, 3 baselines) a station;
-  # the cylindrical one fits best (or its twin, the cuboidal at 4 beta / pi).
+  # Every shape of both models, by season: 4 periods x (3 shapes of each
+  # model, 3 baselines) a station; the cylindrical one fits best (or its
+  # twin, the cuboidal at 4 beta / pi), and a best shape of each model.
   seasons <- fit_model(frame, stations = stations, by = "season")
-  expect_identical(nrow(seasons), 48L)
+  expect_identical(nrow(seasons), 72L)
   expect_identical(unique(seasons$period), c("DJF", "MAM", "JJA", "SON"))
+  expect_identical(unique(seasons$model),
+                   c("cloud_shape", "diurnal_shape", "one_minus_n", "power", "linear"))
   expect_type(seasons$best, "logical")
   expect_type(seasons$flags, "character")
   best <- seasons[which(seasons$best), ]
-  expect_identical(nrow(best), 8L)
-  expect_true(all(best$shape %in% c(1, 2)) && all(best$rmse_percent < 1e-9))
+  expect_identical(nrow(best), 16L)
+  expect_identical(c(sum(best$model == "cloud_shape"), sum(best$model == "diurnal_shape")),
+                   c(8L, 8L))
+  cloud <- best[best$model == "cloud_shape", ]
+  expect_true(all(cloud$shape %in% c(1, 2)) && all(cloud$rmse_percent < 1e-9))
   # The shape by name; the stations named by the row names of six columns.
-  expect_identical(plain(fit_model(frame, stations = stations, shapes = "cylindrical")),
-                   plain(table))
+  expect_identical(plain(fit_model(frame, stations = stations, shapes = "cylindrical",
+                                   models = "cloud_shape")), plain(table))
   named <- stations[2:7]
   row.names(named) <- stations$name
-  expect_identical(plain(fit_model(frame, stations = named, shapes = 2)), plain(table))
+  expect_identical(plain(fit_model(frame, stations = named, shapes = 2, models = "cloud_shape")),
+                   plain(table))
 })
 
 test_that("fit gives the frame of quorvane-fit's CSV on the same rows", {
@@ -148,6 +155,44 @@ test_that("fit gives the frame of quorvane-fit's CSV on the same rows", {
     expect_warning(fit_model(frame, stations = stations, by = by),
                    "frame: 5 of 1460 rows left out: 3 with a missing observation, 1 with a cover")
   }
+})
+
+test_that("models chooses the models as quorvane-fit's --models, to the bit", {
+  skip_without_command("quorvane-fit")
+  frame <- model_frame()
+  set.seed(5)
+  frame$sunshine_hours <- pmax(0, frame$sunshine_hours + rnorm(nrow(frame), 0, 0.7))
+  dir <- tempfile()
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE))
+  input <- file.path(dir, "in.csv")
+  list_file <- file.path(dir, "st.txt")
+  quorvane:::q_write_csv(quorvane:::.csv_columns(frame), names(frame), input)
+  quorvane:::q_write_stations(stations$name, as.matrix(stations[2:7]), list_file)
+  cases <- list(list("diurnal_shape", "diurnal_shape"), list("cloud_shape", "cloud_shape"),
+                list(c("diurnal_shape", "cloud_shape"), "diurnal_shape,cloud_shape"))
+  for (case in cases) {
+    out <- file.path(dir, "out.csv")
+    run_command("quorvane-fit", c("--stations", list_file, "--by", "season", "--models",
+                                  case[[2]], "-o", out, input))
+    expected <- csv_frame(out, c("station", "period", "model", "flags"))
+    expected$best <- ifelse(expected$best == "", NA, expected$best == "yes")
+    got <- suppressWarnings(fit_model(frame, stations = list_file, by = "season",
+                                      models = case[[1]]))
+    expect_identical(plain(got), expected, info = case[[2]])
+    expect_setequal(got$model, c(strsplit(case[[2]], ",")[[1]], "one_minus_n", "power", "linear"))
+  }
+  # Each station and season has a beta of the model through the day, and
+  # the methods show its best shape where it is fitted alone.
+  diurnal <- suppressWarnings(fit_model(frame, stations = list_file, by = "season",
+                                        models = "diurnal_shape"))
+  expect_false(anyNA(diurnal$beta[diurnal$model == "diurnal_shape"]))
+  expect_identical(nrow(coef(diurnal)), 8L)
+  expect_match(capture.output(print(diurnal))[1], "(the model through the day)", fixed = TRUE)
+  # Without cloud_shape lines, predict takes the model through the day or refuses.
+  err <- tryCatch(predict(diurnal, frame), error = function(e) e)
+  expect_s3_class(err, "quorvane_refusal")
+  expect_identical(err$rule, "no_best_line")
 })
 
 test_that("fit refuses what quorvane-fit refuses, naming the frame's row", {
@@ -196,6 +241,12 @@ test_that("fit refuses what quorvane-fit refuses, naming the frame's row", {
          "beta_range: c(2, 2): the minimum must be below the maximum"),
     list(quote(fit_model(frame, site = site, beta_range = c(-1e308, 1e308))),
          "beta_range: c(-1e+308, 1e+308) is too wide"),
+    list(quote(fit_model(frame, site = site, models = "daily")),
+         "models: \"daily\": give \"cloud_shape\", \"diurnal_shape\" or both, each once"),
+    list(quote(fit_model(frame, site = site, models = character(0))), "models: character(0): give"),
+    list(quote(fit_model(frame, site = site, models = c("cloud_shape", "cloud_shape"))),
+         "models: c(\"cloud_shape\", \"cloud_shape\"): give"),
+    list(quote(fit_model(frame, site = site, models = TRUE)), "models: TRUE: give"),
     list(quote(fit_model(as.list(frame), site = site)), "frame: a list, not a data frame"),
     list(quote(fit_model(dated, site = site)), "frame: column date holds date-times"),
     list(quote(fit_model(frame, stations = stations[1:5])),
