@@ -52,13 +52,17 @@ def close(a, b, rel=1e-9, abs_=1e-12):
     return abs(a - b) <= max(rel * max(abs(a), abs(b)), abs_)
 
 
-def geometric_day_length(date, latitude):
-    """Hours from sunrise to sunset of the model's declination on the day
-    of its common year, the sun's centre on the horizon (no refraction)."""
+def declination(date):
+    """The model's declination (radians) on the day of its common year."""
     year, month, day = (int(x) for x in date.split("-"))
     j = COMMON_YEAR[month - 1] + day
-    declination = math.radians(23.44 * math.sin(math.radians(360 * (j - 81) / 365.245)))
-    x = math.tan(declination) * math.tan(math.radians(latitude))
+    return math.radians(23.44 * math.sin(math.radians(360 * (j - 81) / 365.245)))
+
+
+def geometric_day_length(date, latitude):
+    """Hours from sunrise to sunset of the model's declination, the sun's
+    centre on the horizon (no refraction)."""
+    x = math.tan(declination(date)) * math.tan(math.radians(latitude))
     return 24 - 24 / math.pi * math.acos(max(-1.0, min(1.0, x)))
 
 
@@ -82,8 +86,8 @@ def dwd_days():
     return days
 
 
-def best_line(fits):
-    lines = [r for r in fits if r["model"] == "cloud_shape" and r["best"] == "yes"]
+def best_line(fits, model="cloud_shape"):
+    lines = [r for r in fits if r["model"] == model and r["best"] == "yes"]
     return lines[0] if len(lines) == 1 else None
 
 
@@ -101,16 +105,18 @@ def check_dwd_berlin(folder):
         check(number(r["cloud_cover"]) == cover and r["cloud_window"] == "24h",
               f"dwd-berlin: cover on {r['date']}")
     fits = rows(folder / "fits.csv")
-    best = best_line(fits)
-    check(best is not None, "dwd-berlin: one best cloud shape")
-    if best is None:
-        return
     baseline = [r for r in fits if r["model"] == "one_minus_n"][0]
-    # Beta 0 gives every shape E = 1, the baseline 1 - N: the best fit
-    # cannot be worse.
-    check(number(best["rmse_percent"]) <= number(baseline["rmse_percent"]) * (1 + 1e-9),
-          "dwd-berlin: the best shape is worse than 1 - N")
-    check(number(best["n"]) == 365, "dwd-berlin: the fit's rows (365 days with both values)")
+    for model in ("cloud_shape", "diurnal_shape"):
+        best = best_line(fits, model)
+        check(best is not None, f"dwd-berlin: one best {model}")
+        if best is None:
+            return
+        # Beta 0 gives every shape E = 1 (at every hour too), the baseline
+        # 1 - N: the best fit of either model cannot be worse.
+        check(number(best["rmse_percent"]) <= number(baseline["rmse_percent"]) * (1 + 1e-9),
+              f"dwd-berlin: the best {model} is worse than 1 - N")
+        check(number(best["n"]) == 365,
+              f"dwd-berlin: {model}'s rows (365 days with both values)")
     for r in fits:
         check({"one_year", "cover_24h"} <= set(r["flags"].split(";")),
               f"dwd-berlin: flags one_year and cover_24h on {r['model']} {r['shape']}")
@@ -132,12 +138,20 @@ def check_dwd_berlin(folder):
         check(close(percent, 100 * (1 - n) ** e), f"dwd-berlin: 100 (1 - N)^E on {r['date']}")
         check(close(number(r["model_sunshine_hours"]), percent / 100 * length),
               f"dwd-berlin: hours on {r['date']}")
-    beta = float((folder / "diurnal_beta.txt").read_text())
-    check(-2 <= beta <= 2, "dwd-berlin: the beta through the day within the grid searched")
     diurnal = rows(folder / "model_diurnal.csv")
     check([r["date"] for r in diurnal] == sorted(days), "dwd-berlin: model_diurnal.csv rows")
     values = [number(r["model_sunshine_percent"]) for r in diurnal]
     check(all(0 <= v <= 100 for v in values), "dwd-berlin: diurnal sunshine within 0-100 %")
+    # Through the day the row's shape factor is E at noon, where the sine of
+    # the sun's elevation is cos(latitude - declination): for shapes 1 and 2
+    # 1 - tan(z) beta (times 4/pi for shape 2), with the fitted beta.
+    best = best_line(fits, "diurnal_shape")
+    if best["shape"] in ("1", "2"):
+        beta = number(best["beta"]) * (1 if best["shape"] == "1" else 4 / math.pi)
+        for r in diurnal:
+            z = math.cos(math.radians(52.4675) - declination(r["date"]))
+            check(close(number(r["shape_factor"]), 1 - math.tan(z) * beta, 1e-6, 1e-9),
+                  f"dwd-berlin: E at noon on {r['date']} is not the fitted beta's")
     sums = rows(folder / "monthly_sums.csv")
     check([r["month"] for r in sums] == [str(m) for m in range(1, 13)],
           "dwd-berlin: monthly_sums.csv months")
@@ -172,10 +186,12 @@ def check_ghcn_knmi(folder):
         check(r["cloud_window"] == "daytime", f"ghcn-knmi: window on {d}")
     fits = rows(folder / "central_park_fits.csv")
     check([r["period"] for r in fits] == [p for p in ("DJF", "MAM", "JJA", "SON")
-                                          for _ in range(6)], "ghcn-knmi: four seasons")
+                                          for _ in range(9)],
+          "ghcn-knmi: four seasons of three shapes in two models and three baselines")
     check(all("cover_24h" not in r["flags"] for r in fits), "ghcn-knmi: a daytime cover")
     both = sum(1 for d in tsun if d in acsh)
-    check(sum(number(r["n"]) for r in fits if r["best"] == "yes") == both,
+    check(sum(number(r["n"]) for r in fits
+              if r["best"] == "yes" and r["model"] == "cloud_shape") == both,
           "ghcn-knmi: the seasons' rows are the days with both values")
     for kind in ("observed", "residuals", "rmse", "beta"):
         check(is_png(folder / "fit" / f"USW00094728_{kind}.png"),
