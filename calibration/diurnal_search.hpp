@@ -112,7 +112,6 @@ class DiurnalSearch {
   // neighbouring grid betas.
   Candidate RefineOnGrid(int k);
   void UseVariant(int variant);
-  void SetYear(int year, bool left_out);
   std::vector<Candidate> Nearest(std::vector<Candidate> found) const;
 
   const PeriodData& data_;

@@ -145,4 +145,31 @@ void BuildCoverPeriod(const PeriodData& by_day, PeriodData& data) {
   SumRows(*by_day.rows, row_group, data);
 }
 
+namespace {
+
+// The groups of year index `year` at its rest (`left_out`) or their own.
+void SetYear(const PeriodData& data, int year, bool left_out, std::vector<double>& n,
+             std::vector<double>& mean) {
+  const std::size_t y = static_cast<std::size_t>(year);
+  for (int i = data.year_begin[y]; i < data.year_begin[y + 1]; ++i) {
+    const YearCell& cell =
+        data.cells[static_cast<std::size_t>(data.year_cells[static_cast<std::size_t>(i)])];
+    const std::size_t g = static_cast<std::size_t>(cell.group);
+    n[g] = left_out ? cell.n_rest : data.groups[g].n;
+    mean[g] = left_out ? cell.mean_rest : data.groups[g].mean;
+  }
+}
+
+}  // namespace
+
+void UseYearVariant(const PeriodData& data, int variant, int& current, std::vector<double>& n,
+                    std::vector<double>& mean) {
+  if (variant == current) return;
+  // Back to all years from the year before, then to the year's rest: only
+  // the cells of those two years change.
+  if (current != -1) SetYear(data, current, false, n, mean);
+  current = variant;
+  if (variant != -1) SetYear(data, variant, true, n, mean);
+}
+
 }  // namespace calibration

@@ -72,4 +72,18 @@ void BuildPeriod(const Records& records, const PeriodRows& rows, PeriodData& dat
 //   Prints nothing.
 void BuildCoverPeriod(const PeriodData& by_day, PeriodData& data);
 
+// UseYearVariant: the count and mean observation of each group of `data`
+// for a variant of the leave-one-year-out fit: every year (variant -1) or
+// every year but year index `variant`.  Only the groups of the years that
+// change from `current` are touched.
+//   Given:    data      PeriodData
+//             variant   -1 or a year index (into data.years)
+//   Given and returned:
+//             current   the variant `n` and `mean` hold (-1 for groups'
+//                       own), set to `variant`
+//             n, mean   per group: rows and their mean observation
+//                       (percent of the day length)
+void UseYearVariant(const PeriodData& data, int variant, int& current, std::vector<double>& n,
+                    std::vector<double>& mean);
+
 }  // namespace calibration

@@ -193,25 +193,7 @@ const BetaSearch::Fine& BetaSearch::FineOf(int j) {
 
 // ---------------------------------------------------------------- one variant
 
-void BetaSearch::UseVariant(int variant) {
-  if (variant == variant_) return;
-  // Back to all years from the year before, then to the year's rest: only
-  // the cells of those two years change.
-  if (variant_ != kAllYears) SetYear(variant_, false);
-  variant_ = variant;
-  if (variant != kAllYears) SetYear(variant, true);
-}
-
-void BetaSearch::SetYear(int year, bool left_out) {
-  const std::size_t y = static_cast<std::size_t>(year);
-  for (int i = data_.year_begin[y]; i < data_.year_begin[y + 1]; ++i) {
-    const YearCell& cell =
-        data_.cells[static_cast<std::size_t>(data_.year_cells[static_cast<std::size_t>(i)])];
-    const std::size_t g = static_cast<std::size_t>(cell.group);
-    n_[g] = left_out ? cell.n_rest : data_.groups[g].n;
-    mean_[g] = left_out ? cell.mean_rest : data_.groups[g].mean;
-  }
-}
+void BetaSearch::UseVariant(int variant) { UseYearVariant(data_, variant, variant_, n_, mean_); }
 
 double BetaSearch::Value(double beta, int variant) {
   UseVariant(variant);

@@ -197,8 +197,6 @@ class BetaSearch {
   double Bound(double a, double b);  // for the current variant, over [a, b]
   Candidate Refine(double a, double b, Candidate start);
   void UseVariant(int variant);
-  // The cells of year index `year`: their rest (left out) or back to all.
-  void SetYear(int year, bool left_out);
   // The shape factor of day `day` at the parameter: the model's, or
   // exp(parameter) for kPowerLaw.
   double FactorAt(std::size_t day, double parameter) const;
