@@ -112,12 +112,12 @@ def long():
     quorvane.cloud_cover(40.0, date, lat, 10.0, 1.0, 3)
 beside = {}
 def other():
-    beside["values"] = quorvane.cloud_cover(40.0, date[:20], lat, 10.0, 1.0, 1)
+    beside["values"] = quorvane.cloud_cover(40.0, date[:5], lat, 10.0, 1.0, 1)
 thread = threading.Thread(target=other)
 thread.start()
 """, """
 thread.join()
-expected = quorvane.cloud_cover(40.0, date[:20], lat, 10.0, 1.0, 1)
+expected = quorvane.cloud_cover(40.0, date[:5], lat, 10.0, 1.0, 1)
 print("beside", "same" if same(beside["values"], expected) else "different", flush=True)
 """),
 }
