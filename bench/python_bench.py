@@ -14,7 +14,7 @@
    the peak memory of each worker against the chunk size.
 
 usage: PYTHONPATH=BUILD/python bench/python_bench.py BUILD [--days N] [--skip-dask]
-       [--grid-only]
+       [--grid-only | --global-only]
 """
 
 import argparse
@@ -217,11 +217,15 @@ def main():
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--skip-dask", action="store_true")
     parser.add_argument("--grid-only", action="store_true", help="part 3 alone")
+    parser.add_argument("--global-only", action="store_true", help="the global field alone")
     args = parser.parse_args()
     print(f"quorvane {quorvane.__version__} from {os.path.dirname(quorvane.__file__)}, "
           f"Python {sys.version.split()[0]}, numpy {np.__version__}")
     if args.grid_only:
         grid_against_one_site(args.repeat)
+        return
+    if args.global_only:
+        global_field(args.days)
         return
     field, lats, lons = cells_of_one_day(args.build, args.repeat)
     two_threads(field, lats, lons, args.repeat)
