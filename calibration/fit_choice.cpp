@@ -2,10 +2,6 @@
 // from its file, and the row's model values with them (fit_choice.hpp).
 #include "calibration/fit_choice.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -65,11 +61,7 @@ const char* const kColumnNames[kColumns] = {"station", "period", "model", "best"
 // A table of fits being read: the file, its header, the line read last.
 class FitsFile {
  public:
-  ~FitsFile() {
-    delete reader_;
-    if (close_) close(fd_);
-  }
-  bool Open(const std::string& path);
+  bool Open(const std::string& path) { return file_.Open(path); }
   bool ReadHeader();
   // The next line into `lines`: kRecord, kEnd, or kError after a refusal.
   support::CsvReader::Result NextLine(BestLines& lines);
@@ -90,39 +82,16 @@ class FitsFile {
     return record.fields[static_cast<std::size_t>(columns_[c])];
   }
 
-  std::string name_;
-  int fd_ = -1;
-  bool close_ = false;
-  support::CsvReader* reader_ = nullptr;
+  support::CsvFile file_;
   std::vector<std::string> names_;  // the header
   int columns_[kColumns] = {-1, -1, -1, -1, -1, -1};
   long row_ = 0;  // lines read after the header
 };
 
-bool FitsFile::Open(const std::string& path) {
-  if (path.empty() || path == "-") {
-    name_ = "standard input";
-    fd_ = 0;
-  } else {
-    name_ = path;
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-      Refusal r;
-      r.rule = Rule::kCannotOpen;
-      r.file = path;
-      r.reason = std::string("cannot open: ") + std::strerror(errno);
-      return support::Refuse(r);
-    }
-    close_ = true;
-  }
-  reader_ = new support::CsvReader(fd_);
-  return true;
-}
-
 Refusal FitsFile::At(Rule rule, long line, int column, const std::string& reason) const {
   Refusal r;
   r.rule = rule;
-  r.file = name_;
+  r.file = file_.name();
   r.line = line;
   r.row = row_;
   if (column >= 0) {
@@ -149,8 +118,8 @@ bool FitsFile::ReadFailed(const support::CsvError& e) const {
 
 bool FitsFile::ReadHeader() {
   support::Record header;
-  const support::CsvReader::Result result = reader_->Next(header);
-  if (result == support::CsvReader::kError) return ReadFailed(reader_->error());
+  const support::CsvReader::Result result = file_.reader().Next(header);
+  if (result == support::CsvReader::kError) return ReadFailed(file_.reader().error());
   if (result == support::CsvReader::kEnd)
     return support::Refuse(At(Rule::kNoHeader, 0, -1, "no header line"));
   for (const support::Field& f : header.fields) names_.push_back(f.text());
@@ -197,10 +166,10 @@ bool FitsFile::Beta(const support::Record& record, double& beta) const {
 
 support::CsvReader::Result FitsFile::NextLine(BestLines& lines) {
   support::Record record;
-  const support::CsvReader::Result result = reader_->Next(record);
+  const support::CsvReader::Result result = file_.reader().Next(record);
   if (result == support::CsvReader::kEnd) return result;
   if (result == support::CsvReader::kError) {
-    ReadFailed(reader_->error());
+    ReadFailed(file_.reader().error());
     return result;
   }
   ++row_;

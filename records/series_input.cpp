@@ -1,9 +1,5 @@
 #include "records/series_input.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -239,30 +235,9 @@ DateText ReadDateText(const char* data, std::size_t size, int& year, int& month,
 
 // ---------------------------------------------------------------- the file
 
-SeriesInput::~SeriesInput() {
-  delete reader_;
-  if (close_) close(fd_);
-}
-
 bool SeriesInput::Open(const std::string& path, const InputOptions& options) {
   options_ = options;
-  if (path.empty() || path == "-") {
-    name_ = "standard input";
-    fd_ = 0;
-  } else {
-    name_ = path;
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-      Refusal r;
-      r.rule = Rule::kCannotOpen;
-      r.file = path;
-      r.reason = std::string("cannot open: ") + std::strerror(errno);
-      return Refuse(r);
-    }
-    close_ = true;
-  }
-  reader_ = new CsvReader(fd_);
-  return true;
+  return file_.Open(path);
 }
 
 // The station list is read once the series' first line has arrived, so that
@@ -283,7 +258,7 @@ bool SeriesInput::ReadStations() {
 Refusal SeriesInput::At(Rule rule, long line, int column, const std::string& reason) const {
   Refusal r;
   r.rule = rule;
-  r.file = name_;
+  r.file = file_.name();
   r.line = line;
   r.row = row_;
   if (column >= 0) {
@@ -321,10 +296,10 @@ bool SeriesInput::ReadHeader(const std::vector<std::string>& taken, Layout& layo
 
 bool SeriesInput::ReadColumns(const std::vector<std::string>& taken, Layout& layout) {
   Record header;
-  const CsvReader::Result result = reader_->Next(header);
+  const CsvReader::Result result = file_.reader().Next(header);
   // Before the header is known, a column has no name.
   layout_ = Layout();
-  if (result == CsvReader::kError) return ReadFailed(reader_->error());
+  if (result == CsvReader::kError) return ReadFailed(file_.reader().error());
   if (result == CsvReader::kEnd) return Refuse(At(Rule::kNoHeader, 0, -1, "no header line"));
   const long line = header.line;
   header_text_.assign(header.raw, header.raw_size);
@@ -554,10 +529,10 @@ bool SeriesInput::RowSite(const Record& record, RowInput& row) {
 }
 
 CsvReader::Result SeriesInput::NextRow(Record& record, RowInput& row) {
-  const CsvReader::Result result = reader_->Next(record);
+  const CsvReader::Result result = file_.reader().Next(record);
   if (result == CsvReader::kEnd) return result;
   ++row_;
-  if (result == CsvReader::kError) return ReadFailed(reader_->error()), result;
+  if (result == CsvReader::kError) return ReadFailed(file_.reader().error()), result;
   if (record.fields.size() != layout_.names.size()) {
     Refuse(At(Rule::kLayout, record.line, -1,
               std::to_string(record.fields.size()) + " fields where the header has " +

@@ -123,7 +123,6 @@ class SeriesInput {
   // Opens `path` ("" or "-" for standard input); false after a refusal
   // (bad input, status 1).
   bool Open(const std::string& path, const InputOptions& options);
-  ~SeriesInput();
 
   // Reads the header and finds the columns; false after a refusal when a
   // column is missing, given twice or ambiguous, or the site, beta or shape
@@ -136,7 +135,7 @@ class SeriesInput {
   // call), kEnd, or kError after a refusal.
   CsvReader::Result NextRow(Record& record, RowInput& row);
 
-  const std::string& name() const { return name_; }
+  const std::string& name() const { return file_.name(); }
   // The header line as the input holds it (without a byte-order mark and
   // its line end).
   const std::string& header_text() const { return header_text_; }
@@ -169,11 +168,8 @@ class SeriesInput {
   };
   NumberMemo numbers_{};
 
-  std::string name_;
+  support::CsvFile file_;
   std::string header_text_;
-  int fd_ = -1;
-  bool close_ = false;
-  CsvReader* reader_ = nullptr;
   InputOptions options_;
   Layout layout_;
   std::unordered_map<std::string, Site> stations_;

@@ -1,5 +1,6 @@
 #include "support/csv_reader.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 
 #include "support/files.hpp"
 #include "support/number_text.hpp"
+#include "support/refusal.hpp"
 
 namespace support {
 namespace {
@@ -186,6 +188,31 @@ void AppendCsvNumber(std::string& out, double value) {
   support::NumberText text;
   out += ',';
   out += support::ShortestText(value, text);
+}
+
+CsvFile::~CsvFile() {
+  reader_.reset();
+  if (close_) close(fd_);
+}
+
+bool CsvFile::Open(const std::string& path) {
+  if (path.empty() || path == "-") {
+    name_ = "standard input";
+    fd_ = 0;
+  } else {
+    name_ = path;
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      Refusal r;
+      r.rule = Rule::kCannotOpen;
+      r.file = path;
+      r.reason = std::string("cannot open: ") + std::strerror(errno);
+      return Refuse(r);
+    }
+    close_ = true;
+  }
+  reader_ = std::make_unique<CsvReader>(fd_);
+  return true;
 }
 
 }  // namespace support

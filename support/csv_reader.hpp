@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,31 @@ class CsvReader {
   long line_ = 1;         // line of buffer_[begin_]
   std::string unquoted_;  // the texts of the record's quoted fields
   CsvError error_{0, 0, ""};
+};
+
+// A CSV input named by the user: a file, or standard input for "" or "-",
+// read by a CsvReader and closed with this.
+class CsvFile {
+ public:
+  CsvFile() = default;
+  ~CsvFile();
+  CsvFile(const CsvFile&) = delete;
+  CsvFile& operator=(const CsvFile&) = delete;
+
+  // Open: `path` for reading.
+  //   Returned: false after a refusal (Rule::kCannotOpen naming the file
+  //             and the system's reason); true otherwise
+  bool Open(const std::string& path);
+  // The input's name in messages: its path, or "standard input".
+  const std::string& name() const { return name_; }
+  // The reader of the input opened.
+  CsvReader& reader() { return *reader_; }
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+  bool close_ = false;
+  std::unique_ptr<CsvReader> reader_;
 };
 
 // Writing CSV, for the commands that write what they read (quorvane-series,
